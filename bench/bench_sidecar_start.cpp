@@ -1,26 +1,34 @@
-// Launch to ready against the stand-in gateway, split into what the child takes and what the
-// supervision adds. All times are wall-clock milliseconds, averaged over the iterations.
-//   spawn       start() called until the child's main() runs (fork, exec, loading its libraries)
-//   child_init  the child's main() until it listens
-//   tick_wait   the listener waiting for the next probe (the 0.2 s cadence)
-//   proof       the successful probe's exchange
-//   overhead    the rest: launch set-up, stdin, failed probes before the listener was up
-// The manual time reported per iteration is `overhead + proof`: the supervision's own share
-// beyond the child's start-up and the probe cadence.
+// Launch to ready against the stand-in gateway, split into what the child takes, what the probe
+// cadence costs and what the supervision itself adds. The child writes down when its main() began
+// and when it listened; this side notes when start() was called, when the child process was
+// running (QProcess's started()), when each probe began and ended, and when start() answered.
+// All clocks are the system clock in microseconds; the counters are milliseconds, averaged over
+// the iterations.
+//   total          start() called until it answered ready
+//   setup          start() called until the child ran: the launch's preparation, fork and exec
+//   child_startup  the child ran until it listened: its libraries, its main(), reading its input
+//   cadence_wait   the child listened until the probe that proved it began: the readiness loop's
+//                  pause between probes, and a probe already under way that came too early
+//   proof          the successful probe's exchange, until start() answered
+//   overhead       total less child_startup and cadence_wait: what the supervision itself adds
+//                  (setup + proof)
+// The manual time reported per iteration is `overhead`.
 #include "FernholmKit/SidecarProcess.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <QCoroTask>
 
 #include <benchmark/benchmark.h>
+
+#include <chrono>
 
 using namespace fernholm;
 
@@ -34,8 +42,10 @@ int freePort() {
     return server.serverPort();
 }
 
-double nowMs() {
-    return static_cast<double>(QDateTime::currentMSecsSinceEpoch());
+double nowUs() {
+    return static_cast<double>(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count());
 }
 
 } // namespace
@@ -49,54 +59,55 @@ static void BM_StartToReady(benchmark::State& state) {
         return;
     }
     const QString dumpPath = temp.filePath(QStringLiteral("dump.json"));
-    double spawn = 0, childInit = 0, tickWait = 0, proof = 0, overhead = 0, total = 0;
+    double total = 0, setup = 0, childStartup = 0, cadenceWait = 0, proof = 0, overhead = 0;
 
     for (auto _ : state) {
         QFile::remove(dumpPath);
         SidecarProcess process(SidecarProcess::checkoutRuntime(temp.filePath(QStringLiteral("repo"))), freePort(),
                                {{QStringLiteral("FAKE_GW_DUMP"), dumpPath}}, QByteArray(32, '\x5a'), token);
+        double running = 0;
+        auto* child = process.findChild<QProcess*>();
+        if (!child) {
+            state.SkipWithError("no child process object");
+            break;
+        }
+        QObject::connect(child, &QProcess::started, child, [&running] { running = nowUs(); });
         double lastProbeStart = 0;
-        double lastProbeEnd = 0;
-        double probeEndBeforeLast = 0;
         auto probe = [&](int port) -> QCoro::Task<bool> {
-            probeEndBeforeLast = lastProbeEnd;
-            lastProbeStart = nowMs();
-            const bool proven = co_await SidecarProcess::answersAsOurs(port, token, Seconds(1.0));
-            lastProbeEnd = nowMs();
-            co_return proven;
+            lastProbeStart = nowUs();
+            co_return co_await SidecarProcess::answersAsOurs(port, token, Seconds(1.0));
         };
-        const double began = nowMs();
+        const double began = nowUs();
         const SidecarState result = QCoro::waitFor(process.start(Seconds(20.0), probe));
-        const double ready = nowMs();
-        if (result != SidecarState::ready()) {
+        const double ready = nowUs();
+        if (result != SidecarState::ready() || running == 0) {
             state.SkipWithError("the stand-in gateway did not become ready");
             break;
         }
         QFile file(dumpPath);
         file.open(QIODevice::ReadOnly);
         const QJsonObject dump = QJsonDocument::fromJson(file.readAll()).object();
-        const double childMain = dump.value(QStringLiteral("started_ms")).toDouble();
-        const double listening = dump.value(QStringLiteral("listening_ms")).toDouble();
+        const double listening = dump.value(QStringLiteral("listening_us")).toDouble();
 
-        const double waited = std::max(0.0, lastProbeStart - std::max(listening, probeEndBeforeLast));
-        const double proofTook = ready - lastProbeStart;
-        const double rest = (ready - began) - (childMain - began) - (listening - childMain) - waited - proofTook;
-        spawn += childMain - began;
-        childInit += listening - childMain;
-        tickWait += waited;
-        proof += proofTook;
-        overhead += rest;
-        total += ready - began;
-        state.SetIterationTime((rest + proofTook) / 1000.0);
+        const double took = ready - began;
+        const double startup = listening - running;
+        const double waited = std::max(0.0, lastProbeStart - listening);
+        total += took;
+        setup += running - began;
+        childStartup += startup;
+        cadenceWait += waited;
+        proof += ready - lastProbeStart;
+        overhead += took - startup - waited;
+        state.SetIterationTime((took - startup - waited) / 1e6);
         QCoro::waitFor(process.terminate(Seconds(2.0)));
     }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["spawn_ms"] = spawn / n;
-    state.counters["child_init_ms"] = childInit / n;
-    state.counters["tick_wait_ms"] = tickWait / n;
+    const double n = static_cast<double>(state.iterations()) * 1000.0;
+    state.counters["total_ms"] = total / n;
+    state.counters["setup_ms"] = setup / n;
+    state.counters["child_startup_ms"] = childStartup / n;
+    state.counters["cadence_wait_ms"] = cadenceWait / n;
     state.counters["proof_ms"] = proof / n;
     state.counters["overhead_ms"] = overhead / n;
-    state.counters["total_ms"] = total / n;
 }
 BENCHMARK(BM_StartToReady)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
