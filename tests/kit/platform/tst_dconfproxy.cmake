@@ -7,6 +7,7 @@ target_link_libraries(tst_dconfproxy PRIVATE Qt6::Core Qt6::Test)
 target_compile_definitions(tst_dconfproxy PRIVATE FERNHOLM_CLEAR_PROXY="$<TARGET_FILE:clear_proxy>")
 add_dependencies(tst_dconfproxy clear_proxy)
 add_test(NAME tst_dconfproxy
-         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/sessionbus/with-secret-service.sh --deadline 60 --keyring none
+         COMMAND ${CMAKE_SOURCE_DIR}/tests/support/with-secret-service.sh --deadline 60 --keyring none
                  $<TARGET_FILE:tst_dconfproxy>)
 set_tests_properties(tst_dconfproxy PROPERTIES TIMEOUT 90 ENVIRONMENT "GSETTINGS_BACKEND=dconf")
+set_property(TEST tst_dconfproxy APPEND PROPERTY LABELS system)
