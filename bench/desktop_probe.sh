@@ -12,7 +12,8 @@
 #   - at rest, after PROBE_SETTLE seconds (default 20), PROBE_SECONDS (default 60) with the main
 #     window shown on Home, then as long hidden (closed to the tray): RSS and PSS, the processor
 #     time of the whole process (every thread) as a share of one core, the same per live thread
-#     with its wakeups (context switches) per second, and the mapped files that hold the most
+#     with its wakeups (context switches) per second, how busy the whole machine was meanwhile
+#     (other work running makes the figures high), and the mapped files that hold the most
 #     resident memory.
 #
 # Usage: bench/desktop_probe.sh [BUILD_DIR]     (default: build/normal)
@@ -177,6 +178,9 @@ echo "first window or tray icon mapped $(( $(cat "$work/trace-map" 2>/dev/null |
 rollup() { awk -v f="$2" '$1 == f":" { printf "%.1f", $2 / 1024 }' "/proc/$1/smaps_rollup"; }
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 gateway_pid() { pgrep -P "$1" | head -1 || true; }
+# The whole machine's busy and total ticks (every core): a reading taken while other work runs
+# comes out high, as the program's turns wait behind it and cost more in caches.
+machine_ticks() { awk '$1 == "cpu" { print $2 + $3 + $4 + $7 + $8, $2 + $3 + $4 + $5 + $6 + $7 + $8 }' /proc/stat; }
 # Per live thread: id, name, time on a processor (ns, from the scheduler) and context switches.
 thread_times() {
     local t
@@ -187,12 +191,12 @@ thread_times() {
 }
 measure() {
     local state=$1 pid=$2 gw=$3
-    local t0 c0 g0 t1 c1 g1 hz
+    local t0 c0 g0 t1 c1 g1 hz m0 m1
     hz=$(getconf CLK_TCK)
     thread_times "$pid" >"$work/threads0"
-    t0=$(now_ms); c0=$(cpu_ticks "$pid"); g0=$(cpu_ticks "$gw")
+    t0=$(now_ms); c0=$(cpu_ticks "$pid"); g0=$(cpu_ticks "$gw"); m0=$(machine_ticks)
     sleep "$seconds"
-    t1=$(now_ms); c1=$(cpu_ticks "$pid"); g1=$(cpu_ticks "$gw")
+    t1=$(now_ms); c1=$(cpu_ticks "$pid"); g1=$(cpu_ticks "$gw"); m1=$(machine_ticks)
     thread_times "$pid" >"$work/threads1"
     local span=$((t1 - t0))
     awk -v s="$state" -v c=$((c1 - c0)) -v g=$((g1 - g0)) -v hz="$hz" -v span="$span" \
@@ -204,6 +208,9 @@ measure() {
     join "$work/threads0" "$work/threads1" |
         awk -v span="$span" '{ printf "%8.3f %%  %6.2f/s  %s\n", 100 * ($6 - $3) / 1e6 / span, 1000 * ($7 - $4) / span, $2 }' |
         sort -rn | head -6 | sed 's/^/        /'
+    awk -v a="$m0" -v b="$m1" -v cores="$(nproc)" 'BEGIN { split(a, x, " "); split(b, y, " ");
+        printf "        the machine meanwhile: %.1f %% of its %d cores busy\n",
+               100 * (y[1] - x[1]) / (y[2] - x[2]), cores }'
     echo "        largest resident mappings:"
     awk '/^[0-9a-f]+-[0-9a-f]+ / { name = NF >= 6 ? $6 : "[anonymous]"; for (i = 7; i <= NF; i++) name = name " " $i }
          /^Rss:/ { rss[name] += $2 }
