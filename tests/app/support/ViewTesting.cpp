@@ -28,13 +28,19 @@ QImage render(QWidget* widget, ColorScheme scheme, qreal dpr, bool backdrop) {
     image.setDevicePixelRatio(dpr);
     image.fill(backdrop ? Theme::background.resolve(scheme) : QColor(Qt::transparent));
 
+    // The window too: a surface paints its corners in what lies behind it, which its ancestors
+    // resolve in their own scheme.
+    QWidget* window = widget->window();
+    const auto previousWindow = Appearance::forced(window);
     const auto previous = Appearance::forced(widget);
+    Appearance::force(window, scheme);
     Appearance::force(widget, scheme);
     {
         QPainter painter(&image);
         widget->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
     }
     Appearance::force(widget, previous);
+    Appearance::force(window, previousWindow);
     return image;
 }
 
