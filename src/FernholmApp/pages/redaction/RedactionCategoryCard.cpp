@@ -134,7 +134,7 @@ RedactionCategoryCard::Row RedactionCategoryCard::makeRow(const RedactionType& t
     stack->setSpacing(2);
     row.name = new TextLabel(QString(), Fonts::sans(14, 500), Theme::ink);
     row.source = new TextLabel(QString(), Fonts::sans(12, 400), Theme::faint);
-    row.source->setMaxLines(1);
+    row.source->setMaxLines(2);
     stack->addWidget(row.name);
     stack->addWidget(row.source);
 
