@@ -149,6 +149,26 @@ struct Window {
         fill();
         settle();
     }
+
+    // The rules page with an unsaved edit and its bar at rest at the top of the page; null when
+    // the bar never comes to rest there.
+    RedactionScreen* showUnsavedRules() {
+        show(AppTab::redaction);
+        auto* screen = qobject_cast<RedactionScreen*>(root->page());
+        if (!screen) {
+            return nullptr;
+        }
+        RedactionPage edited = rules();
+        edited.allowlist << QStringLiteral("Fabrikam");
+        RedactionDraftAccess::setEdited(model->redactionDraft(), edited);
+        UnsavedChangesBar* bar = screen->unsavedBar();
+        const bool atRest = QTest::qWaitFor([bar] {
+            return bar->isVisible() && bar->graphicsEffect() == nullptr &&
+                   bar->y() == UnsavedChangesBar::topGap - UnsavedChangesBar::shadowMargins.top();
+        });
+        settle();
+        return atRest ? screen : nullptr;
+    }
 };
 
 QString name(const QWidget* widget) {
@@ -494,17 +514,9 @@ private Q_SLOTS:
         L10n::setLanguage(language);
         Window w;
         RootView& root = w.make(size);
-        w.show(AppTab::redaction);
-        auto* screen = qobject_cast<RedactionScreen*>(root.page());
+        RedactionScreen* screen = w.showUnsavedRules();
         QVERIFY(screen);
-        RedactionPage edited = rules();
-        edited.allowlist << QStringLiteral("Fabrikam");
-        RedactionDraftAccess::setEdited(w.model->redactionDraft(), edited);
-        settle();
-        UnsavedChangesBar* bar = screen->unsavedBar();
-        QTRY_VERIFY(bar->isVisible() && bar->graphicsEffect() == nullptr);
-        QTRY_COMPARE(bar->y(), UnsavedChangesBar::topGap - UnsavedChangesBar::shadowMargins.top());
-        settle();
+        const UnsavedChangesBar* bar = screen->unsavedBar();
         const QRect capsule = bar->geometry().marginsRemoved(UnsavedChangesBar::shadowMargins);
         const TextLabel* title = screen->header()->titleLabel();
         // Where the title's text is drawn: from its leading edge, as wide as the text.
@@ -523,17 +535,10 @@ private Q_SLOTS:
     // Only the drawn bar takes clicks: a switch under its shadow stays usable.
     void theUnsavedBarsShadowLetsClicksThrough() {
         Window w;
-        RootView& root = w.make(largeSize);
-        w.show(AppTab::redaction);
-        auto* screen = qobject_cast<RedactionScreen*>(root.page());
+        w.make(largeSize);
+        RedactionScreen* screen = w.showUnsavedRules();
         QVERIFY(screen);
-        RedactionPage edited = rules();
-        edited.allowlist << QStringLiteral("Fabrikam");
-        RedactionDraftAccess::setEdited(w.model->redactionDraft(), edited);
         UnsavedChangesBar* bar = screen->unsavedBar();
-        QTRY_VERIFY(bar->isVisible() && bar->graphicsEffect() == nullptr);
-        QTRY_COMPARE(bar->y(), UnsavedChangesBar::topGap - UnsavedChangesBar::shadowMargins.top());
-        settle();
         Page* page = screen->page();
         const QRect capsule = bar->geometry().marginsRemoved(UnsavedChangesBar::shadowMargins);
         // A point in the shadow under the capsule, and what lies there.
