@@ -7,6 +7,7 @@
 #include "FernholmKit/text/L10n.h"
 #include "app/support/ActivityFeedAccess.h"
 #include "app/support/AppModelAccess.h"
+#include "app/support/LayoutTesting.h"
 #include "app/support/RedactionDraftAccess.h"
 #include "app/support/TestPlatform.h"
 #include "app/support/ViewTesting.h"
@@ -145,6 +146,9 @@ private Q_SLOTS:
         root.select(tab);
         QCOMPARE(root.selection(), tab);
         QCOMPARE(root.size(), QSize(900, 640));
+        // A card that wraps its fields at this width does so on its first resize; the screenshot
+        // shows the page once that layout has been delivered, as a user sees it.
+        settle();
         const QString name =
             QStringLiteral("pl-%1-%2").arg(tabName(tab), scheme == ColorScheme::dark ? "dark" : "light");
         QVERIFY(!saveScreenshot(render(&root, scheme), name).isEmpty());
