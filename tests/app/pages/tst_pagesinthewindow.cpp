@@ -13,6 +13,7 @@
 #include "FernholmApp/components/text/TokenChip.h"
 #include "FernholmApp/model/AppModel.h"
 #include "FernholmApp/pages/home/HomeScreen.h"
+#include "FernholmApp/pages/redaction/RedactionCategoryCard.h"
 #include "FernholmApp/pages/redaction/RedactionScreen.h"
 #include "FernholmApp/pages/redaction/UnsavedChangesBar.h"
 #include "FernholmApp/shell/RootView.h"
@@ -497,6 +498,36 @@ private Q_SLOTS:
         home->reportLink()->setFocus(Qt::TabFocusReason);
         AppModelAccess::setBusy(*w.model, false);
         QVERIFY(home->reportLink()->hasFocus());
+    }
+
+    void everyRuleTypeReadsWhole_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("en-minimum") << "en" << minimumSize;
+        QTest::newRow("pl-minimum") << "pl" << minimumSize;
+        QTest::newRow("pl-large") << "pl" << largeSize;
+    }
+
+    // A type's name and where its detection comes from are read whole, also beside the
+    // organisation's padlock in the narrowest card.
+    void everyRuleTypeReadsWhole() {
+        QFETCH(QString, language);
+        QFETCH(QSize, size);
+        L10n::setLanguage(language);
+        Window w;
+        RootView& root = w.make(size);
+        w.show(AppTab::redaction);
+        auto* screen = qobject_cast<RedactionScreen*>(root.page());
+        QVERIFY(screen);
+        int locked = 0;
+        for (qsizetype i = 0; i < screen->categoryCardCount(); ++i) {
+            for (const RedactionCategoryCard::Row& row : screen->categoryCard(int(i))->rows()) {
+                QVERIFY2(!row.name->isTruncated(), qPrintable(row.name->text()));
+                QVERIFY2(!row.source->isTruncated(), qPrintable(row.source->text()));
+                locked += row.lockMark->isVisible() ? 1 : 0;
+            }
+        }
+        QVERIFY(locked > 0);
     }
 
     void theUnsavedBarLeavesTheTitleClear_data() {
