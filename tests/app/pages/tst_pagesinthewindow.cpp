@@ -229,6 +229,16 @@ QStringList cutHeadings(const QWidget* page) {
     return found;
 }
 
+// The rows of a test that checks the redaction page in the window: the narrowest English and
+// Polish, and Polish at a large size.
+void languagesAndSizes() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("en-minimum") << "en" << minimumSize;
+    QTest::newRow("pl-minimum") << "pl" << minimumSize;
+    QTest::newRow("pl-large") << "pl" << largeSize;
+}
+
 QString tag(AppTab tab) {
     switch (tab) {
     case AppTab::home:
@@ -500,13 +510,7 @@ private Q_SLOTS:
         QVERIFY(home->reportLink()->hasFocus());
     }
 
-    void everyRuleTypeReadsWhole_data() {
-        QTest::addColumn<QString>("language");
-        QTest::addColumn<QSize>("size");
-        QTest::newRow("en-minimum") << "en" << minimumSize;
-        QTest::newRow("pl-minimum") << "pl" << minimumSize;
-        QTest::newRow("pl-large") << "pl" << largeSize;
-    }
+    void everyRuleTypeReadsWhole_data() { languagesAndSizes(); }
 
     // A type's name and where its detection comes from are read whole, also beside the
     // organisation's padlock in the narrowest card.
@@ -530,13 +534,7 @@ private Q_SLOTS:
         QVERIFY(locked > 0);
     }
 
-    void theUnsavedBarLeavesTheTitleClear_data() {
-        QTest::addColumn<QString>("language");
-        QTest::addColumn<QSize>("size");
-        QTest::newRow("en-minimum") << "en" << minimumSize;
-        QTest::newRow("pl-minimum") << "pl" << minimumSize;
-        QTest::newRow("pl-large") << "pl" << largeSize;
-    }
+    void theUnsavedBarLeavesTheTitleClear_data() { languagesAndSizes(); }
 
     // With unsaved changes the bar floats at the top of the page; it never covers the title.
     void theUnsavedBarLeavesTheTitleClear() {
