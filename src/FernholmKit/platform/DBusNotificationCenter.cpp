@@ -1,7 +1,8 @@
 #include "FernholmKit/platform/DBusNotificationCenter.h"
 
+#include "FernholmKit/async/SignalWait.h"
+
 #include <QCoroDBusPendingCall>
-#include <QCoroSignal>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusServiceWatcher>
@@ -172,7 +173,8 @@ QCoro::Task<std::optional<QString>> DBusNotificationCenter::add(QString identifi
     // One Notify per identifier at a time: a second one sent before the first is answered would
     // not know the number to replace and would show a second notification.
     while (m_adding.contains(identifier)) {
-        co_await qCoro(this, &DBusNotificationCenter::addSettled);
+        SignalWait settled(this, &DBusNotificationCenter::addSettled);
+        co_await settled;
         if (!self) {
             co_return std::nullopt;
         }

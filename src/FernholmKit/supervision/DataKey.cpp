@@ -1,8 +1,8 @@
 #include "FernholmKit/supervision/DataKey.h"
 
+#include "FernholmKit/async/SignalWait.h"
 #include "FernholmKit/platform/SystemKeychain.h"
 
-#include <QCoroSignal>
 #include <QDeadlineTimer>
 #include <QFuture>
 #include <QFutureWatcher>
@@ -86,7 +86,8 @@ QCoro::Task<std::optional<T>> within(QFuture<T> future, QThreadPool* queue, Aban
     // so the signal cannot pass before the wait below has begun.
     QFutureWatcher<T> watcher;
     watcher.setFuture(future);
-    const auto finished = co_await qCoro(&watcher, &QFutureWatcherBase::finished, bound);
+    SignalWait watched(&watcher, &QFutureWatcherBase::finished, bound);
+    const bool finished = co_await watched;
     if (!finished && !future.isFinished()) {
         *abandoned = true;
         future.cancel();

@@ -1,5 +1,6 @@
 #include "FernholmKit/supervision/SidecarProcess.h"
 
+#include "FernholmKit/async/SignalWait.h"
 #include "FernholmKit/supervision/BackupScope.h"
 #include "FernholmKit/control/BoundedReply.h"
 #include "FernholmKit/control/LoopbackManager.h"
@@ -7,7 +8,6 @@
 #include "FernholmKit/platform/AppDataFolder.h"
 
 #include <QCoroNetworkReply>
-#include <QCoroSignal>
 #include <QCoroTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -316,7 +316,8 @@ QCoro::Task<SidecarState> SidecarProcess::start(Seconds readyTimeout, PortProbe 
     LaunchWatch launch(m_process);
     m_process->start(QIODevice::ReadWrite);
     while (m_process->state() == QProcess::Starting) {
-        co_await qCoro(&launch, &LaunchWatch::settled, std::chrono::milliseconds(100));
+        SignalWait settled(&launch, &LaunchWatch::settled, std::chrono::milliseconds(100));
+        co_await settled;
         if (!self) {
             co_return abandoned();
         }
@@ -417,8 +418,8 @@ QCoro::Task<bool> SidecarProcess::portAccepts(int port) {
         if (left.count() <= 0) {
             break;
         }
-        const auto changed = co_await qCoro(socket.get(), &QAbstractSocket::stateChanged, left);
-        if (!changed) {
+        SignalWait changed(socket.get(), &QAbstractSocket::stateChanged, left);
+        if (!co_await changed) {
             break;
         }
     }
