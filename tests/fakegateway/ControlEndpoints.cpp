@@ -1,5 +1,6 @@
 // The protection switch and the one-off actions on the certificate, the data key and the
 // rules-cleared notice. Each changes the kept status the way the gateway would.
+#include "fakegateway/DesktopProxy.h"
 #include "fakegateway/FakeGateway.h"
 #include "fakegateway/Wire.h"
 
@@ -14,6 +15,8 @@ Reply badBody(const char* expected) {
     return FakeGateway::error(400, QStringLiteral("the body must be %1").arg(QLatin1String(expected)));
 }
 
+} // namespace
+
 void switchProtection(QJsonObject& status, bool on) {
     status.insert(QStringLiteral("protection"), on ? QStringLiteral("on") : QStringLiteral("off"));
     status.insert(QStringLiteral("protected"), on);
@@ -21,12 +24,23 @@ void switchProtection(QJsonObject& status, bool on) {
     status.remove(QStringLiteral("error"));
     QJsonObject sysproxy{{QStringLiteral("enabled"), on}};
     if (on) {
-        sysproxy.insert(QStringLiteral("service"), QStringLiteral("Wired connection 1"));
+        sysproxy.insert(QStringLiteral("service"), desktopproxy::service());
         sysproxy.insert(QStringLiteral("host"), QStringLiteral("127.0.0.1"));
         sysproxy.insert(QStringLiteral("port"), status.value(QLatin1String("proxy_port")));
     }
     status.insert(QStringLiteral("sysproxy"), sysproxy);
+    if (desktopproxy::enabled()) {
+        const int port = status.value(QLatin1String("proxy_port")).toInt();
+        desktopproxy::serveProxyPort(port, on);
+        if (on) {
+            desktopproxy::takeOver(port);
+        } else {
+            desktopproxy::handBack(port);
+        }
+    }
 }
+
+namespace {
 
 const EndpointGroup control("control", [](FakeGateway& gateway) {
     gateway.route("POST", "/api/protection", [](const Request& request, GatewayState& state) {

@@ -36,4 +36,8 @@ QString timeStamp();
 void putDegraded(QJsonObject& status, const QJsonObject& condition);
 void dropDegraded(QJsonObject& status, const QStringList& codes);
 
+// Protection on or off in the status, with the system proxy the gateway then reports (and, in
+// the desktop-proxy mode, sets).
+void switchProtection(QJsonObject& status, bool on);
+
 } // namespace fernholm::fake

@@ -36,10 +36,20 @@
 //                               when it has one, is served as the organisation's policy
 //   FAKE_GW_STUDIO_AUTOSAVE=1   its studio page (/studio/auth, then /studio) hands its sample
 //                               document over for saving as soon as it has loaded
+//   FAKE_GW_PROTECTION_ON=1     start with protection on, as a gateway that remembers it does
+//   FAKE_GW_DESKTOP_PROXY=1     behave as the gateway does towards the desktop: point the
+//                               desktop's proxy (GSettings) at itself while protection is on,
+//                               parking the automatic settings it replaces in _proxy_parked.json
+//                               in its working folder; leave it so when it is stopped or dies;
+//                               accept connections on the proxy port; and set no parent-death
+//                               signal of its own, so it outlives a program that does not tie it
+//                               to its own life
 //
 // Tests drive it further through the hooks under /fake/ (TestHookEndpoints.cpp).
 
+#include "fakegateway/DesktopProxy.h"
 #include "fakegateway/FakeGateway.h"
+#include "fakegateway/Wire.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -128,12 +138,14 @@ void dump(const QStringList& arguments, const QByteArray& input, qint64 startedU
 
 int main(int argc, char** argv) {
     const qint64 startedUs = nowUs();
-    // Never outlive the test that launched it, even when that test crashes: a stray child would
-    // keep the test's output open and hold its port.
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    // A parent gone before the line above sends nothing: this process was handed to init then.
-    if (getppid() == 1) {
-        return 1;
+    if (!desktopproxy::enabled()) {
+        // Never outlive the test that launched it, even when that test crashes: a stray child
+        // would keep the test's output open and hold its port.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // A parent gone before the line above sends nothing: this process was handed to init then.
+        if (getppid() == 1) {
+            return 1;
+        }
     }
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
@@ -178,6 +190,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsSet("FAKE_GW_PROXY_PORT")) {
         state.status.insert(QStringLiteral("proxy_port"), qEnvironmentVariableIntValue("FAKE_GW_PROXY_PORT"));
     }
+    const bool protectionOn = qEnvironmentVariable("FAKE_GW_PROTECTION_ON") == QLatin1String("1");
     FakeGateway gateway(std::move(state), Faults::fromEnvironment());
     EndpointGroup::registerAll(gateway);
 
@@ -189,6 +202,10 @@ int main(int argc, char** argv) {
             return 1;
         }
         listeningUs = nowUs();
+    }
+    // Only once it listens: a gateway that cannot take its port never touches the desktop.
+    if (protectionOn) {
+        switchProtection(gateway.state().status, true);
     }
     dump(arguments, input, startedUs, listeningUs);
     return app.exec();
