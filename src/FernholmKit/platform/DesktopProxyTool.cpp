@@ -164,8 +164,7 @@ std::optional<QString> answer(const ProxySettings& proxy, const QStringList& arg
         }
         g_strfreev(hosts);
         if (text.isEmpty()) {
-            text = QStringLiteral("There aren't any bypass domains set on ") + DesktopProxyTool::service +
-                   QStringLiteral(".\n");
+            text = QStringLiteral("There aren't any bypass domains set on ") + arguments.at(1) + QStringLiteral(".\n");
         }
         return text;
     }
@@ -224,7 +223,8 @@ std::optional<QString> DesktopProxyTool::operator()(const QStringList& arguments
         }
         return header + QLatin1Char('\n') + (proxy.root ? service + QLatin1Char('\n') : QString());
     }
-    if (!proxy.root || arguments.size() < 2 || arguments.at(1) != service) {
+    // Whatever connection the name stands for, its proxy is the desktop's one setting.
+    if (!proxy.root || arguments.size() < 2 || arguments.at(1).isEmpty()) {
         return std::nullopt;
     }
     proxy.http = openSettings(source.get(), backend.get(), "org.gnome.system.proxy.http");

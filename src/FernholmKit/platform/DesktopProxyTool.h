@@ -10,7 +10,9 @@ namespace fernholm {
 // The system proxy tool of this platform. It speaks the argument lists and output formats of the
 // proxy tool the cleaner was written against, answered from the desktop's proxy settings
 // (GSettings "org.gnome.system.proxy", which GNOME and the browsers that follow the system proxy
-// read), and presents them as one network service, "Desktop":
+// read). The desktop has one proxy setting for every connection: it is listed as one network
+// service, "Desktop", and every other service name (the gateway reports the connection it took
+// over, "Wired connection 1" say) names that same setting:
 //
 //   -listallnetworkservices                 the header line, then "Desktop" (only the header
 //                                           when the proxy schema is not installed)
@@ -25,8 +27,8 @@ namespace fernholm {
 //   -getproxybypassdomains S                "ignore-hosts", one a line, or a sentence when empty
 //   -setproxybypassdomains S d1 d2 ...      "ignore-hosts" = the list
 //
-// A set command answers the empty text. Any other service, verb or argument count, a missing
-// schema or a refused write answers nothing, as a failed tool run would.
+// A set command answers the empty text. An empty service name, any other verb or argument count, a
+// missing schema or a refused write answers nothing, as a failed tool run would.
 //
 // Blocking; safe to call from any thread, each call on its own GLib main context, so it can run
 // on the thread pool.

@@ -117,8 +117,16 @@ private Q_SLOTS:
             << clean << QStringList{"-setproxybypassdomains", "Desktop", "*.corp.example", "10.0.0.0/8"} << Answer("")
             << bypassSet;
 
-        QTest::newRow("another service") << ours << QStringList{"-setwebproxystate", "Wi-Fi", "off"} << Answer()
-                                         << ours;
+        // The desktop has one proxy setting: the connection the gateway names is that setting too.
+        QTest::newRow("the gateway's service, read")
+            << ours << QStringList{"-getwebproxy", "Wired connection 1"}
+            << Answer("Enabled: Yes\nServer: 127.0.0.1\nPort: 48080\n") << ours;
+        QTest::newRow("the gateway's service, switched off")
+            << ours << QStringList{"-setwebproxystate", "Wired connection 1", "off"} << Answer("") << httpOff;
+        QTest::newRow("the gateway's service, no bypass domains")
+            << noBypass << QStringList{"-getproxybypassdomains", "Wi-Fi"}
+            << Answer("There aren't any bypass domains set on Wi-Fi.\n") << noBypass;
+        QTest::newRow("an empty service") << ours << QStringList{"-setwebproxystate", "", "off"} << Answer() << ours;
         QTest::newRow("another verb") << ours << QStringList{"-getinfo", "Desktop"} << Answer() << ours;
         QTest::newRow("no service") << ours << QStringList{"-getwebproxy"} << Answer() << ours;
         QTest::newRow("no arguments") << ours << QStringList{} << Answer() << ours;
@@ -139,6 +147,7 @@ private Q_SLOTS:
     // The cleaner with the platform's own tool, from the thread pool, as the watch and the
     // shutdown run it.
     void clearDesktop_data() {
+        QTest::addColumn<QString>("service"); // as the gateway reported it
         QTest::addColumn<DesktopProxy>("before");
         QTest::addColumn<QByteArray>("parked"); // empty: no parked file
         QTest::addColumn<QList<QStringList>>("ran");
@@ -146,7 +155,7 @@ private Q_SLOTS:
 
         DesktopProxy off;
         off.httpPort = off.httpsPort = 48080;
-        QTest::newRow("both ours, nothing parked") << DesktopProxy::manual(48080) << QByteArray()
+        QTest::newRow("both ours, nothing parked") << "Desktop" << DesktopProxy::manual(48080) << QByteArray()
                                                    << QList<QStringList>{{"-setwebproxystate", "Desktop", "off"},
                                                                          {"-setsecurewebproxystate", "Desktop", "off"}}
                                                    << off;
@@ -156,11 +165,20 @@ private Q_SLOTS:
         restored.autoconfigUrl = "http://wpad.example/proxy.pac";
         restored.ignoreHosts = defaultIgnoreHosts + QStringList{"*.corp.example"};
         QTest::newRow("both ours, automatic settings parked")
-            << DesktopProxy::manual(48080)
+            << "Desktop" << DesktopProxy::manual(48080)
             << QByteArray("{\"Desktop\":{\"pac_url\":\"http://wpad.example/proxy.pac\","
                           "\"exceptions\":[\"localhost\",\"*.corp.example\"]}}")
             << QList<QStringList>{{"-setwebproxystate", "Desktop", "off"},
                                   {"-setsecurewebproxystate", "Desktop", "off"}}
+            << restored;
+        // The connection the gateway names is switched off and its parked settings put back; the
+        // listed "Desktop" then finds nothing of ours left, so nothing counts as stuck.
+        QTest::newRow("the gateway's own service name")
+            << "Wired connection 1" << DesktopProxy::manual(48080)
+            << QByteArray("{\"Wired connection 1\":{\"pac_url\":\"http://wpad.example/proxy.pac\","
+                          "\"exceptions\":[\"localhost\",\"*.corp.example\"]}}")
+            << QList<QStringList>{{"-setwebproxystate", "Wired connection 1", "off"},
+                                  {"-setsecurewebproxystate", "Wired connection 1", "off"}}
             << restored;
 
         DesktopProxy someoneElses = DesktopProxy::manual(48080);
@@ -168,10 +186,11 @@ private Q_SLOTS:
         DesktopProxy someoneElsesLeft = someoneElses;
         someoneElsesLeft.httpHost.clear();
         QTest::newRow("a proxy that is not ours stays")
-            << someoneElses << QByteArray() << QList<QStringList>{{"-setwebproxystate", "Desktop", "off"}}
+            << "Desktop" << someoneElses << QByteArray() << QList<QStringList>{{"-setwebproxystate", "Desktop", "off"}}
             << someoneElsesLeft;
     }
     void clearDesktop() {
+        QFETCH(QString, service);
         QFETCH(DesktopProxy, before);
         QFETCH(QByteArray, parked);
         QFETCH(QList<QStringList>, ran);
@@ -187,8 +206,7 @@ private Q_SLOTS:
             file.write(parked);
         }
 
-        const auto result =
-            QCoro::waitFor(SystemProxyCleaner::clearAsync(QStringLiteral("Desktop"), 48080, parkedPath));
+        const auto result = QCoro::waitFor(SystemProxyCleaner::clearAsync(service, 48080, parkedPath));
         QCOMPARE(result, (SystemProxyCleaner::Result{ran, {}}));
         QCOMPARE(loadDesktopProxy(), after);
         QCOMPARE(readElsewhere("org.gnome.system.proxy", "mode"), "'" + after.mode + "'");

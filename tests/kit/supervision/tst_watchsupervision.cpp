@@ -212,6 +212,7 @@ private Q_SLOTS:
     }
 
     void init() {
+        QFETCH(bool, protectionOn);
         m_temp = std::make_unique<QTemporaryDir>();
         QVERIFY(m_temp->isValid());
         m_dump = m_temp->filePath(QStringLiteral("dump.json"));
@@ -225,6 +226,9 @@ private Q_SLOTS:
         environment.insert(QStringLiteral("TARVINE_REPO"), repo);
         environment.insert(QStringLiteral("FAKE_GW_DUMP"), m_dump);
         environment.insert(QStringLiteral("FAKE_GW_PROXY_PORT"), QString::number(gatewayProxyPort));
+        if (protectionOn) {
+            environment.insert(QStringLiteral("FAKE_GW_PROTECTION_ON"), QStringLiteral("1"));
+        }
         const auto runtime = SidecarProcess::resolveRuntime(environment, std::nullopt, QString(), QString());
         QVERIFY(runtime);
         QCOMPARE(runtime->kind, RuntimeKind::repoVenv);
@@ -244,7 +248,16 @@ private Q_SLOTS:
         m_temp.reset();
     }
 
+    // With protection on the gateway names the connection whose proxy it took; on this desktop
+    // that name stands for the one proxy setting, so putting it back is no failure.
+    void relaunchedOnceThenStoppedWithTheProxyPutBack_data() {
+        QTest::addColumn<bool>("protectionOn");
+        QTest::newRow("protection off, no service named") << false;
+        QTest::newRow("protection on, the gateway names its connection") << true;
+    }
     void relaunchedOnceThenStoppedWithTheProxyPutBack() {
+        QFETCH(bool, protectionOn);
+        const QString service = protectionOn ? QStringLiteral("Wired connection 1") : QStringLiteral("-");
         GatewayOwner& owner = *m_owner;
         SidecarWatch& watch = *owner.watch;
         // The gateway took over the desktop's proxy before it died.
@@ -255,7 +268,7 @@ private Q_SLOTS:
         QCOMPARE(QCoro::waitFor(owner.start()), SidecarState::ready());
         QCOMPARE(watch.link(), SidecarLink::trusted);
         QTRY_VERIFY_WITH_TIMEOUT(owner.goodPolls >= 1, patienceMs);
-        QVERIFY(!watch.proxyTarget().service);
+        QCOMPARE(watch.proxyTarget().service.value_or(QStringLiteral("-")), service);
         QCOMPARE(watch.proxyTarget().port, gatewayProxyPort);
         const qint64 firstPid = dumpedPid();
         QVERIFY(firstPid > 0);
@@ -304,7 +317,7 @@ private Q_SLOTS:
         QCOMPARE(owner.launched().size(), size_t(2));
         QVERIFY(!owner.launched().back()->isRunning());
         QVERIFY(!owner.gate->holds());
-        QCOMPARE(owner.cleared, QStringList{"-:" + QString::number(gatewayProxyPort)});
+        QCOMPARE(owner.cleared, QStringList{service + ":" + QString::number(gatewayProxyPort)});
 
         DesktopProxy off;
         off.httpPort = off.httpsPort = gatewayProxyPort;
