@@ -274,6 +274,11 @@ private:
     QCoro::Task<> pollSteps();
     // A status reply is shown only while the link is trusted.
     void acceptStatus(const Status& status);
+    // The requests of the poll under way are awaited; from now on they have the config's
+    // pollAnswerLimit to answer before the poll counts as failed for the link.
+    void awaitPollAnswer();
+    // A request of the poll failed: counted, unless the poll already counted when it went unanswered.
+    void pollRequestFailed();
 
     // User actions (AppModelActions.cpp)
     QCoro::Task<> switchProtection(bool on);
@@ -323,6 +328,9 @@ private:
 
     // Poll loop
     QTimer* m_pollTimer = nullptr; // the pause between polls; made by the first startPolling()
+    // Runs out when a poll has gone unanswered for the config's pollAnswerLimit.
+    QTimer* m_pollAnswerTimer = nullptr;
+    bool m_pollUnanswered = false; // the poll under way already counted as failed for that
     qint64 m_cursor = 0;
     std::optional<QString> m_lastDetector;
     bool m_polling = false; // a poll is under way

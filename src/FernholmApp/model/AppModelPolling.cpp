@@ -40,6 +40,36 @@ void AppModel::cancelPolling() {
     if (m_pollTimer) {
         m_pollTimer->stop();
     }
+    if (m_pollAnswerTimer) {
+        m_pollAnswerTimer->stop();
+    }
+}
+
+// One poll runs at a time and its requests may each wait out the client's long time-out: a
+// gateway that is frozen, or takes the request and never answers, would keep the link trusted
+// and the user told they are protected all that while. The watch's failure window is the limit
+// instead; the request may still answer late, and its answer then counts as usual.
+void AppModel::awaitPollAnswer() {
+    if (!m_pollAnswerTimer) {
+        m_pollAnswerTimer = new QTimer(this);
+        m_pollAnswerTimer->setSingleShot(true);
+        connect(m_pollAnswerTimer, &QTimer::timeout, this, [this] {
+            if (!m_polling || m_shutDown || m_replacing || m_pollTask.isCancelled()) {
+                return;
+            }
+            m_pollUnanswered = true;
+            watch().pollUnanswered();
+            syncLink();
+        });
+    }
+    m_pollAnswerTimer->start(m_config.pollAnswerLimit);
+}
+
+void AppModel::pollRequestFailed() {
+    if (!m_pollUnanswered) {
+        watch().pollFailed();
+    }
+    syncLink();
 }
 
 QCoro::Task<> AppModel::runScheduledPoll() {
@@ -62,8 +92,12 @@ QCoro::Task<> AppModel::pollOnce() {
     }
     const QPointer<AppModel> self(this);
     m_polling = true;
+    m_pollUnanswered = false;
     co_await pollSteps();
     if (self) {
+        if (m_pollAnswerTimer) {
+            m_pollAnswerTimer->stop();
+        }
         m_polling = false;
         Q_EMIT pollEnded();
     }
@@ -106,13 +140,13 @@ QCoro::Task<> AppModel::pollSteps() {
         co_return;
     }
 
+    awaitPollAnswer();
     const Result<Status> reply = co_await m_client.status();
     if (overtaken()) {
         co_return;
     }
     if (!reply) {
-        watch().pollFailed();
-        syncLink();
+        pollRequestFailed();
         co_return;
     }
     const Status& status = reply.value();
@@ -144,8 +178,7 @@ QCoro::Task<> AppModel::pollSteps() {
     }
     if (!page) {
         // The cursor stays: the next poll asks for the same events again.
-        watch().pollFailed();
-        syncLink();
+        pollRequestFailed();
         co_return;
     }
     m_cursor = page.value().cursor;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FernholmKit/supervision/DataKey.h"
+#include "FernholmKit/supervision/SidecarWatch.h"
 #include "FernholmKit/control/Time.h"
 
 #include <chrono>
@@ -25,6 +26,9 @@ struct Config {
 
     // The pause after each status poll.
     std::chrono::milliseconds pollInterval{1000};
+    // How long a poll may go unanswered before it counts as failed for the link, whatever its
+    // requests' own time-out: the watch's failure window.
+    std::chrono::milliseconds pollAnswerLimit = SidecarWatch::failureWindow;
     // The quiet time after typing before a prompt is checked, and before a reply is restored.
     std::chrono::milliseconds promptDebounce{400};
     std::chrono::milliseconds replyDebounce{250};

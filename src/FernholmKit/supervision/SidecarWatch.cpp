@@ -119,6 +119,14 @@ void SidecarWatch::pollFailed() {
     }
 }
 
+void SidecarWatch::pollUnanswered() {
+    ++m_failures;
+    m_healthySince.reset();
+    if (m_link == SidecarLink::trusted) {
+        setLink(SidecarLink::checking);
+    }
+}
+
 void SidecarWatch::sidecarExited() {
     ++m_exits;
     m_gate->revoke();

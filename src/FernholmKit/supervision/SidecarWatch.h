@@ -69,6 +69,10 @@ public:
     // A good status poll. Changes nothing once stopped.
     void remember(const Status& status);
     void pollFailed();
+    // A poll has had no answer for failureWindow: it counts as failed, and a trusted link becomes
+    // checking whatever the clock says, however long the request itself may still wait. Its late
+    // answer, good or bad, is then remember() or nothing.
+    void pollUnanswered();
     // The gateway process ended.
     void sidecarExited();
     // Stop supervising for good and clear the system proxies.

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -299,6 +300,30 @@ private Q_SLOTS:
         QFETCH(bool, busy);
         QFETCH(StudioSync, sync);
         QCOMPARE(fernholm::studioSync(link, proofHolds, running, busy), sync);
+    }
+
+    // A gateway that stops answering (frozen), then resumes: the link drops to checking once a
+    // poll has had no answer for the limit, long before its request's own time-out (60 s), and is
+    // trusted again as soon as the gateway answers, with no relaunch.
+    void aFrozenGatewayIsCheckedUntilItAnswersAgain() {
+        m_config.pollAnswerLimit = std::chrono::milliseconds(300);
+        AppModel& model = StandInModel::startedModel();
+        QTRY_VERIFY_WITH_TIMEOUT(model.protection().status().has_value(), patienceMs);
+        QCOMPARE(model.supervision().link(), SidecarLink::trusted);
+        const qint64 pid = m_checkout->dumpedPid();
+        QCOMPARE(::kill(static_cast<pid_t>(pid), SIGSTOP), 0);
+        const auto resume = qScopeGuard([pid] { ::kill(static_cast<pid_t>(pid), SIGCONT); });
+
+        QTRY_COMPARE_WITH_TIMEOUT(model.supervision().link(), SidecarLink::checking, patienceMs);
+        QCOMPARE(model.protection().status(), std::nullopt);
+        QVERIFY(model.isPolling());
+
+        QCOMPARE(::kill(static_cast<pid_t>(pid), SIGCONT), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            model.supervision().link() == SidecarLink::trusted && model.protection().status().has_value(), patienceMs);
+        QCOMPARE(generation(), 1);
+        QCOMPARE(m_checkout->dumpedPid(), pid);
+        QCOMPARE(model.supervision().sidecarState(), SidecarState::ready());
     }
 
     void linkChangesReachTheStudio() {

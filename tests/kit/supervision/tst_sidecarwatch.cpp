@@ -27,6 +27,7 @@ Clock::duration seconds(double s) {
 //   ready                  the gateway started and proved itself
 //   remember[:svc:port]    a good status poll (by default no service, port 48080)
 //   fail                   a failed status poll
+//   unanswered             a poll has had no answer for the failure window
 //   +N                     the fake clock moves N seconds on
 //   exit | dies            the process ends, with | without its exit handler reaching the watch
 //   poll                   beforePoll(), awaited; logs its answer
@@ -87,6 +88,8 @@ public:
             watch->remember(status);
         } else if (verb == "fail") {
             watch->pollFailed();
+        } else if (verb == "unanswered") {
+            watch->pollUnanswered();
         } else if (verb.startsWith('+')) {
             clock += seconds(verb.mid(1).toDouble());
         } else if (verb == "exit") {
@@ -215,6 +218,15 @@ private Q_SLOTS:
             << "ready +8 remember +8 fail" << "trusted" << false << true << L{} << L{"trusted"};
         QTest::newRow("failed polls while checking only count")
             << "fail fail fail +20 fail" << "checking" << false << false << L{} << L{};
+        // A poll that hangs: its request may wait far longer than the failure window, and the
+        // watch's own clock may not have moved (it is the caller's timer that ran out).
+        QTest::newRow("a poll unanswered for the window demotes at once")
+            << "ready unanswered" << "checking" << false << true << L{} << L{"trusted", "checking"};
+        QTest::newRow("its late good answer makes the link trusted again")
+            << "ready unanswered remember" << "trusted" << false << true << L{} << L{"trusted", "checking", "trusted"};
+        QTest::newRow("an unanswered poll while stopped changes nothing")
+            << "ready stop unanswered" << "stopped" << false << false << L{"clear(-,48080)"}
+            << L{"trusted", "stopped"};
 
         // The proof before each poll, aged on the system clock.
         QTest::newRow("a proof 20 s old stands")
