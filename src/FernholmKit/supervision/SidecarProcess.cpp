@@ -27,7 +27,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <csignal>
 #include <memory>
+
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace fernholm {
 
@@ -303,6 +307,18 @@ QCoro::Task<SidecarState> SidecarProcess::start(Seconds readyTimeout, PortProbe 
     }
     m_process->setProcessEnvironment(environment);
     m_process->setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    // The gateway holds the control port and points the desktop's proxy at itself: it must not
+    // outlive this program however the program ends, SIGKILL and crashes included, or every later
+    // start finds the port taken. The signal comes when the thread that launched it ends, which
+    // is this one, the GUI thread, which lasts as long as the process. A program already gone
+    // before the signal was asked for has handed the child to another parent: it leaves at once.
+    const pid_t parent = ::getpid();
+    m_process->setChildProcessModifier([parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) {
+            ::_exit(127);
+        }
+    });
 
     connect(m_process, &QProcess::finished, this, [this, callback = onExit] {
         ++m_exits;

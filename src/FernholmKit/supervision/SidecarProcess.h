@@ -115,7 +115,8 @@ public:
 
     // --- Launch and stop ---
 
-    // Launches the child and waits until the probe (by default the identity proof with a 1 s
+    // Launches the child, which is killed when this program ends without stopping it (a
+    // parent-death signal), and waits until the probe (by default the identity proof with a 1 s
     // time-out) answers yes, the child ends, or readyTimeout has passed. A yes counts only when the
     // child still runs and did not end while the probe was under way. A child that did not prove
     // itself in time is left running.
