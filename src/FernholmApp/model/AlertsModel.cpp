@@ -10,15 +10,17 @@
 namespace fernholm {
 
 AlertInputs alertInputs(const ProtectionStatus& protection, const Supervision& supervision, bool onSetup) {
-    return AlertInputs{protection.status(),    supervision.link(),           supervision.proxyStuck(),
-                       supervision.appError(), supervision.appErrorDetail(), onSetup};
+    return AlertInputs{protection.status(),        supervision.link(),           supervision.proxyStuck(),
+                       supervision.appError(),     supervision.appErrorDetail(), onSetup,
+                       supervision.leftoverProxy()};
 }
 
 AlertsModel::AlertsModel(const ProtectionStatus& protection, const Supervision& supervision, AlertCenter& center,
                          std::function<Time()> now, QObject* parent)
     : QObject(parent), m_protection(protection), m_supervision(supervision), m_center(center), m_now(std::move(now)) {
     connect(&protection, &ProtectionStatus::statusChanged, this, &AlertsModel::follow);
-    for (auto signal : {&Supervision::linkChanged, &Supervision::proxyStuckChanged, &Supervision::appErrorChanged}) {
+    for (auto signal : {&Supervision::linkChanged, &Supervision::proxyStuckChanged, &Supervision::appErrorChanged,
+                        &Supervision::leftoverProxyChanged}) {
         connect(&supervision, signal, this, &AlertsModel::follow);
     }
     // A snooze from either surface hides the alert on both.

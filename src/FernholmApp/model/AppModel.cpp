@@ -73,12 +73,14 @@ void AppModel::start() {
     const std::optional<Runtime> runtime = SidecarProcess::resolveRuntime(
         m_platform.environment(), m_platform.resourceFolder, m_platform.executablePath, m_platform.currentFolder);
     if (!runtime) {
+        repairLeftoverProxy();
         m_supervision->setAppError(fernholm::tr(
             "Could not locate a Python runtime. The bundled runtime is missing; for a dev run set TARVINE_REPO to the project directory."));
         m_supervision->setSidecarState(SidecarState::failed(QStringLiteral("runtime not found")));
         return;
     }
     if (!m_launchToken) {
+        repairLeftoverProxy();
         m_supervision->setAppError(
             fernholm::tr("Could not start the gateway: the system gave no random bytes for its key."));
         m_supervision->setSidecarState(SidecarState::failed(QStringLiteral("no control token")));
@@ -96,6 +98,11 @@ void AppModel::start() {
 
 QCoro::Task<> AppModel::launchFirst() {
     const QPointer<AppModel> self(this);
+    // Before the gateway takes the proxy again, so that what is found there is the last run's.
+    co_await repairLeftoverProxy();
+    if (!self || m_shutDown) {
+        co_return;
+    }
     const std::optional<QByteArray> dataKey = co_await dataKeyForLaunch();
     if (!self || m_shutDown) {
         co_return;

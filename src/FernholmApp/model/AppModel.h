@@ -11,6 +11,7 @@
 #include "FernholmKit/control/ProofGate.h"
 #include "FernholmKit/control/RedactionModels.h"
 #include "FernholmKit/presentation/LoginItemSwitch.h"
+#include "FernholmKit/supervision/ProxyNote.h"
 #include "FernholmKit/supervision/SidecarLink.h"
 #include "FernholmKit/supervision/SidecarProcess.h"
 
@@ -207,6 +208,11 @@ public:
     // afterwards. Safe to call again. Blocks the GUI thread while the gateway ends (up to the
     // terminate grace, then a kill) and while the proxy tool runs: call it only on the way out.
     void shutdown();
+    // The part of shutdown() that reaches outside the process: the gateway ended, its proof
+    // revoked and, the first time, the system proxy put back (a failure is said on standard error
+    // and noted for the next start). For a process that ends without returning to its event loop
+    // (a library's exit()): it touches no state the views read, since no view may run any more.
+    void endWithProcess();
     // Removes what the application put on this computer, in this order: the gateway's certificate
     // authority (on refusal or failure appError() says why and nothing else is touched), then
     // after shutdown() the data key, the data folder, the login item, the studio's web data, the
@@ -217,6 +223,17 @@ public:
 private:
     // Shutdown and uninstall (AppModelShutdown.cpp)
     QCoro::Task<> removeEverything();
+
+    // The system proxy left behind (AppModelProxyNote.cpp)
+    // While protection is on: where the gateway points the proxy, noted on disk when it changed.
+    void noteProxyTarget(const Status& status);
+    void writeProxyNote(const ProxyNote& note);
+    void dropProxyNote();
+    // Before the first launch: a proxy the last run left pointing at a port where nothing answers
+    // any more is switched off, its parked settings put back, and the user told.
+    QCoro::Task<> repairLeftoverProxy();
+    // At the end: the cleaner, once; a failure said on standard error and kept in the note.
+    void putProxyBackAtExit();
 
 Q_SIGNALS:
     void activityRequestChanged();
@@ -325,6 +342,9 @@ private:
     std::unique_ptr<AlertCenter> m_alertCenter;
     std::unique_ptr<AlertsModel> m_alerts;
     std::unique_ptr<ActivityFeed> m_activity;
+
+    // What the proxy note on disk says, as this run last wrote it.
+    std::optional<ProxyNote> m_notedProxy;
 
     // Poll loop
     QTimer* m_pollTimer = nullptr; // the pause between polls; made by the first startPolling()

@@ -193,6 +193,7 @@ QCoro::Task<> AppModel::pollSteps() {
 }
 
 void AppModel::acceptStatus(const Status& status) {
+    noteProxyTarget(status);
     if (m_supervision->link() == SidecarLink::trusted) {
         m_protection->setStatus(status);
     }

@@ -30,21 +30,24 @@ QFuture<void> removeFolder(const QString& path) {
 } // namespace
 
 void AppModel::shutdown() {
-    const bool again = m_shutDown;
-    m_shutDown = true;
     cancelPolling();
     dropBypassNotifications();
+    endWithProcess();
+    m_protection->setStatus(std::nullopt);
+    m_supervision->setSidecarState(SidecarState::exited(0));
+}
+
+void AppModel::endWithProcess() {
+    const bool again = m_shutDown;
+    m_shutDown = true;
     if (m_sidecar) {
         m_sidecar->terminateNow(m_config.terminateGrace);
     }
     m_gate->revoke();
     // Once per run: the second call, from the quit that an uninstall asks for, leaves them be.
     if (!again) {
-        const SidecarWatch::ProxyTarget target = watch().proxyTarget();
-        SystemProxyCleaner::clear(target.service, target.port, parkedProxyFile(), m_platform.proxyRunner);
+        putProxyBackAtExit();
     }
-    m_protection->setStatus(std::nullopt);
-    m_supervision->setSidecarState(SidecarState::exited(0));
 }
 
 void AppModel::uninstall() {

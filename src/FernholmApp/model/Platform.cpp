@@ -29,6 +29,9 @@ Platform Platform::system() {
     platform.loginItem = XdgAutostartItem::forThisProgram();
     platform.dataFolder = appDataFolder(SidecarProcess::currentEnvironment());
     platform.cacheFolder = appCacheFolder(SidecarProcess::currentEnvironment());
+    // Beside the gateway's own files, and like them kept across restarts: a proxy left on
+    // outlives a reboot.
+    platform.proxyNote = QDir(platform.dataFolder).filePath(QStringLiteral("proxy-note.json"));
     platform.moveToTrash = [](const QString& path) {
         return QFile::moveToTrash(path);
     };

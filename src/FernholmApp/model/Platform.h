@@ -46,6 +46,10 @@ struct Platform {
 
     // Runs the system proxy tool; called on the thread pool.
     SystemProxyCleaner::Runner proxyRunner;
+    // The file that notes where the gateway points the system proxy while protection is on, so
+    // that the start after a run that ended without putting the proxy back puts it back; empty:
+    // no note is kept.
+    QString proxyNote;
     // The desktop's notifications; none without a session bus.
     std::shared_ptr<NotificationCenter> notifications;
     // Brings the main window forward when a notification is clicked; none leaves windows alone.

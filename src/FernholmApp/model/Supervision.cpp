@@ -26,6 +26,12 @@ void Supervision::setProxyStuck(bool stuck) {
     }
 }
 
+void Supervision::setLeftoverProxy(LeftoverProxy leftover) {
+    if (assign(m_leftoverProxy, leftover)) {
+        Q_EMIT leftoverProxyChanged();
+    }
+}
+
 void Supervision::setAppError(const std::optional<QString>& error) {
     const bool errorChanged = assign(m_appError, error);
     const bool detailChanged = assign(m_appErrorDetail, std::optional<QString>());

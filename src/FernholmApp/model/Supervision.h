@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FernholmKit/supervision/ProxyNote.h"
 #include "FernholmKit/supervision/SidecarLink.h"
 #include "FernholmKit/supervision/SidecarProcess.h"
 
@@ -27,6 +28,8 @@ public:
     SidecarLink link() const { return m_link; }
     // The link is stopped and the system proxy still points at the gateway.
     bool proxyStuck() const { return m_proxyStuck; }
+    // A proxy the last run left pointing at its gateway, as this start found and handled it.
+    LeftoverProxy leftoverProxy() const { return m_leftoverProxy; }
     // One translated line on the last failure; success never clears it.
     const std::optional<QString>& appError() const { return m_appError; }
     const std::optional<QString>& appErrorDetail() const { return m_appErrorDetail; }
@@ -37,6 +40,7 @@ Q_SIGNALS:
     void sidecarStateChanged();
     void linkChanged();
     void proxyStuckChanged();
+    void leftoverProxyChanged();
     void appErrorChanged(); // the error line or its detail
     void busyChanged();
 
@@ -49,6 +53,7 @@ private:
     // The link is the watch's; the model copies it. Tests of views set it directly.
     void setLink(SidecarLink link);
     void setProxyStuck(bool stuck);
+    void setLeftoverProxy(LeftoverProxy leftover);
     // Also clears the detail: a detail is written after its message.
     void setAppError(const std::optional<QString>& error);
     void setAppErrorDetail(const std::optional<QString>& detail);
@@ -61,6 +66,7 @@ private:
     SidecarState m_sidecarState = SidecarState::idle();
     SidecarLink m_link = SidecarLink::trusted;
     bool m_proxyStuck = false;
+    LeftoverProxy m_leftoverProxy = LeftoverProxy::none;
     std::optional<QString> m_appError;
     std::optional<QString> m_appErrorDetail;
     int m_runningActions = 0;

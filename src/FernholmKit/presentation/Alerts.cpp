@@ -90,6 +90,20 @@ QList<AppAlert> appAlerts(const AlertInputs& inputs) {
                                 AlertAction::restartSidecar(), detailAction));
         }
     }
+    switch (inputs.leftoverProxy) {
+    case LeftoverProxy::none:
+        break;
+    case LeftoverProxy::cleared:
+        alerts.append(alert(
+            QStringLiteral("proxy_left_cleared"), AlertLevel::notice, tr("The system proxy was switched off"),
+            tr("Tarvine ended last time without switching off the system proxy, so websites may not have loaded. It's switched off now.")));
+        break;
+    case LeftoverProxy::stillOn:
+        alerts.append(alert(
+            QStringLiteral("proxy_left_on"), AlertLevel::warning, tr("The system proxy may still be on"),
+            tr("Tarvine ended last time without switching off the system proxy and couldn't switch it off now. If websites don't load, open Settings → Network → Network Proxy and choose Disabled.")));
+        break;
+    }
     if (gatewayMissing && present(inputs.appError)) {
         alerts.append(alert(QStringLiteral("app_error"), AlertLevel::critical, tr("Tarvine couldn't start"),
                             L10n::sidecarText(*inputs.appError), std::nullopt, detailAction));

@@ -5,6 +5,7 @@
 
 #include "FernholmKit/presentation/AppTab.h"
 #include "FernholmKit/control/Models.h"
+#include "FernholmKit/supervision/ProxyNote.h"
 #include "FernholmKit/supervision/SidecarLink.h"
 #include "FernholmKit/control/Time.h"
 #include "FernholmKit/presentation/ViewState.h"
@@ -82,6 +83,8 @@ struct AlertInputs {
     std::optional<QString> appError;
     std::optional<QString> appErrorDetail;
     bool onSetup = false; // the setup page is showing
+    // A proxy the last run left pointing at its gateway, as this start found it.
+    LeftoverProxy leftoverProxy = LeftoverProxy::none;
 
     bool operator==(const AlertInputs&) const = default;
 };

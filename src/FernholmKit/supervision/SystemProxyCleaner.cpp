@@ -59,8 +59,7 @@ const SystemProxyCleaner::Runner& SystemProxyCleaner::runNetworksetup() {
     return runner;
 }
 
-SystemProxyCleaner::Result SystemProxyCleaner::clear(const std::optional<QString>& service, int port,
-                                                     const std::optional<QString>& parked, const Runner& run) {
+std::optional<QStringList> SystemProxyCleaner::services(const std::optional<QString>& service, const Runner& run) {
     QStringList services;
     if (service && !service->isEmpty()) {
         services.append(*service);
@@ -68,7 +67,7 @@ SystemProxyCleaner::Result SystemProxyCleaner::clear(const std::optional<QString
 
     const std::optional<QString> listing = run({QStringLiteral("-listallnetworkservices")});
     if (!listing) {
-        return Result{{}, {unreadableServices}};
+        return std::nullopt;
     }
     const QStringList lines = nonEmptyLines(*listing);
     for (qsizetype i = 1; i < lines.size(); ++i) { // the first line is the tool's header
@@ -80,9 +79,38 @@ SystemProxyCleaner::Result SystemProxyCleaner::clear(const std::optional<QString
             addOnce(services, name);
         }
     }
+    return services;
+}
+
+std::optional<bool> SystemProxyCleaner::stillPointing(const std::optional<QString>& service, int port,
+                                                      const Runner& run) {
+    const std::optional<QStringList> names = services(service, run);
+    if (!names) {
+        return std::nullopt;
+    }
+    bool unreadable = false;
+    for (const QString& name : *names) {
+        for (const ProxyKind& kind : proxyKinds) {
+            const std::optional<QString> output = run({kind.read, name});
+            if (!output) {
+                unreadable = true;
+            } else if (pointsAt(*output, port)) {
+                return true;
+            }
+        }
+    }
+    return unreadable ? std::nullopt : std::optional<bool>(false);
+}
+
+SystemProxyCleaner::Result SystemProxyCleaner::clear(const std::optional<QString>& service, int port,
+                                                     const std::optional<QString>& parked, const Runner& run) {
+    const std::optional<QStringList> names = services(service, run);
+    if (!names) {
+        return Result{{}, {unreadableServices}};
+    }
 
     Result result;
-    for (const QString& name : services) {
+    for (const QString& name : *names) {
         for (const ProxyKind& kind : proxyKinds) {
             const std::optional<QString> before = run({kind.read, name});
             if (!before) {

@@ -48,6 +48,11 @@ public:
     static QCoro::Task<Result> clearAsync(std::optional<QString> service, int port, std::optional<QString> parked,
                                           Runner run = runNetworksetup());
 
+    // Whether the web or secure web proxy of the given service, or of any listed one, still points
+    // at 127.0.0.1 on this port; nothing when the tool cannot tell. Blocks like clear().
+    static std::optional<bool> stillPointing(const std::optional<QString>& service, int port,
+                                             const Runner& run = runNetworksetup());
+
     // Whether the output of a proxy read command shows that proxy on and pointing at 127.0.0.1
     // on this port.
     static bool pointsAt(const QString& output, int port);
@@ -57,6 +62,9 @@ public:
     static void restoreParked(const QString& path, const QStringList& skipping, const Runner& run);
 
 private:
+    // The given service (when not empty), then every one the tool lists, each once; nothing when
+    // the tool cannot list them.
+    static std::optional<QStringList> services(const std::optional<QString>& service, const Runner& run);
     static QCoro::Task<Result> awaitResult(QFuture<Result> future);
 };
 

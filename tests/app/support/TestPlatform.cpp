@@ -46,7 +46,8 @@ std::optional<QString> ScriptedProxyTool::operator()(const QStringList& argument
     if (verb == QLatin1String("-listallnetworkservices")) {
         return QStringLiteral("An asterisk (*) denotes that a network service is disabled.\nDesktop\n");
     }
-    if (arguments.value(1) != QLatin1String("Desktop")) {
+    // One proxy setting for the whole desktop, whatever service names it.
+    if (arguments.value(1).isEmpty()) {
         return std::nullopt;
     }
     if (verb == QLatin1String("-getwebproxy")) {
@@ -92,6 +93,7 @@ Platform TestPlatform::platform() {
     platform.proxyRunner = [tool = proxyTool](const QStringList& arguments) {
         return (*tool)(arguments);
     };
+    platform.proxyNote = proxyNote;
     platform.notifications = notifications;
     platform.windows = windows;
     platform.loginItem = loginItem;

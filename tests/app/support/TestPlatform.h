@@ -29,9 +29,10 @@ namespace fernholm::test {
 // Short times for tests; port 0 until a test gives a free one.
 Config quickConfig(int port = 0);
 
-// The system proxy tool of one desktop with one network service, "Desktop", whose web and secure
-// web proxies point at the gateway's proxy port until switched off, unless the settings are
-// stuck. Records every call; safe on the thread pool.
+// The system proxy tool of one desktop with one proxy setting, listed as the network service
+// "Desktop" and named by any other service name too, whose web and secure web proxies point at
+// the gateway's proxy port until switched off, unless the settings are stuck. Records every call;
+// safe on the thread pool.
 class ScriptedProxyTool {
 public:
     explicit ScriptedProxyTool(int proxyPort = 48080) : m_port(proxyPort) {}
@@ -88,6 +89,7 @@ struct TestPlatform {
     RandomFill random = secureRandomFill; // taken when platform() is called
     Environment environment;
     std::optional<QString> resourceFolder;
+    QString proxyNote; // empty: the model keeps no note of the proxy target
     Time now = timeFromSeconds(1'700'000'000.0);
     std::chrono::steady_clock::time_point monotonicNow{std::chrono::seconds(1000)};
 

@@ -102,6 +102,18 @@ private Q_SLOTS:
             << inputs(std::nullopt, SidecarLink::stopped, "", "trace") << QStringList{"critical:sidecar_stopped"};
         QTest::newRow("nothing at all") << inputs(std::nullopt, SidecarLink::trusted) << QStringList{};
 
+        // A proxy the last run left pointing at its gateway, as this start found it.
+        AlertInputs cleared = inputs(busy, SidecarLink::trusted);
+        cleared.leftoverProxy = LeftoverProxy::cleared;
+        QTest::newRow("a leftover proxy switched off")
+            << cleared
+            << QStringList{"notice:proxy_left_cleared", "critical:proxy_gated",     "warning:rules_cleared",
+                           "warning:model_rules_only",  "warning:bypass:bypass:p1", "warning:app:unsupported_app:app"};
+        AlertInputs stillOn = inputs(std::nullopt, SidecarLink::stopped);
+        stillOn.leftoverProxy = LeftoverProxy::stillOn;
+        QTest::newRow("a leftover proxy still on, gateway stopped")
+            << stillOn << QStringList{"critical:sidecar_stopped", "warning:proxy_left_on"};
+
         QTest::newRow("trusted, everything")
             << inputs(busy, SidecarLink::trusted, "boom")
             << QStringList{"critical:proxy_gated",     "warning:rules_cleared",    "warning:app_error",
