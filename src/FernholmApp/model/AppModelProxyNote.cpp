@@ -98,6 +98,11 @@ void AppModel::putProxyBackAtExit() {
         dropProxyNote();
         return;
     }
+    // Gone with the session bus, the settings daemon takes no more writes from this process.
+    if (m_platform.putProxyBackAlone && m_platform.putProxyBackAlone(target.service, target.port, parkedProxyFile())) {
+        dropProxyNote();
+        return;
+    }
     // The window may be gone already, and the session with it: the one place left to say so, and
     // the note, for the next start to try again.
     writeProxyNote(ProxyNote{target.service, target.port, parkedProxyFile()});

@@ -6,10 +6,20 @@
 #include "FernholmKit/platform/XdgAutostart.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 namespace fernholm {
+
+namespace {
+
+// How long putting the proxy back on a bus of its own may take, the bus and the settings daemon
+// started included, before the program leaves without it.
+constexpr int helperLimitMs = 15'000;
+
+} // namespace
 
 Platform Platform::system() {
     Platform platform;
@@ -32,6 +42,25 @@ Platform Platform::system() {
     // Beside the gateway's own files, and like them kept across restarts: a proxy left on
     // outlives a reboot.
     platform.proxyNote = QDir(platform.dataFolder).filePath(QStringLiteral("proxy-note.json"));
+    platform.putProxyBackAlone = [program = platform.executablePath](const std::optional<QString>& service, int port,
+                                                                     const std::optional<QString>& parked) {
+        if (QDBusConnection::sessionBus().isConnected()) {
+            return false; // a second settings daemon beside the session's would undo the session's
+        }
+        // The program itself (--put-proxy-back), on a bus that dbus-run-session makes and ends,
+        // where the settings daemon starts on demand, writes and leaves with the bus.
+        QProcess helper;
+        helper.setProcessChannelMode(QProcess::ForwardedChannels);
+        helper.start(QStringLiteral("dbus-run-session"),
+                     {QStringLiteral("--"), program, QStringLiteral("--put-proxy-back"), QString::number(port),
+                      service.value_or(QString()), parked.value_or(QString())});
+        if (!helper.waitForFinished(helperLimitMs)) {
+            helper.kill();
+            helper.waitForFinished();
+            return false;
+        }
+        return helper.exitStatus() == QProcess::NormalExit && helper.exitCode() == 0;
+    };
     platform.moveToTrash = [](const QString& path) {
         return QFile::moveToTrash(path);
     };

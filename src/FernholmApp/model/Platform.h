@@ -50,6 +50,11 @@ struct Platform {
     // that the start after a run that ended without putting the proxy back puts it back; empty:
     // no note is kept.
     QString proxyNote;
+    // For an end that comes after the session bus went, over which the desktop's settings daemon
+    // takes writes: puts the proxy back from a process of its own on a bus of its own; whether it
+    // did. Empty, or while the session bus is there: never tried.
+    std::function<bool(const std::optional<QString>& service, int port, const std::optional<QString>& parked)>
+        putProxyBackAlone;
     // The desktop's notifications; none without a session bus.
     std::shared_ptr<NotificationCenter> notifications;
     // Brings the main window forward when a notification is clicked; none leaves windows alone.

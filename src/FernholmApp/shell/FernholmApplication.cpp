@@ -11,8 +11,10 @@
 #include "FernholmKit/platform/Defaults.h"
 #include "FernholmKit/text/L10n.h"
 #include "FernholmKit/platform/QuitSignals.h"
+#include "FernholmKit/platform/SessionManagerClient.h"
 #include "FernholmKit/platform/UserInstanceLock.h"
 #include "FernholmKit/supervision/SidecarProcess.h"
+#include "FernholmKit/supervision/SystemProxyCleaner.h"
 #include "FernholmApp/shell/MainWindow.h"
 #include "FernholmApp/theme/ThemePalette.h"
 #include "FernholmApp/shell/tray/TrayHost.h"
@@ -27,6 +29,9 @@
 #include <QTranslator>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
 
 #include <unistd.h>
 
@@ -52,6 +57,40 @@ void followThemeInTooltips() {
         connected = true;
         QObject::connect(&Appearance::instance(), &Appearance::schemeChanged, qApp, apply);
     }
+}
+
+// The model whose end must still run when the process ends through exit() without returning
+// from the event loop; set while the application that made it lives.
+AppModel* g_endingModel = nullptr;
+
+void endAtExit() {
+    if (g_endingModel) {
+        AppModel* model = std::exchange(g_endingModel, nullptr);
+        model->endWithProcess();
+    }
+}
+
+// tarvine --put-proxy-back PORT [SERVICE [PARKED]]: one run of the proxy cleaner on this
+// desktop's settings, for a program whose session bus went before it could (see
+// Platform::putProxyBackAlone). Exits 0 when nothing points at the gateway any more.
+int putProxyBack(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments().mid(2);
+    bool portOk = false;
+    const int port = args.value(0).toInt(&portOk);
+    if (!portOk || args.size() > 3) {
+        std::fputs("usage: tarvine --put-proxy-back PORT [SERVICE [PARKED]]\n", stderr);
+        return 2;
+    }
+    const auto given = [&args](qsizetype i) {
+        return args.value(i).isEmpty() ? std::nullopt : std::optional<QString>(args.value(i));
+    };
+    const SystemProxyCleaner::Result result = SystemProxyCleaner::clear(given(1), port, given(2));
+    if (!result.ok()) {
+        std::fprintf(stderr, "tarvine: the system proxy still points at 127.0.0.1:%d (%s)\n", port,
+                     qPrintable(result.stillOurs.join(QStringLiteral(", "))));
+    }
+    return result.ok() ? 0 : 1;
 }
 
 } // namespace
@@ -107,6 +146,21 @@ FernholmApplication::FernholmApplication(ShellOptions options, QObject* parent)
         m_signals = std::make_unique<QuitSignals>();
         connect(m_signals.get(), &QuitSignals::received, this, &FernholmApplication::quit);
     }
+    if (m_options.endWithProcess) {
+        // Registered once, after the application object, whose end no handler may outlast.
+        static const bool registered = std::atexit(endAtExit) == 0;
+        if (!registered) {
+            std::fputs("tarvine: could not register the last clean-up at exit\n", stderr);
+        }
+        g_endingModel = m_model.get();
+        m_session =
+            std::make_unique<SessionManagerClient>(QDBusConnection::sessionBus(), QGuiApplication::desktopFileName());
+        connect(m_session.get(), &SessionManagerClient::ending, this, &FernholmApplication::quit);
+        // The session's id for this one start; the gateway and later launches must not take it.
+        const QString startupId = qEnvironmentVariable("DESKTOP_AUTOSTART_ID");
+        qunsetenv("DESKTOP_AUTOSTART_ID");
+        m_session->registerClient(startupId);
+    }
 }
 
 FernholmApplication::~FernholmApplication() {
@@ -115,6 +169,9 @@ FernholmApplication::~FernholmApplication() {
     m_window.reset();
     if (m_model) {
         m_model->shutdown();
+    }
+    if (g_endingModel == m_model.get()) {
+        g_endingModel = nullptr;
     }
 }
 
@@ -204,6 +261,12 @@ void FernholmApplication::quit() {
         m_options.instance->stopListening();
     }
     m_model->shutdown();
+    if (m_session) {
+        // At the end of the session the session manager waits for this; at a quit of our own it
+        // should not wait for us at the next one.
+        m_session->endSessionDone();
+        m_session->unregisterClient();
+    }
     // Not QCoreApplication::quit(): QApplication answers that by closing every window and gives
     // up while one refuses, and the main window refuses (it hides), as may the tray's own window.
     if (m_options.exitLoop) {
@@ -245,6 +308,10 @@ void FernholmApplication::languageChanged() {
 }
 
 int runApplication(int argc, char** argv, const StudioWiring& studio) {
+    // Before the application object, which would want a display that may be gone already.
+    if (argc >= 2 && std::strcmp(argv[1], "--put-proxy-back") == 0) {
+        return putProxyBack(argc, argv);
+    }
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Orvendale"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("orvendale.com"));
@@ -290,6 +357,7 @@ int runApplication(int argc, char** argv, const StudioWiring& studio) {
     ShellOptions options;
     options.platform = Platform::system();
     options.quitOnSignals = true;
+    options.endWithProcess = true;
     options.instance = instance;
     std::shared_ptr<void> studioKeep;
     if (studio.prepare) {

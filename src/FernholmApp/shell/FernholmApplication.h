@@ -18,6 +18,7 @@ namespace fernholm {
 class AppModel;
 class MainWindow;
 class QuitSignals;
+class SessionManagerClient;
 class SingleInstance;
 class TrayHost;
 
@@ -39,6 +40,11 @@ struct ShellOptions {
     std::function<bool()> confirmUninstall;
     // Follow SIGTERM, SIGINT and SIGHUP (the program does; tests that make several do not).
     bool quitOnSignals = false;
+    // Put everything back however the process ends: when a library calls exit() (Qt's xcb plugin
+    // does when the X11 connection breaks, which skips aboutToQuit and every destructor), and at
+    // the session manager's end of the session, while the session bus is still there. The
+    // program does; one application per process.
+    bool endWithProcess = false;
 };
 
 // The application: owns the one model, the main window, the tray icon and the quit wiring.
@@ -47,7 +53,8 @@ struct ShellOptions {
 // applied and the model started (which starts once). Quitting stops hearing later launches, shuts
 // the model down, then ends the event loop; the application's aboutToQuit does the same (a second
 // shutdown leaves the proxies alone), so every way out stops the gateway. Closing the window hides
-// it: the tray icon, or a new launch, brings it back.
+// it: the tray icon, or a new launch, brings it back. With endWithProcess, an exit() from a
+// library and the end of the desktop session put everything back too.
 class FernholmApplication : public QObject {
     Q_OBJECT
 public:
@@ -89,6 +96,7 @@ private:
     QPointer<RootView> m_root;
     std::unique_ptr<TrayHost> m_tray;
     std::unique_ptr<QuitSignals> m_signals;
+    std::unique_ptr<SessionManagerClient> m_session;
     QTimer* m_trayWatch = nullptr;
     bool m_quitHooked = false;
 };

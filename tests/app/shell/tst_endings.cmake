@@ -1,0 +1,17 @@
+# Every way the built program can end, with the desktop's proxy put back each time: the test starts
+# and takes away an X server (Xvfb) and a session bus (dbus-daemon with a keyring, the accessibility
+# bus and, on the dconf backend, dconf's settings daemon), and runs the stand-in gateway in its
+# desktop-proxy mode. The program uses the real port 9090, so no two such tests run at once.
+if(TARGET tarvine)
+    add_executable(tst_endings endings/tst_endings.cpp)
+    target_link_libraries(tst_endings PRIVATE Qt6::DBus Qt6::Network Qt6::Test)
+    target_compile_definitions(tst_endings PRIVATE
+        FERNHOLM_PROGRAM="$<TARGET_FILE:tarvine>"
+        FERNHOLM_FAKE_GATEWAY="$<TARGET_FILE:fake_gateway>"
+        FERNHOLM_DRIVER="${CMAKE_CURRENT_SOURCE_DIR}/endtoend/drive.py")
+    add_dependencies(tst_endings tarvine fake_gateway)
+    add_test(NAME tst_endings COMMAND timeout --kill-after=10 900 $<TARGET_FILE:tst_endings>)
+    set_tests_properties(tst_endings PROPERTIES TIMEOUT 950 RESOURCE_LOCK "port9090;xserver"
+        ENVIRONMENT "ASAN_OPTIONS=new_delete_type_mismatch=0;LSAN_OPTIONS=fast_unwind_on_malloc=0:suppressions=${CMAKE_SOURCE_DIR}/tests/app/support/webengine-leaks.supp")
+    set_property(TEST tst_endings APPEND PROPERTY LABELS system)
+endif()
