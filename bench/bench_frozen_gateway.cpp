@@ -88,8 +88,12 @@ void BM_FrozenGateway(benchmark::State& state) {
         platform.environment = [environment] {
             return environment;
         };
-        platform.proxyRunner = [](const QStringList&) {
-            return std::optional<QString>();
+        // A desktop without network services: no proxy to put back at the end.
+        platform.proxyRunner = [](const QStringList& arguments) {
+            return arguments == QStringList{QStringLiteral("-listallnetworkservices")}
+                       ? std::optional<QString>(
+                             QStringLiteral("An asterisk (*) denotes that a network service is disabled.\n"))
+                       : std::optional<QString>();
         };
         platform.loginItem = std::make_shared<test::MemoryLoginItem>();
         Config config;
@@ -102,6 +106,14 @@ void BM_FrozenGateway(benchmark::State& state) {
         };
         if (!waitFor(protectedNow, std::chrono::seconds(30))) {
             state.SkipWithError("the gateway did not come up");
+            return;
+        }
+        // Frozen between two polls: the first, which loads the rules too, may still be under way
+        // when the status is first shown, and on a busy machine already have run for a while.
+        int polls = 0;
+        QObject::connect(&model, &AppModel::pollEnded, &model, [&polls] { ++polls; });
+        if (!waitFor([&polls] { return polls >= 2; }, std::chrono::seconds(30))) {
+            state.SkipWithError("the gateway was not polled");
             return;
         }
         QFile file(dump);

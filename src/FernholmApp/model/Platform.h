@@ -46,9 +46,8 @@ struct Platform {
 
     // Runs the system proxy tool; called on the thread pool.
     SystemProxyCleaner::Runner proxyRunner;
-    // The file that notes where the gateway points the system proxy while protection is on, so
-    // that the start after a run that ended without putting the proxy back puts it back; empty:
-    // no note is kept.
+    // Where the gateway points the system proxy is noted here while protection is on, for the
+    // start after a run that ended without putting it back; empty: no note is kept.
     QString proxyNote;
     // For an end that comes after the session bus went, over which the desktop's settings daemon
     // takes writes: puts the proxy back from a process of its own on a bus of its own; whether it
