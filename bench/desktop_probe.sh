@@ -16,6 +16,10 @@
 #     (other work running makes the figures high), and the mapped files that hold the most
 #     resident memory.
 #
+# PROBE_TRAY=sni runs a StatusNotifierItem tray's watcher (tests/support/sni_watcher.py) on the
+# session bus in place of trayer, so that the program's icon is an exported item, not an embedded
+# window.
+#
 # Usage: bench/desktop_probe.sh [BUILD_DIR]     (default: build/normal)
 # Needs Xvfb, openbox, trayer, xdotool, xev, strace, gnome-keyring, dbus-run-session, curl.
 # Holds /tmp/port9090.lock while it runs. A benchmark: run by hand (about four minutes), not by CTest.
@@ -30,7 +34,7 @@ if [[ -z ${PROBE_INNER:-} ]]; then
     for tool in Xvfb openbox trayer xdotool xev strace gnome-keyring-daemon dbus-run-session curl flock; do
         command -v "$tool" >/dev/null || { echo "desktop_probe: $tool is missing (scripts/install-deps)" >&2; exit 1; }
     done
-    export PROBE_INNER=1 PROBE_STARTS=$starts PROBE_SETTLE=$settle PROBE_SECONDS=$seconds
+    export PROBE_INNER=1 PROBE_STARTS=$starts PROBE_SETTLE=$settle PROBE_SECONDS=$seconds PROBE_TRAY=${PROBE_TRAY:-xembed}
     exec flock -o /tmp/port9090.lock "$root/tests/support/with-secret-service.sh" --deadline 1800 \
         "$0" "$build"
 fi
@@ -62,9 +66,16 @@ export DISPLAY=$display
 for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.05; done
 openbox >/dev/null 2>&1 &
 pids+=($!)
-trayer --edge top --align right --widthtype request --height 24 --transparent false >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do xdotool search --class trayer >/dev/null 2>&1 && break; sleep 0.05; done
+if [[ $PROBE_TRAY == sni ]]; then
+    /usr/bin/python3 "$root/tests/support/sni_watcher.py" >"$work/watcher" &
+    pids+=($!)
+    for _ in $(seq 100); do grep -q ready "$work/watcher" 2>/dev/null && break; sleep 0.05; done
+else
+    trayer --edge top --align right --widthtype request --height 24 --transparent false >/dev/null 2>&1 &
+    pids+=($!)
+    for _ in $(seq 100); do xdotool search --class trayer >/dev/null 2>&1 && break; sleep 0.05; done
+fi
+echo "tray: $PROBE_TRAY"
 
 # --- the stand-in, where the program's runtime lookup finds it, and a home that has seen setup ---
 mkdir -p "$work/repo/.venv/bin" "$XDG_CONFIG_HOME/Orvendale"

@@ -86,6 +86,26 @@ private Q_SLOTS:
         QCOMPARE(packaged, installed);
     }
 
+    // Qt's Wayland platform, so that a Wayland session runs the program natively.
+    void itRecommendsQtsWaylandPlatform() {
+        QVERIFY2(
+            field(QStringLiteral("Recommends")).split(QStringLiteral(", ")).contains(QStringLiteral("qt6-wayland")),
+            qPrintable(field(QStringLiteral("Recommends"))));
+    }
+
+    // The libraries are private to the program: no maintainer script runs ldconfig for them.
+    void noMaintainerScriptRunsLdconfig() {
+        const Run contents =
+            run(QStringLiteral("sh"),
+                {QStringLiteral("-c"), QStringLiteral("dpkg-deb --ctrl-tarfile '%1' | tar -t").arg(m_package)});
+        QCOMPARE(contents.code, 0);
+        QVERIFY2(!contents.output.contains(QLatin1String("postinst")) &&
+                     !contents.output.contains(QLatin1String("postrm")),
+                 qPrintable(contents.output));
+        const Run checked = run(QStringLiteral("lintian"), {m_package});
+        QVERIFY2(!checked.output.contains(QLatin1String("ldconfig")), qPrintable(checked.output));
+    }
+
     void lintianFindsNoErrors() {
         const Run checked =
             run(QStringLiteral("lintian"), {QStringLiteral("--fail-on"), QStringLiteral("error"), m_package});

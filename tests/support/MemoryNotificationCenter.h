@@ -58,7 +58,9 @@ public:
     }
 
     // The user clicks a notification.
-    void click(const QString& identifier) { Q_EMIT clicked(identifier); }
+    void click(const QString& identifier, const QString& activationToken = {}) {
+        Q_EMIT clicked(identifier, activationToken);
+    }
 };
 
 } // namespace fernholm::test

@@ -63,9 +63,10 @@ void AppModel::start() {
 
     if (!m_systemNotifier) {
         m_systemNotifier = new SystemNotifier(m_platform.notifications, this);
-        m_systemNotifier->onClick = [self = QPointer<AppModel>(this)](NotificationTarget target) {
+        m_systemNotifier->onClick = [self = QPointer<AppModel>(this)](NotificationTarget target,
+                                                                      const QString& activationToken) {
             if (self) {
-                self->show(target);
+                self->show(target, activationToken);
             }
         };
     }
@@ -231,9 +232,9 @@ QCoro::Task<> AppModel::loadProviders() {
     }
 }
 
-void AppModel::show(NotificationTarget target) {
+void AppModel::show(NotificationTarget target, const QString& activationToken) {
     if (m_platform.windows) {
-        m_platform.windows->activateMainWindow();
+        m_platform.windows->activateMainWindow(activationToken);
     }
     switch (target) {
     case NotificationTarget::activity:

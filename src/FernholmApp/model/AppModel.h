@@ -268,7 +268,7 @@ private:
     void sidecarBecame(const SidecarState& state, const QString& tail);
     void showStartFailure(const SidecarState& state, const QString& tail);
     void reportDataKeyReset();
-    void show(NotificationTarget target);
+    void show(NotificationTarget target, const QString& activationToken = {});
     void sidecarEnded(qint64 generation);
 
     // Supervision (AppModelSupervision.cpp)

@@ -26,11 +26,12 @@ SystemNotifier::SystemNotifier(std::shared_ptr<NotificationCenter> center, QObje
         qCInfo(notificationsLog, "no session bus: notifications are off");
         return;
     }
-    connect(m_center.get(), &NotificationCenter::clicked, this, [this](const QString& identifier) {
-        if (onClick) {
-            onClick(notificationTarget(identifier));
-        }
-    });
+    connect(m_center.get(), &NotificationCenter::clicked, this,
+            [this](const QString& identifier, const QString& activationToken) {
+                if (onClick) {
+                    onClick(notificationTarget(identifier), activationToken);
+                }
+            });
     purgeStaleBypassNotifications();
 }
 

@@ -29,8 +29,10 @@ public:
     // `center` may be null: then every call does nothing.
     explicit SystemNotifier(std::shared_ptr<NotificationCenter> center, QObject* parent = nullptr);
 
-    // Where a clicked notification leads; does nothing until the owner sets it.
-    std::function<void(NotificationTarget)> onClick = [](NotificationTarget) {
+    // Where a clicked notification leads, with the server's activation token for the window it
+    // brings forward (empty when it gave none); does nothing until the owner sets it.
+    std::function<void(NotificationTarget, const QString& activationToken)> onClick = [](NotificationTarget,
+                                                                                         const QString&) {
     };
 
     // Queues one notification (a queued one with the same identifier is updated in its place)

@@ -1,7 +1,12 @@
 #include "FernholmApp/model/WindowActivator.h"
 
+#include "FernholmKit/platform/WaylandActivation.h"
+
 #include <QApplication>
+#include <QGuiApplication>
+#include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 namespace fernholm {
 
@@ -29,15 +34,50 @@ QWidget* mainWindow() {
 
 } // namespace
 
-bool WidgetWindowActivator::activateMainWindow() {
+bool isWaylandSession() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland")) ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
+}
+
+void offerActivationToken(const QString& token) {
+    if (!token.isEmpty() && QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
+    }
+}
+
+namespace {
+
+QCoro::Task<> activateWithTokenOfOurOwn(QPointer<QWidget> window) {
+    const std::optional<QString> token =
+        co_await WaylandActivation::tokenWithoutInput(QGuiApplication::desktopFileName());
+    if (!token || !window || !window->isVisible() || !window->windowHandle() || window->isActiveWindow()) {
+        co_return;
+    }
+    offerActivationToken(*token);
+    window->windowHandle()->requestActivate();
+}
+
+} // namespace
+
+void activateWindow(QWidget* window) {
+    window->raise();
+    const bool offered = !qEnvironmentVariableIsEmpty("XDG_ACTIVATION_TOKEN");
+    window->activateWindow();
+    if (!offered && QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        activateWithTokenOfOurOwn(window);
+    }
+}
+
+bool WidgetWindowActivator::activateMainWindow(const QString& token) {
     QWidget* window = mainWindow();
     if (!window) {
         return false;
     }
+    offerActivationToken(token);
     window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->show();
-    window->raise();
-    window->activateWindow();
+    activateWindow(window);
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include "FernholmApp/model/AppModel.h"
 #include "FernholmApp/model/AppPreferences.h"
+#include "FernholmApp/model/WindowActivator.h"
 #include "FernholmApp/shell/ResourceReport.h"
 #include "FernholmApp/theme/AppIcon.h"
 #include "FernholmApp/theme/Appearance.h"
@@ -180,18 +181,28 @@ void FernholmApplication::applyAppearance() {
 }
 
 void FernholmApplication::followTray() {
-    if (!m_options.tray || m_tray) {
+    if (!m_options.tray) {
         return;
     }
-    const bool available = m_options.trayAvailable ? m_options.trayAvailable() : TrayHost::available();
-    if (available) {
+    if (m_tray) {
+        m_tray->lookForTray();
+    } else if (m_options.statusNotifierBus ||
+               (m_options.trayAvailable ? m_options.trayAvailable() : TrayHost::available())) {
+        // With a bus the item waits for a watcher by itself, and is made at once.
+        makeTray();
+    }
+    if (m_tray && m_tray->presence() != TrayHost::Presence::none) {
         if (m_trayWatch) {
             m_trayWatch->stop();
         }
-        makeTray();
         return;
     }
-    // Started before the desktop's panel (an autostart often is): look again until a tray comes.
+    // Started before the desktop's panel (an autostart often is), or the tray went: look again
+    // until a tray comes. A StatusNotifierItem watcher is heard of at once; an X tray is not, and
+    // there is none to look for outside X11.
+    if (m_options.statusNotifierBus && QGuiApplication::platformName() != QLatin1String("xcb")) {
+        return;
+    }
     if (!m_trayWatch) {
         m_trayWatch = new QTimer(this);
         m_trayWatch->setInterval(trayLook);
@@ -201,34 +212,50 @@ void FernholmApplication::followTray() {
 }
 
 void FernholmApplication::makeTray() {
-    m_tray = std::make_unique<TrayHost>(*m_model, TrayHost::Hooks{
-                                                      .showWindow = [this] { showWindow(); },
-                                                      .checkPrompt =
-                                                          [this] {
-                                                              m_model->showPrompts();
-                                                              showWindow();
-                                                          },
-                                                      .quit = [this] { quit(); },
-                                                      .checkForUpdates = {},
-                                                  });
+    m_tray = std::make_unique<TrayHost>(*m_model,
+                                        TrayHost::Hooks{
+                                            .showWindow = [this] { showWindow(); },
+                                            .checkPrompt =
+                                                [this] {
+                                                    m_model->showPrompts();
+                                                    showWindow();
+                                                },
+                                            .quit = [this] { quit(); },
+                                            .checkForUpdates = {},
+                                        },
+                                        nullptr, m_options.statusNotifierBus);
+    if (m_options.trayAvailable) {
+        m_tray->setTrayCheck(m_options.trayAvailable);
+    }
+    connect(m_tray.get(), &TrayHost::presenceChanged, this, &FernholmApplication::trayPresenceChanged);
     m_tray->show();
 }
 
+void FernholmApplication::trayPresenceChanged() {
+    const bool inTray = m_tray && m_tray->presence() != TrayHost::Presence::none;
+    if (!inTray) {
+        // The tray went while the window was put away in it: the task list keeps the way back.
+        if (m_putAway && !m_window->isVisible() && !m_model->isShutDown()) {
+            m_window->showMinimized();
+        }
+        followTray();
+    } else if (m_trayWatch) {
+        m_trayWatch->stop();
+    }
+}
+
 void FernholmApplication::showWindow() {
+    m_putAway = false;
     // Only the minimised state goes: a maximised window comes back maximised.
     m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
     m_window->show();
-    m_window->raise();
-    m_window->activateWindow();
+    activateWindow(m_window.get());
 }
 
 void FernholmApplication::activate(const QString& token) {
-    // The launcher gave the later launch the right to take the focus. On Wayland the window needs
-    // that token to come forward; Qt's xdg-shell integration takes it from the environment when it
-    // activates a window (where the compositor offers xdg-activation), and X11 ignores it.
-    if (!token.isEmpty() && QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
-        qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
-    }
+    // The launcher gave the later launch the right to take the focus. Without a token, Qt asks the
+    // compositor for one itself.
+    offerActivationToken(token);
     showWindow();
 }
 
@@ -251,8 +278,14 @@ void FernholmApplication::windowShown() {
 }
 
 void FernholmApplication::closeRequested() {
-    // With no tray (yet), a new launch brings the window back; the menu's Quit ends the program.
-    m_window->hide();
+    if (m_tray && m_tray->presence() != TrayHost::Presence::none) {
+        m_putAway = true;
+        m_window->hide();
+        return;
+    }
+    // No tray shows the icon: hidden, the window would leave nothing on screen while the gateway
+    // runs. Minimised, the task list (or the dock) still shows it.
+    m_window->showMinimized();
 }
 
 void FernholmApplication::quit() {
@@ -356,6 +389,9 @@ int runApplication(int argc, char** argv, const StudioWiring& studio) {
 
     ShellOptions options;
     options.platform = Platform::system();
+    if (const QDBusConnection bus = QDBusConnection::sessionBus(); bus.isConnected()) {
+        options.statusNotifierBus = bus;
+    }
     options.quitOnSignals = true;
     options.endWithProcess = true;
     options.instance = instance;

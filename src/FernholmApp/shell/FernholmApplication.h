@@ -4,6 +4,7 @@
 #include "FernholmApp/model/Platform.h"
 #include "FernholmApp/shell/RootView.h"
 
+#include <QDBusConnection>
 #include <QObject>
 #include <QPointer>
 
@@ -30,8 +31,11 @@ struct ShellOptions {
     RootViewHooks hooks;
     // Make a tray icon once the desktop has a tray (it may come after the application does).
     bool tray = true;
-    // Whether the desktop has a tray now; empty: TrayHost::available().
+    // Whether the desktop has a tray that embeds icons now; empty: TrayHost::available().
     std::function<bool()> trayAvailable;
+    // Where to offer a StatusNotifierItem to the desktop's tray (the session bus); none: only
+    // trays that embed icons.
+    std::optional<QDBusConnection> statusNotifierBus;
     // The claim of the one instance, already taken; later launches are heard on it. May be empty.
     std::shared_ptr<SingleInstance> instance;
     // Ends the event loop, and so the process; empty: QCoreApplication::exit(0).
@@ -53,8 +57,10 @@ struct ShellOptions {
 // applied and the model started (which starts once). Quitting stops hearing later launches, shuts
 // the model down, then ends the event loop; the application's aboutToQuit does the same (a second
 // shutdown leaves the proxies alone), so every way out stops the gateway. Closing the window hides
-// it: the tray icon, or a new launch, brings it back. With endWithProcess, an exit() from a
-// library and the end of the desktop session put everything back too.
+// it while a tray shows the icon, which brings it back; with no tray it is minimised instead, so
+// that the task list keeps a way back to it (and a hidden window comes back minimised when the
+// tray goes). With endWithProcess, an exit() from a library and the end of the desktop session
+// put everything back too.
 class FernholmApplication : public QObject {
     Q_OBJECT
 public:
@@ -84,6 +90,7 @@ public:
 private:
     void followTray();
     void makeTray();
+    void trayPresenceChanged();
     void windowShown();
     void closeRequested();
     void languageChanged();
@@ -99,6 +106,7 @@ private:
     std::unique_ptr<SessionManagerClient> m_session;
     QTimer* m_trayWatch = nullptr;
     bool m_quitHooked = false;
+    bool m_putAway = false; // closed into the tray
 };
 
 // Loads Qt's own Polish texts (dialog buttons, context menus) when the language is Polish, and

@@ -67,6 +67,9 @@ DBusNotificationCenter::DBusNotificationCenter(const QDBusConnection& bus, std::
                   SLOT(actionInvoked(uint, QString)));
     m_bus.connect(serviceName, objectPath, serviceName, QStringLiteral("NotificationClosed"), this,
                   SLOT(notificationClosed(uint, uint)));
+    // Servers that speak version 1.2 send the token for the click just before ActionInvoked.
+    m_bus.connect(serviceName, objectPath, serviceName, QStringLiteral("ActivationToken"), this,
+                  SLOT(activationToken(uint, QString)));
     auto* watcher =
         new QDBusServiceWatcher(serviceName, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, &DBusNotificationCenter::ownerChanged);
@@ -249,6 +252,7 @@ void DBusNotificationCenter::ownerChanged(const QString&, const QString&, const 
     }
     // What the old service showed went with it; its numbers mean nothing to the new one.
     m_shown.clear();
+    m_tokens.clear();
     m_server.clear();
     note();
 }
@@ -261,9 +265,16 @@ void DBusNotificationCenter::actionInvoked(uint id, const QString& action) {
     if (action != defaultAction || !fromOurServer()) {
         return;
     }
+    const QString token = m_tokens.take(id);
     const QString identifier = m_shown.key(id);
     if (!identifier.isEmpty()) {
-        Q_EMIT clicked(identifier);
+        Q_EMIT clicked(identifier, token);
+    }
+}
+
+void DBusNotificationCenter::activationToken(uint id, const QString& token) {
+    if (fromOurServer() && !m_shown.key(id).isEmpty()) {
+        m_tokens.insert(id, token);
     }
 }
 
@@ -271,6 +282,7 @@ void DBusNotificationCenter::notificationClosed(uint id, uint) {
     if (!fromOurServer()) {
         return;
     }
+    m_tokens.remove(id);
     const QString identifier = m_shown.key(id);
     if (!identifier.isEmpty()) {
         m_shown.remove(identifier);

@@ -54,6 +54,7 @@ Q_SIGNALS:
 
 private Q_SLOTS:
     void actionInvoked(uint id, const QString& action);
+    void activationToken(uint id, const QString& token);
     void notificationClosed(uint id, uint reason);
     void ownerChanged(const QString& name, const QString& oldOwner, const QString& newOwner);
 
@@ -71,6 +72,7 @@ private:
     QHash<QString, uint> m_shown; // identifier -> the service's number
     QSet<QString> m_adding;       // identifiers whose Notify is under way
     QSet<QString> m_withdrawn;    // removed while their Notify was under way
+    QHash<uint, QString> m_tokens; // the server's number -> the token sent just before a click
 };
 
 } // namespace fernholm

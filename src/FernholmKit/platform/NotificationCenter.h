@@ -34,8 +34,9 @@ public:
     virtual void remove(const QStringList& identifiers) = 0;
 
 Q_SIGNALS:
-    // The user clicked a notification of ours.
-    void clicked(const QString& identifier);
+    // The user clicked a notification of ours. `activationToken`: what the server gave for
+    // bringing a window forward after the click, if anything.
+    void clicked(const QString& identifier, const QString& activationToken);
 };
 
 } // namespace fernholm

@@ -294,8 +294,10 @@ private Q_SLOTS:
         m_fakes->environment = {};
         AppModel model(m_config, m_fakes->platform());
         model.start(); // no runtime: the notifier is there all the same
-        m_fakes->notifications->click(identifier);
+        m_fakes->notifications->click(identifier, QStringLiteral("server-token"));
         QCOMPARE(m_fakes->windows->activations, 1);
+        // The server's token goes to the window it raises.
+        QCOMPARE(m_fakes->windows->tokens, QStringList{QStringLiteral("server-token")});
         QCOMPARE(model.activityRequest(), activity);
         QCOMPARE(model.homeRequest(), home);
     }

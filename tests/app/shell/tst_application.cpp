@@ -111,17 +111,20 @@ private Q_SLOTS:
         QCOMPARE(later.claim({}, {}), SingleInstance::Claim::busy);
     }
 
-    // Without a tray the window only hides; a later launch brings it back.
-    void closingWithoutATrayHides() {
+    // Without a tray the window is minimised, not hidden: the task list keeps a way back to it,
+    // and a later launch brings it back too.
+    void closingWithoutATrayMinimises() {
         Shell shell;
         shell.app->showWindow();
         shell.app->window()->close();
-        QVERIFY(!shell.app->window()->isVisible());
+        QVERIFY(shell.app->window()->isVisible());
+        QVERIFY(shell.app->window()->isMinimized());
         QVERIFY(!shell.app->model().isShutDown());
         QCOMPARE(shell.exits, 0);
         MemorySingleInstance later(shell.claims);
         QCOMPARE(later.claim({}, {}), SingleInstance::Claim::handedOver);
-        QTRY_VERIFY(shell.app->window()->isVisible());
+        QTRY_VERIFY(!shell.app->window()->isMinimized());
+        QVERIFY(shell.app->window()->isVisible());
     }
 
     void terminationSignalQuits() {

@@ -59,8 +59,10 @@ class RecordingWindows final : public WindowActivator {
 public:
     bool hasWindow = true;
     int activations = 0;
-    bool activateMainWindow() override {
+    QStringList tokens; // the activation token of each activation
+    bool activateMainWindow(const QString& token = {}) override {
         ++activations;
+        tokens << token;
         return hasWindow;
     }
 };

@@ -3,8 +3,10 @@
 #include "FernholmApp/model/AppModel.h"
 #include "FernholmApp/model/ProtectionStatus.h"
 #include "FernholmApp/model/Supervision.h"
+#include "FernholmApp/model/WindowActivator.h"
 #include "FernholmApp/shell/tray/MenuBarPopover.h"
 #include "FernholmApp/shell/tray/PopoverPlacement.h"
+#include "FernholmApp/shell/tray/StatusNotifierItem.h"
 #include "FernholmApp/theme/BrandImages.h"
 #include "FernholmApp/theme/Icons.h"
 #include "FernholmKit/presentation/ViewState.h"
@@ -58,6 +60,24 @@ bool isOn(const std::optional<Status>& status) {
     return protectionUIState(status) == ProtectionUIState::on;
 }
 
+QList<QImage> imagesOf(const QIcon& icon) {
+    QList<QImage> images;
+    for (const QSize& size : icon.availableSizes()) {
+        images << icon.pixmap(size).toImage();
+    }
+    return images;
+}
+
+// Where the panel should open, when the pointer's position is worth anything: under X11 it is
+// live; under a Wayland session the X server of XWayland knows only where the pointer last was
+// over one of its windows, and a native Wayland client knows nothing of it.
+std::optional<QPoint> livePointer() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || isWaylandSession()) {
+        return std::nullopt;
+    }
+    return QCursor::pos();
+}
+
 } // namespace
 
 // The panel's window: frameless, outside the taskbar, gone when it loses activation or on Escape.
@@ -100,19 +120,41 @@ private:
     bool m_wasActive = false;
 };
 
-TrayHost::TrayHost(AppModel& model, Hooks hooks, QObject* parent)
+TrayHost::TrayHost(AppModel& model, Hooks hooks, QObject* parent, std::optional<QDBusConnection> statusNotifierBus)
     : QObject(parent), m_model(model), m_protection(model.protection()), m_supervision(model.supervision()),
-      m_hooks(std::move(hooks)), m_tray(new QSystemTrayIcon(this)) {
+      m_hooks(std::move(hooks)) {
     m_window = std::make_unique<TrayPanelWindow>(this);
+    if (statusNotifierBus && statusNotifierBus->isConnected()) {
+        m_item = new StatusNotifierItem(*statusNotifierBus, this);
+        connect(m_item, &StatusNotifierItem::presenceChanged, this, &TrayHost::follow);
+        connect(m_item, &StatusNotifierItem::activated, this, [this](std::optional<QPoint> at) {
+            // Only a screen position helps; a native Wayland client cannot place its window.
+            togglePanel(QGuiApplication::platformName() == QLatin1String("xcb") ? at : std::nullopt);
+        });
+        connect(m_item, &StatusNotifierItem::secondaryActivated, this, [this] {
+            if (m_hooks.showWindow) {
+                m_hooks.showWindow();
+            }
+        });
+        connect(m_item, &StatusNotifierItem::contextMenuRequested, this, [this](std::optional<QPoint> at) {
+            m_menu->popup(
+                at && QGuiApplication::platformName() == QLatin1String("xcb") ? *at : livePointer().value_or(QPoint()));
+        });
+        connect(m_item, &StatusNotifierItem::activationTokenProvided, this, &offerActivationToken);
+        connect(m_item, &StatusNotifierItem::menuTriggered, this, [this](int index) {
+            const QList<QAction*> actions = m_menu->actions();
+            if (index >= 0 && index < actions.size()) {
+                actions.at(index)->trigger();
+            }
+        });
+    } else {
+        // Made at once, as before there was the item: the tests of the embedded icon read it.
+        embedded();
+    }
     buildPanel();
     buildMenu();
     updateIcon();
     updateToolTip();
-    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger) {
-            togglePanel();
-        }
-    });
     connect(&m_protection, &ProtectionStatus::statusChanged, this, [this] {
         updateIcon();
         updateToolTip();
@@ -122,8 +164,34 @@ TrayHost::TrayHost(AppModel& model, Hooks hooks, QObject* parent)
 }
 
 TrayHost::~TrayHost() {
-    m_tray->hide();
-    m_tray->setContextMenu(nullptr);
+    if (m_tray) {
+        m_tray->hide();
+        m_tray->setContextMenu(nullptr);
+    }
+}
+
+QSystemTrayIcon* TrayHost::embedded() {
+    if (m_tray) {
+        return m_tray;
+    }
+    // Made only when needed: making one is when Qt decides, once per process, whether it will
+    // export its own StatusNotifierItem (when a watcher runs then) instead of embedding.
+    m_tray = new QSystemTrayIcon(this);
+    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger) {
+            togglePanel();
+        } else if (reason == QSystemTrayIcon::MiddleClick && m_hooks.showWindow) {
+            m_hooks.showWindow();
+        }
+    });
+    if (m_menu) {
+        m_tray->setContextMenu(m_menu.get());
+    }
+    if (m_hasIcon) {
+        m_tray->setIcon(icon(m_protection.status()));
+        updateToolTip();
+    }
+    return m_tray;
 }
 
 bool TrayHost::available() {
@@ -176,24 +244,65 @@ QIcon TrayHost::icon(const std::optional<Status>& status) {
 }
 
 void TrayHost::show() {
-    m_tray->show();
+    m_shown = true;
+    follow();
+}
+
+void TrayHost::lookForTray() {
+    follow();
+}
+
+void TrayHost::follow() {
+    Presence now = Presence::none;
+    if (m_shown) {
+        if (m_item && m_item->isRegistered()) {
+            now = Presence::statusNotifier;
+        } else if (!m_item || (m_item->watcherKnown() && !m_item->hasWatcher())) {
+            // Asked only once the bus has said that no watcher runs (see embedded()).
+            if (m_trayCheck ? m_trayCheck() : available()) {
+                now = Presence::embedded;
+            }
+        }
+    }
+    if (now == Presence::embedded) {
+        embedded()->show();
+    } else if (m_tray) {
+        m_tray->hide();
+    }
+    if (now != m_presence) {
+        m_presence = now;
+        Q_EMIT presenceChanged();
+    }
 }
 
 void TrayHost::updateIcon() {
     // Most status changes (each poll of a busy gateway) leave the image as it is: the tray is
     // told, and redraws, only when it changes.
     const TraySymbol shown = symbol(m_protection.status());
-    if (shown == m_symbol && !m_tray->icon().isNull()) {
+    if (shown == m_symbol && m_hasIcon) {
         return;
     }
     m_symbol = shown;
-    m_tray->setIcon(icon(m_protection.status()));
+    m_hasIcon = true;
+    const QIcon image = icon(m_protection.status());
+    if (m_tray) {
+        m_tray->setIcon(image);
+    }
+    if (m_item) {
+        m_item->setIcon(imagesOf(image));
+    }
 }
 
 void TrayHost::updateToolTip() {
     const MenuProtectionItem item =
         menuProtectionItem(m_protection.status(), false, m_supervision.link(), m_supervision.proxyStuck());
-    m_tray->setToolTip(QStringLiteral("Tarvine\n") + L10n::translated(item.statusText));
+    const QString text = L10n::translated(item.statusText);
+    if (m_tray) {
+        m_tray->setToolTip(QStringLiteral("Tarvine\n") + text);
+    }
+    if (m_item) {
+        m_item->setToolTip(QStringLiteral("Tarvine"), text);
+    }
 }
 
 void TrayHost::buildMenu() {
@@ -209,8 +318,17 @@ void TrayHost::buildMenu() {
     menu->addAction(fernholm::tr(QStringLiteral("Check a prompt")), this, call(m_hooks.checkPrompt));
     menu->addSeparator();
     menu->addAction(fernholm::tr(QStringLiteral("Quit")), this, call(m_hooks.quit));
-    m_tray->setContextMenu(menu.get());
+    if (m_tray) {
+        m_tray->setContextMenu(menu.get());
+    }
     m_menu = std::move(menu);
+    if (m_item) {
+        QStringList entries;
+        for (const QAction* action : m_menu->actions()) {
+            entries << (action->isSeparator() ? QString() : action->text());
+        }
+        m_item->setMenu(entries);
+    }
 }
 
 void TrayHost::buildPanel() {
@@ -218,10 +336,13 @@ void TrayHost::buildPanel() {
     delete m_panel;
     const auto hideThen = [this](const std::function<void()>& hook) -> std::function<void()> {
         return [this, hook] {
-            hidePanel();
+            // The hook first: a window raised while the panel still has the focus is raised on the
+            // strength of the click on the panel (on Wayland the activation token is taken from
+            // the focused window); once the panel is hidden, nothing of ours has the focus.
             if (hook) {
                 hook();
             }
+            hidePanel();
         };
     };
     m_panel = new MenuBarPopover(m_model, m_hooks.checkForUpdates ? hideThen(m_hooks.checkForUpdates) : nullptr,
@@ -240,34 +361,33 @@ bool TrayHost::isPanelVisible() const {
     return m_window->isVisible();
 }
 
-void TrayHost::togglePanel() {
+void TrayHost::togglePanel(std::optional<QPoint> at) {
     if (m_window->isVisible()) {
         hidePanel();
     } else if (!m_sinceAutoHide.isValid() || m_sinceAutoHide.elapsed() > reopenGuardMs) {
-        showPanel();
+        showPanel(at);
     }
 }
 
-void TrayHost::showPanel() {
+void TrayHost::showPanel(std::optional<QPoint> at) {
     m_panel->refresh();
     m_window->adjustSize();
     const QSize size = m_window->sizeHint().expandedTo(m_panel->sizeHint());
-    const QRect icon = m_tray->geometry();
+    const QRect icon = m_presence == Presence::embedded && m_tray ? m_tray->geometry() : QRect();
     const bool hasIcon = icon.isValid() && !icon.isEmpty();
-    const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-    const std::optional<QPoint> cursor = wayland ? std::nullopt : std::optional<QPoint>(QCursor::pos());
+    const std::optional<QPoint> point = at ? at : livePointer();
     QScreen* screen = hasIcon ? QGuiApplication::screenAt(icon.center()) : nullptr;
-    if (!screen && cursor) {
-        screen = QGuiApplication::screenAt(*cursor);
+    if (!screen && point) {
+        screen = QGuiApplication::screenAt(*point);
     }
     if (!screen) {
         screen = QGuiApplication::primaryScreen();
     }
     const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), size);
-    m_window->setGeometry(popoverPlacement(icon, size, available, cursor));
+    // On Wayland the position is the compositor's to choose: only the size is ours.
+    m_window->setGeometry(popoverPlacement(icon, size, available, point));
     m_window->show();
-    m_window->raise();
-    m_window->activateWindow();
+    activateWindow(m_window.get());
     Q_EMIT panelShown();
 }
 

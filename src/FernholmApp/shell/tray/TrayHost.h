@@ -2,9 +2,11 @@
 
 #include "FernholmKit/control/Models.h"
 
+#include <QDBusConnection>
 #include <QElapsedTimer>
 #include <QIcon>
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 
 #include <functional>
@@ -22,6 +24,7 @@ class AppModel;
 class ProtectionStatus;
 class Supervision;
 class MenuBarPopover;
+class StatusNotifierItem;
 
 // What the tray icon shows: the product mark while protection is on, the struck-through mark
 // otherwise, and a shield symbol in place of a mark whose image is missing.
@@ -32,12 +35,17 @@ enum class TraySymbol { mark, markOff, onGlyph, offGlyph };
 // "Check a prompt", "Quit") for trays that send no clicks. The panel is a frameless tool window
 // holding a MenuBarPopover; it hides when it loses activation and on Escape.
 //
-// Make it only where TrayHost::available(); nothing is shown until show().
+// Two kinds of tray: a StatusNotifierItem host (the item is exported on `statusNotifierBus`, when
+// given) and an X tray that embeds the icon (QSystemTrayIcon). The first is used whenever its
+// watcher runs, also when it comes or comes back later; the second only while no watcher runs.
+// With the item, a left click opens the panel (at the host's position where one can be trusted),
+// a middle click opens the main window, a right click shows the menu.
 //
-//     if (TrayHost::available()) {
-//         tray = std::make_unique<TrayHost>(model, TrayHost::Hooks{showWindow, checkPrompt, quit, {}});
-//         tray->show();
-//     }
+// Nothing is shown until show().
+//
+//     tray = std::make_unique<TrayHost>(model, TrayHost::Hooks{showWindow, checkPrompt, quit, {}},
+//                                       nullptr, QDBusConnection::sessionBus());
+//     tray->show();
 //     // after a language change:
 //     tray->retranslate();
 class TrayHost : public QObject {
@@ -50,11 +58,16 @@ public:
         std::function<void()> checkForUpdates; // may be empty: the panel then has no Updates row
     };
 
+    // Where the icon is.
+    enum class Presence { none, statusNotifier, embedded };
+
     // `model` must outlive the host.
-    TrayHost(AppModel& model, Hooks hooks, QObject* parent = nullptr);
+    TrayHost(AppModel& model, Hooks hooks, QObject* parent = nullptr,
+             std::optional<QDBusConnection> statusNotifierBus = std::nullopt);
     ~TrayHost() override;
 
-    // Whether the desktop has a tray to show an icon in.
+    // Whether the desktop has a tray that embeds icons (an X tray, or Qt's own StatusNotifierItem
+    // when a watcher ran the first time Qt looked).
     static bool available();
 
     // The symbol for a status, given whether the shipped marks can be loaded.
@@ -66,13 +79,25 @@ public:
     void show();
     // Texts in the current language: the tooltip, the menu and the panel (rebuilt, hidden).
     void retranslate();
+    // Where the icon is shown now; none until show(), and while no tray takes it.
+    Presence presence() const { return m_presence; }
+    // Looks again whether an X tray runs (Qt tells nothing when one appears); the item follows
+    // its watcher by itself.
+    void lookForTray();
+    // How to tell whether an X tray runs; the default is available().
+    void setTrayCheck(std::function<bool()> check) { m_trayCheck = std::move(check); }
 
-    void showPanel();
+    // `at`: where the host says the click was, in screen coordinates; placed by the icon, else
+    // there, else by the pointer where the pointer's position is known.
+    void showPanel(std::optional<QPoint> at = std::nullopt);
     void hidePanel();
-    void togglePanel();
+    void togglePanel(std::optional<QPoint> at = std::nullopt);
     bool isPanelVisible() const;
 
+    // The embedded icon; null while the item is used instead and no X tray was ever looked for.
     QSystemTrayIcon* trayIcon() const { return m_tray; }
+    // The exported item; null without a bus.
+    StatusNotifierItem* statusNotifierItem() const { return m_item; }
     QMenu* menu() const { return m_menu.get(); }
     QWidget* panelWindow() const { return m_window.get(); }
     MenuBarPopover* panel() const { return m_panel; }
@@ -80,8 +105,11 @@ public:
 
 Q_SIGNALS:
     void panelShown();
+    void presenceChanged();
 
 private:
+    void follow();
+    QSystemTrayIcon* embedded();
     void updateIcon();
     void updateToolTip();
     void buildMenu();
@@ -92,11 +120,16 @@ private:
     const ProtectionStatus& m_protection;
     const Supervision& m_supervision;
     Hooks m_hooks;
-    QSystemTrayIcon* m_tray;
+    QSystemTrayIcon* m_tray = nullptr;
+    StatusNotifierItem* m_item = nullptr;
+    Presence m_presence = Presence::none;
+    bool m_shown = false;
+    std::function<bool()> m_trayCheck;
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<QWidget> m_window;
     QPointer<MenuBarPopover> m_panel;
     TraySymbol m_symbol = TraySymbol::markOff;
+    bool m_hasIcon = false;
     QElapsedTimer m_sinceAutoHide;
 
     friend class TrayPanelWindow;

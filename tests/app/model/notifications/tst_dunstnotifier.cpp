@@ -69,7 +69,7 @@ private Q_SLOTS:
             std::make_shared<DBusNotificationCenter>(QDBusConnection::sessionBus(), temp.filePath(QStringLiteral("n")));
         SystemNotifier notifier(center);
         QList<NotificationTarget> clicks;
-        notifier.onClick = [&clicks](NotificationTarget target) {
+        notifier.onClick = [&clicks](NotificationTarget target, const QString&) {
             clicks.append(target);
         };
         const QString identifier = bypassNotificationPrefix + QStringLiteral("firefox");

@@ -73,7 +73,13 @@ public Q_SLOTS:
     }
     QStringList GetCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body")}; }
 
-    void invoke(uint id, const QString& action) { Q_EMIT ActionInvoked(id, action); }
+    // A server of version 1.2 sends the click's activation token first.
+    void invoke(uint id, const QString& action, const QString& token = {}) {
+        if (!token.isEmpty()) {
+            Q_EMIT ActivationToken(id, token);
+        }
+        Q_EMIT ActionInvoked(id, action);
+    }
     void expire(uint id) {
         {
             QMutexLocker lock(&m_lock);
@@ -85,6 +91,7 @@ public Q_SLOTS:
 Q_SIGNALS:
     void NotificationClosed(uint id, uint reason);
     void ActionInvoked(uint id, const QString& action);
+    void ActivationToken(uint id, const QString& token);
 
 private:
     mutable QMutex m_lock;
@@ -147,9 +154,10 @@ public:
     QString uniqueName() const { return bus().baseService(); }
 
     // Emits from the service's own thread, as the service would.
-    void invoke(uint id, const QString& action) {
+    void invoke(uint id, const QString& action, const QString& token = {}) {
         QMetaObject::invokeMethod(
-            server(), [server = server(), id, action] { server->invoke(id, action); }, Qt::BlockingQueuedConnection);
+            server(), [server = server(), id, action, token] { server->invoke(id, action, token); },
+            Qt::BlockingQueuedConnection);
     }
     void expire(uint id) {
         QMetaObject::invokeMethod(
@@ -184,6 +192,7 @@ class SystemNotifierTest : public QObject {
     std::unique_ptr<QTemporaryDir> m_temp;
     std::unique_ptr<ServerHost> m_host;
     QList<NotificationTarget> m_clicks;
+    QStringList m_tokens; // the activation token of each click
 
     QString shownFile() const { return m_temp->filePath(QStringLiteral("shown.json")); }
 
@@ -191,8 +200,9 @@ class SystemNotifierTest : public QObject {
     std::unique_ptr<SystemNotifier> makeNotifier() {
         auto center = std::make_shared<DBusNotificationCenter>(QDBusConnection::sessionBus(), shownFile());
         auto notifier = std::make_unique<SystemNotifier>(center);
-        notifier->onClick = [this](NotificationTarget target) {
+        notifier->onClick = [this](NotificationTarget target, const QString& token) {
             m_clicks.append(target);
+            m_tokens.append(token);
         };
         return notifier;
     }
@@ -222,6 +232,7 @@ private Q_SLOTS:
         QVERIFY(m_temp->isValid());
         m_host = std::make_unique<ServerHost>();
         m_clicks.clear();
+        m_tokens.clear();
         logged.clear();
     }
     void cleanup() { m_host.reset(); }
@@ -331,6 +342,22 @@ private Q_SLOTS:
         m_host->invoke(1, QStringLiteral("default"));
         QTRY_COMPARE(m_clicks.size(), clicks.size() + 1);
         QCOMPARE(m_clicks.mid(0, clicks.size()), clicks);
+    }
+
+    // The token a server sends with a click goes with that click only, to the window it raises.
+    void aClickCarriesTheServersActivationToken() {
+        m_host->start();
+        const auto notifier = makeNotifier();
+        notifier->post(bypassA, QStringLiteral("one"), QString());
+        notifier->post(blocked, QStringLiteral("two"), QString());
+        QTRY_COMPARE(server().log().size(), 2);
+        m_host->invoke(1, QStringLiteral("default"), QStringLiteral("token-1"));
+        // A token for a number that is not ours, then a click without one.
+        m_host->invoke(7, QStringLiteral("default"), QStringLiteral("token-7"));
+        m_host->invoke(2, QStringLiteral("default"));
+        QTRY_COMPARE(m_clicks.size(), 2);
+        QCOMPARE(m_clicks, (QList<NotificationTarget>{NotificationTarget::home, NotificationTarget::activity}));
+        QCOMPARE(m_tokens, (QStringList{QStringLiteral("token-1"), QString()}));
     }
 
     // The service restarted while we ran: its new self numbers afresh, so the old numbers are

@@ -40,9 +40,10 @@ private Q_SLOTS:
         shell.showWindow();
         QVERIFY(!shell.tray());
 
-        // With no tray, closing only hides the window.
+        // With no tray, closing minimises the window: hidden, it would leave nothing on screen.
         shell.window()->close();
-        QVERIFY(!shell.window()->isVisible());
+        QVERIFY(shell.window()->isMinimized());
+        QVERIFY(shell.window()->isVisible());
         QVERIFY(!shell.model().isShutDown());
 
         QProcess trayer;
@@ -53,9 +54,14 @@ private Q_SLOTS:
                                                 QStringLiteral("24")});
         QVERIFY2(trayer.waitForStarted(), "trayer is not installed (scripts/install-deps installs it)");
         QTRY_VERIFY_WITH_TIMEOUT(shell.tray(), 20'000);
+        QCOMPARE(shell.tray()->presence(), TrayHost::Presence::embedded);
         QVERIFY(shell.tray()->trayIcon()->isVisible());
         // Embedded: the tray gave the icon its place.
         QTRY_VERIFY_WITH_TIMEOUT(!shell.tray()->trayIcon()->geometry().isEmpty(), 20'000);
+        // With the icon in the tray, closing puts the window away in it.
+        shell.showWindow();
+        shell.window()->close();
+        QVERIFY(!shell.window()->isVisible());
         trayer.terminate();
         trayer.waitForFinished();
     }

@@ -1,0 +1,40 @@
+# Run by CPack after it made the Debian package (CPACK_POST_BUILD_SCRIPTS): removes the postinst
+# and postrm that CPack writes for any package with libraries under usr/lib when all they do is
+# run ldconfig. Nothing else in the package changes; dpkg-deb builds it again in place.
+foreach(package ${CPACK_PACKAGE_FILES})
+    if(NOT package MATCHES "\\.deb$")
+        continue()
+    endif()
+    set(tree "${package}.tree")
+    file(REMOVE_RECURSE "${tree}")
+    execute_process(COMMAND dpkg-deb --raw-extract "${package}" "${tree}" RESULT_VARIABLE failed)
+    if(failed)
+        message(FATAL_ERROR "dpkg-deb could not unpack ${package}")
+    endif()
+    set(changed FALSE)
+    foreach(script postinst postrm)
+        set(path "${tree}/DEBIAN/${script}")
+        if(EXISTS "${path}")
+            # What CPack writes: the interpreter line, set -e, and ldconfig inside one
+            # `if [ "$1" = "configure" ]; then ... fi`. Anything else, and the script stays.
+            file(READ "${path}" text)
+            string(REGEX REPLACE "#![^\n]*\n" "" rest "${text}")
+            string(REGEX REPLACE "set -e" "" rest "${rest}")
+            string(REGEX REPLACE "if \\[ \"\\$1\" = \"[a-z-]+\" \\][ \t]*;[ \t]*then[ \t\n]*ldconfig[ \t\n]*fi" "" rest
+                                 "${rest}")
+            string(STRIP "${rest}" rest)
+            if(rest STREQUAL "")
+                file(REMOVE "${path}")
+                set(changed TRUE)
+            endif()
+        endif()
+    endforeach()
+    if(changed)
+        execute_process(COMMAND dpkg-deb --root-owner-group --build "${tree}" "${package}"
+                        OUTPUT_QUIET RESULT_VARIABLE failed)
+        if(failed)
+            message(FATAL_ERROR "dpkg-deb could not build ${package} again")
+        endif()
+    endif()
+    file(REMOVE_RECURSE "${tree}")
+endforeach()

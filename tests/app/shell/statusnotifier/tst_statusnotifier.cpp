@@ -1,0 +1,359 @@
+// The tray host in a StatusNotifierItem tray under X11 (see tst_statusnotifier.cmake): the item
+// registers with a watcher that comes after it and again after the watcher restarts, and answers
+// a host's clicks, its menu and its questions as a tray host asks them, over the bus.
+#include "FernholmApp/model/AppModel.h"
+#include "FernholmApp/shell/tray/MenuBarPopover.h"
+#include "FernholmApp/shell/tray/StatusNotifierItem.h"
+#include "FernholmApp/shell/tray/TrayHost.h"
+#include "FernholmKit/text/L10n.h"
+#include "app/support/AppModelAccess.h"
+#include "app/support/TestPlatform.h"
+#include "app/support/ViewTesting.h"
+#include "support/StatusFixtures.h"
+
+#include <QCursor>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDBusReply>
+#include <QDBusVariant>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QTest>
+
+using namespace fernholm;
+using namespace fernholm::test;
+
+namespace {
+
+constexpr int patienceMs = 20'000;
+const QString itemInterface = QStringLiteral("org.kde.StatusNotifierItem");
+const QString menuInterface = QStringLiteral("com.canonical.dbusmenu");
+
+// The tray's watcher, as a process of its own that the test starts and ends.
+class Watcher {
+public:
+    bool start() {
+        m_process.setProgram(QStringLiteral("/usr/bin/python3"));
+        m_process.setArguments({QStringLiteral(FERNHOLM_SNI_WATCHER)});
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start();
+        if (!m_process.waitForStarted() || !m_process.waitForReadyRead(patienceMs)) {
+            qWarning() << "the watcher did not start (scripts/install-deps installs python3-dbus)";
+            return false;
+        }
+        return m_process.readLine().trimmed() == "ready";
+    }
+    void stop() {
+        m_process.terminate();
+        m_process.waitForFinished();
+    }
+    ~Watcher() {
+        if (m_process.state() != QProcess::NotRunning) {
+            stop();
+        }
+    }
+
+private:
+    QProcess m_process;
+};
+
+// The tray host's side: its own connection to the bus, as a host in another process has.
+QDBusConnection host() {
+    return QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("host"));
+}
+
+QDBusMessage call(const QString& service, const QString& path, const QString& interface, const QString& method,
+                  const QVariantList& arguments = {}) {
+    QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
+    message.setArguments(arguments);
+    // Not a blocking call: the item answers from this very thread's event loop.
+    QDBusPendingCall pending = host().asyncCall(message);
+    if (!QTest::qWaitFor([&] { return pending.isFinished(); }, patienceMs)) {
+        qWarning() << method << "got no answer";
+    }
+    return pending.reply();
+}
+
+QVariant busProperty(const QString& service, const QString& path, const QString& interface, const QString& name) {
+    const QDBusMessage reply = call(service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                    QStringLiteral("Get"), {interface, name});
+    return reply.arguments().value(0).value<QDBusVariant>().variant();
+}
+
+QStringList registeredItems() {
+    const QVariant items =
+        busProperty(StatusNotifierItem::watcherService, StatusNotifierItem::watcherPath,
+                    StatusNotifierItem::watcherService, QStringLiteral("RegisteredStatusNotifierItems"));
+    return items.toStringList();
+}
+
+// The sizes of the item's icon, read from the bus: a(iiay).
+QList<QSize> iconSizes(const QString& service) {
+    const QDBusArgument argument =
+        busProperty(service, StatusNotifierItem::itemPath, itemInterface, QStringLiteral("IconPixmap"))
+            .value<QDBusArgument>();
+    QList<QSize> sizes;
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        int width = 0;
+        int height = 0;
+        QByteArray bytes;
+        argument.beginStructure();
+        argument >> width >> height >> bytes;
+        argument.endStructure();
+        if (bytes.size() == qsizetype(width) * height * 4) {
+            sizes << QSize(width, height);
+        }
+    }
+    argument.endArray();
+    return sizes;
+}
+
+// The labels of the menu's entries, from GetLayout: (u (ia{sv}av)); a separator reads "-".
+QStringList menuLabels(const QString& service) {
+    const QDBusMessage reply =
+        call(service, StatusNotifierItem::menuPath, menuInterface, QStringLiteral("GetLayout"), {0, -1, QStringList()});
+    const QDBusArgument layout = reply.arguments().value(1).value<QDBusArgument>();
+    QStringList labels;
+    int id = 0;
+    QVariantMap properties;
+    layout.beginStructure();
+    layout >> id >> properties;
+    layout.beginArray();
+    while (!layout.atEnd()) {
+        QDBusVariant wrapped;
+        layout >> wrapped;
+        const QDBusArgument child = wrapped.variant().value<QDBusArgument>();
+        int childId = 0;
+        QVariantMap childProperties;
+        child.beginStructure();
+        child >> childId >> childProperties;
+        child.endStructure();
+        labels << (childProperties.value(QStringLiteral("type")).toString() == QLatin1String("separator")
+                       ? QStringLiteral("-")
+                       : childProperties.value(QStringLiteral("label")).toString());
+    }
+    layout.endArray();
+    layout.endStructure();
+    return labels;
+}
+
+struct Host {
+    Host() {
+        AppModelAccess::setStatus(model, status(Protection::on, true));
+        tray = std::make_unique<TrayHost>(
+            model, TrayHost::Hooks{[this] { ++windows; }, [this] { ++prompts; }, [this] { ++quits; }, {}}, nullptr,
+            QDBusConnection::sessionBus());
+        tray->show();
+    }
+    QString service() const { return tray->statusNotifierItem()->serviceName(); }
+
+    TestPlatform fakes;
+    AppModel model{quickConfig(), fakes.platform()};
+    std::unique_ptr<TrayHost> tray;
+    int windows = 0;
+    int prompts = 0;
+    int quits = 0;
+};
+
+// How far a point lies from a rectangle (0 inside it), along each axis.
+QPoint distance(const QRect& rect, const QPoint& point) {
+    return {std::max({rect.left() - point.x(), 0, point.x() - rect.right()}),
+            std::max({rect.top() - point.y(), 0, point.y() - rect.bottom()})};
+}
+
+} // namespace
+
+class StatusNotifierTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() {
+        useBundledResources();
+        L10n::setLanguage(QStringLiteral("en"));
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        QVERIFY2(QDBusConnection::sessionBus().isConnected(), "run on a private session bus (dbus-run-session)");
+        QVERIFY2(!TrayHost::available(), "an X tray runs on this display");
+    }
+
+    // Started before the desktop's tray, as an autostart often is: no icon anywhere until the
+    // watcher comes, then the item; when the tray restarts, the item again.
+    void aWatcherThatComesLaterGetsTheItem() {
+        Host h;
+        QVERIFY(!h.service().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(h.tray->statusNotifierItem()->watcherKnown(), patienceMs);
+        QCOMPARE(h.tray->presence(), TrayHost::Presence::none);
+
+        Watcher watcher;
+        QVERIFY(watcher.start());
+        QTRY_COMPARE_WITH_TIMEOUT(h.tray->presence(), TrayHost::Presence::statusNotifier, patienceMs);
+        const QString item = h.service() + StatusNotifierItem::itemPath;
+        QCOMPARE(registeredItems(), QStringList{item});
+        // Qt's own icon was never made: it would have become a second item.
+        QVERIFY(!h.tray->trayIcon());
+
+        watcher.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(h.tray->presence(), TrayHost::Presence::none, patienceMs);
+        Watcher again;
+        QVERIFY(again.start());
+        QTRY_COMPARE_WITH_TIMEOUT(h.tray->presence(), TrayHost::Presence::statusNotifier, patienceMs);
+        QCOMPARE(registeredItems(), QStringList{item});
+    }
+
+    // What a host reads to draw the item: the mark at several sizes, the title, the status line.
+    void theHostReadsTheIconAndTheToolTip() {
+        Watcher watcher;
+        QVERIFY(watcher.start());
+        Host h;
+        QTRY_COMPARE_WITH_TIMEOUT(h.tray->presence(), TrayHost::Presence::statusNotifier, patienceMs);
+        const QList<QSize> sizes = iconSizes(h.service());
+        QVERIFY2(sizes.contains(QSize(22, 22)) && sizes.contains(QSize(32, 32)), qPrintable(QDebug::toString(sizes)));
+        QCOMPARE(
+            busProperty(h.service(), StatusNotifierItem::itemPath, itemInterface, QStringLiteral("Title")).toString(),
+            QStringLiteral("Tarvine"));
+        QCOMPARE(busProperty(h.service(), StatusNotifierItem::itemPath, itemInterface, QStringLiteral("Menu"))
+                     .value<QDBusObjectPath>()
+                     .path(),
+                 StatusNotifierItem::menuPath);
+        QVERIFY(!h.tray->statusNotifierItem()->toolTipText().isEmpty());
+    }
+
+    // A host that gives the click's position in screen coordinates (GNOME's extension, Plasma on
+    // X11, Xfce): the panel opens there, inside the screen; a second click closes it.
+    void activateOpensThePanelWhereTheHostSays_data() {
+        QTest::addColumn<QPoint>("at");
+        QTest::newRow("top right") << QPoint(1000, 12);
+        QTest::newRow("bottom left") << QPoint(24, 750);
+        QTest::newRow("bottom right corner") << QPoint(1023, 767);
+        QTest::newRow("middle") << QPoint(500, 380);
+    }
+    void activateOpensThePanelWhereTheHostSays() {
+        QFETCH(QPoint, at);
+        Watcher watcher;
+        QVERIFY(watcher.start());
+        Host h;
+        QTRY_COMPARE_WITH_TIMEOUT(h.tray->presence(), TrayHost::Presence::statusNotifier, patienceMs);
+
+        call(h.service(), StatusNotifierItem::itemPath, itemInterface, QStringLiteral("Activate"), {at.x(), at.y()});
+        QTRY_VERIFY_WITH_TIMEOUT(h.tray->isPanelVisible(), patienceMs);
+        QWidget* window = h.tray->panelWindow();
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QTRY_VERIFY_WITH_TIMEOUT(screen.contains(window->geometry()), patienceMs);
+        QCOMPARE(window->width(), MenuBarPopover::panelWidth);
+        const QPoint off = distance(window->geometry(), at);
+        QVERIFY2(off.x() <= 8 && off.y() <= 8, qPrintable(QStringLiteral("panel %1 is %2,%3 away from the click")
+                                                              .arg(QDebug::toString(window->geometry()))
+                                                              .arg(off.x())
+                                                              .arg(off.y())));
+
+        call(h.service(), StatusNotifierItem::itemPath, itemInterface, QStringLiteral("Activate"), {at.x(), at.y()});
+        QTRY_VERIFY_WITH_TIMEOUT(!h.tray->isPanelVisible(), patienceMs);
+        QCOMPARE(h.windows, 0);
+    }
+
+    // A host that gives no position: under X11 the panel opens by the pointer. Under a Wayland
+    // session (XWayland) the X server's pointer is wherever it last was over an X window, so the
+    // panel takes its corner instead.
+    void withoutAPositionThePointerCountsOnlyUnderX11_data() {
+        QTest::addColumn<QByteArray>("sessionType");
+        QTest::addColumn<bool>("byThePointer");
+        QTest::newRow("X11 session") << QByteArray("x11") << true;
+        QTest::newRow("Wayland session") << QByteArray("wayland") << false;
+    }
+    void withoutAPositionThePointerCountsOnlyUnderX11() {
+        QFETCH(QByteArray, sessionType);
+        QFETCH(bool, byThePointer);
+        Watcher watcher;
+        QVERIFY(watcher.start());
+        Host h;
+        QTRY_COMPARE_WITH_TIMEOUT(h.tray->presence(), TrayHost::Presence::statusNotifier, patienceMs);
+        const QPoint pointer(120, 700);
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QString::number(pointer.x()), QString::number(pointer.y())});
+        QVERIFY2(xdotool.waitForFinished() && xdotool.exitCode() == 0, "xdotool is missing (scripts/install-deps)");
+        QTRY_COMPARE_WITH_TIMEOUT(QCursor::pos(), pointer, patienceMs);
+        const QByteArray was = qgetenv("XDG_SESSION_TYPE");
+        qputenv("XDG_SESSION_TYPE", sessionType);
+        call(h.service(), StatusNotifierItem::itemPath, itemInterface, QStringLiteral("Activate"), {0, 0});
+        QTRY_VERIFY_WITH_TIMEOUT(h.tray->isPanelVisible(), patienceMs);
+        qputenv("XDG_SESSION_TYPE", was);
+        QWidget* window = h.tray->panelWindow();
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QTRY_VERIFY_WITH_TIMEOUT(screen.contains(window->geometry()), patienceMs);
+        const QPoint off = distance(window->geometry(), pointer);
+        if (byThePointer) {
+            QVERIFY2(off.x() <= 8 && off.y() <= 8, qPrintable(QDebug::toString(window->geometry())));
+        } else {
+            QVERIFY2(window->geometry().right() > screen.center().x() && window->geometry().top() < screen.center().y(),
+                     qPrintable(QDebug::toString(window->geometry())));
+        }
+    }
+
+    // A middle click opens the main window; a host's activation token before it is taken.
+    void secondaryActivateOpensTheWindow() {
+        Watcher watcher;
+        QVERIFY(watcher.start());
+        Host h;
+        QTRY_COMPARE_WITH_TIMEOUT(h.tray->presence(), TrayHost::Presence::statusNotifier, patienceMs);
+        const QDBusMessage token = call(h.service(), StatusNotifierItem::itemPath, itemInterface,
+                                        QStringLiteral("ProvideXdgActivationToken"), {QStringLiteral("token-1")});
+        QCOMPARE(token.type(), QDBusMessage::ReplyMessage);
+        call(h.service(), StatusNotifierItem::itemPath, itemInterface, QStringLiteral("SecondaryActivate"), {0, 0});
+        QTRY_COMPARE_WITH_TIMEOUT(h.windows, 1, patienceMs);
+        QVERIFY(!h.tray->isPanelVisible());
+    }
+
+    // The menu as the host draws it (com.canonical.dbusmenu), and a click on each entry.
+    void theExportedMenuReachesItsHooks_data() {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<int>("windows");
+        QTest::addColumn<int>("prompts");
+        QTest::addColumn<int>("quits");
+        QTest::newRow("Open Tarvine") << 1 << 1 << 0 << 0;
+        QTest::newRow("Check a prompt") << 2 << 0 << 1 << 0;
+        QTest::newRow("separator") << 3 << 0 << 0 << 0;
+        QTest::newRow("Quit") << 4 << 0 << 0 << 1;
+        QTest::newRow("no such entry") << 9 << 0 << 0 << 0;
+    }
+    void theExportedMenuReachesItsHooks() {
+        QFETCH(int, id);
+        QFETCH(int, windows);
+        QFETCH(int, prompts);
+        QFETCH(int, quits);
+        Watcher watcher;
+        QVERIFY(watcher.start());
+        Host h;
+        QTRY_COMPARE_WITH_TIMEOUT(h.tray->presence(), TrayHost::Presence::statusNotifier, patienceMs);
+        QCOMPARE(menuLabels(h.service()), (QStringList{QStringLiteral("Open Tarvine"), QStringLiteral("Check a prompt"),
+                                                       QStringLiteral("-"), QStringLiteral("Quit")}));
+        call(h.service(), StatusNotifierItem::menuPath, menuInterface, QStringLiteral("Event"),
+             {id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(QString())), 0u});
+        // A marker that the click before has been carried out: the next one, on Check a prompt.
+        call(h.service(), StatusNotifierItem::menuPath, menuInterface, QStringLiteral("Event"),
+             {2, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(QString())), 0u});
+        QTRY_COMPARE_WITH_TIMEOUT(h.prompts, prompts + 1, patienceMs);
+        QCOMPARE(h.windows, windows);
+        QCOMPARE(h.quits, quits);
+    }
+
+    // The menu follows the language: the host is told the layout changed and reads it anew.
+    void theMenuFollowsTheLanguage() {
+        Watcher watcher;
+        QVERIFY(watcher.start());
+        Host h;
+        QTRY_COMPARE_WITH_TIMEOUT(h.tray->presence(), TrayHost::Presence::statusNotifier, patienceMs);
+        L10n::setLanguage(QStringLiteral("pl"));
+        h.tray->retranslate();
+        const QStringList polish = menuLabels(h.service());
+        L10n::setLanguage(QStringLiteral("en"));
+        QCOMPARE(polish.first(), QStringLiteral("Otwórz Tarvine"));
+        QCOMPARE(polish.size(), 4);
+    }
+};
+
+QTEST_MAIN(StatusNotifierTest)
+#include "tst_statusnotifier.moc"

@@ -1,0 +1,445 @@
+// The built program in a Wayland session (see tst_wayland.cmake): a headless sway with Qt's
+// Wayland platform, a StatusNotifierWatcher on the session bus, the stand-in gateway on the real
+// port. The test is a Wayland client too: its own window covers the program's (sway stacks new
+// windows as tabs over the old), and it plays the tray host's part over the bus.
+//
+// - Many starts in a row survive (a start used to crash when the machine was busy).
+// - The window maps, the item registers; Activate opens the panel where sway puts it, a second
+//   Activate closes it; the menu's "Open Tarvine" and a later launch bring the covered window
+//   forward; a watcher started after the program gets the item; the menu's Quit ends the program
+//   and its gateway.
+// - Screenshots of the window and the panel, light and dark.
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSettings>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+
+#include <csignal>
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr quint16 port = 9090;
+constexpr int patienceMs = 30'000;
+// A quitting program stops its gateway within the model's terminate grace (5 s); a loaded machine
+// stretches that.
+constexpr int quitBound = 30'000;
+
+const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString itemInterface = QStringLiteral("org.kde.StatusNotifierItem");
+const QString menuInterface = QStringLiteral("com.canonical.dbusmenu");
+
+bool hasEnded(QProcess* process, int bound) {
+    return process->state() == QProcess::NotRunning || process->waitForFinished(bound);
+}
+
+// Processes whose command line names `folder`: the gateway launched from the stand-in checkout.
+QStringList processesUnder(const QString& folder) {
+    QStringList found;
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(folder.toLocal8Bit())) {
+            found.append(pid);
+        }
+    }
+    return found;
+}
+
+// One window as sway knows it.
+struct View {
+    qint64 pid = 0;
+    QString name;
+    QRect rect;
+    bool focused = false;
+    bool floating = false;
+};
+
+void collect(const QJsonObject& node, bool floating, QList<View>& views) {
+    if (node.value(QLatin1String("pid")).toInteger() > 0) {
+        const QJsonObject rect = node.value(QLatin1String("rect")).toObject();
+        views << View{node.value(QLatin1String("pid")).toInteger(), node.value(QLatin1String("name")).toString(),
+                      QRect(rect.value(QLatin1String("x")).toInt(), rect.value(QLatin1String("y")).toInt(),
+                            rect.value(QLatin1String("width")).toInt(), rect.value(QLatin1String("height")).toInt()),
+                      node.value(QLatin1String("focused")).toBool(), floating};
+    }
+    for (const QJsonValue child : node.value(QLatin1String("nodes")).toArray()) {
+        collect(child.toObject(), floating, views);
+    }
+    for (const QJsonValue child : node.value(QLatin1String("floating_nodes")).toArray()) {
+        collect(child.toObject(), true, views);
+    }
+}
+
+QList<View> views() {
+    QProcess swaymsg;
+    swaymsg.start(QStringLiteral("swaymsg"), {QStringLiteral("-r"), QStringLiteral("-t"), QStringLiteral("get_tree")});
+    if (!swaymsg.waitForFinished(10'000) || swaymsg.exitCode() != 0) {
+        qWarning() << "swaymsg failed:" << swaymsg.readAllStandardError();
+        return {};
+    }
+    QList<View> found;
+    collect(QJsonDocument::fromJson(swaymsg.readAllStandardOutput()).object(), false, found);
+    return found;
+}
+
+// The program's main window (the panel is 360 wide and floats), or nothing.
+std::optional<View> mainWindowOf(qint64 pid) {
+    for (const View& view : views()) {
+        if (view.pid == pid && !view.floating && view.name == QLatin1String("Tarvine")) {
+            return view;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<View> panelOf(qint64 pid) {
+    for (const View& view : views()) {
+        if (view.pid == pid && view.floating && view.rect.width() == 360) {
+            return view;
+        }
+    }
+    return std::nullopt;
+}
+
+qint64 focusedPid() {
+    for (const View& view : views()) {
+        if (view.focused) {
+            return view.pid;
+        }
+    }
+    return 0;
+}
+
+QDBusMessage call(const QString& service, const QString& path, const QString& interface, const QString& method,
+                  const QVariantList& arguments = {}) {
+    QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
+    message.setArguments(arguments);
+    return QDBusConnection::sessionBus().call(message, QDBus::Block, 10'000);
+}
+
+// The item that the program `pid` registered with the watcher ("name/path"), or nothing.
+QString itemOf(qint64 pid) {
+    const QDBusMessage reply = call(watcherService, QStringLiteral("/StatusNotifierWatcher"),
+                                    QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                                    {watcherService, QStringLiteral("RegisteredStatusNotifierItems")});
+    const QStringList items = reply.arguments().value(0).value<QDBusVariant>().variant().toStringList();
+    for (const QString& item : items) {
+        const QString name = item.section(u'/', 0, 0);
+        const QDBusMessage owner =
+            call(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                 QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"), {name});
+        if (owner.arguments().value(0).toLongLong() == pid) {
+            return item;
+        }
+    }
+    return {};
+}
+
+// The item's status line, from its tooltip: (s a(iiay) s s).
+QString toolTipOf(const QString& item) {
+    const QDBusMessage reply = call(item.section(u'/', 0, 0), QStringLiteral("/StatusNotifierItem"),
+                                    QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                                    {itemInterface, QStringLiteral("ToolTip")});
+    const QDBusArgument tip = reply.arguments().value(0).value<QDBusVariant>().variant().value<QDBusArgument>();
+    QString icon;
+    QString title;
+    QString text;
+    tip.beginStructure();
+    tip >> icon;
+    tip.beginArray();
+    while (!tip.atEnd()) {
+        int width = 0;
+        int height = 0;
+        QByteArray bytes;
+        tip.beginStructure();
+        tip >> width >> height >> bytes;
+        tip.endStructure();
+    }
+    tip.endArray();
+    tip >> title >> text;
+    tip.endStructure();
+    return text;
+}
+
+void activate(const QString& item) {
+    call(item.section(u'/', 0, 0), QStringLiteral("/StatusNotifierItem"), itemInterface, QStringLiteral("Activate"),
+         {0, 0});
+}
+
+// A click on the menu entry `id` (1 "Open Tarvine", 2 "Check a prompt", 4 "Quit").
+void clickMenu(const QString& item, int id) {
+    call(item.section(u'/', 0, 0), QStringLiteral("/MenuBar"), menuInterface, QStringLiteral("Event"),
+         {id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(QString())), 0u});
+}
+
+// The tray's watcher, a process the test starts and ends.
+class Watcher {
+public:
+    bool start() {
+        m_process.setProgram(QStringLiteral("/usr/bin/python3"));
+        m_process.setArguments({QStringLiteral(FERNHOLM_SNI_WATCHER)});
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start();
+        if (!m_process.waitForStarted() || !m_process.waitForReadyRead(patienceMs)) {
+            qWarning() << "the watcher did not start (scripts/install-deps installs python3-dbus)";
+            return false;
+        }
+        return m_process.readLine().trimmed() == "ready";
+    }
+    ~Watcher() {
+        m_process.terminate();
+        m_process.waitForFinished();
+    }
+
+private:
+    QProcess m_process;
+};
+
+// One user's session for the program: a home of its own, the stand-in checkout, settings that
+// skip setup and tour.
+class Session {
+public:
+    explicit Session(const QString& appearance = QStringLiteral("light")) {
+        m_checkout = m_home.filePath(QStringLiteral("checkout"));
+        QDir().mkpath(m_checkout + QStringLiteral("/.venv/bin"));
+        m_linked = QFile::link(QStringLiteral(FERNHOLM_FAKE_GATEWAY), m_checkout + QStringLiteral("/.venv/bin/python"));
+        m_env = QProcessEnvironment::systemEnvironment();
+        m_env.insert(QStringLiteral("HOME"), m_home.path());
+        m_env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral(".config")));
+        m_env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral(".local/share")));
+        m_env.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.filePath(QStringLiteral(".cache")));
+        m_env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("keyfile"));
+        m_env.insert(QStringLiteral("TARVINE_REPO"), m_checkout);
+        m_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+        m_env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+        m_env.insert(QStringLiteral("FERNHOLM_NO_ANIMATIONS"), QStringLiteral("1"));
+        m_env.remove(QStringLiteral("XDG_ACTIVATION_TOKEN"));
+        QSettings settings(m_home.filePath(QStringLiteral(".config/Orvendale/Tarvine.conf")), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("hasCompletedSetup"), true);
+        settings.setValue(QStringLiteral("hasSeenTour"), true);
+        settings.setValue(QStringLiteral("appLanguage"), QStringLiteral("en"));
+        settings.setValue(QStringLiteral("appAppearance"), appearance);
+    }
+    ~Session() {
+        for (const auto& program : m_programs) {
+            if (program->state() != QProcess::NotRunning) {
+                program->kill();
+                program->waitForFinished();
+            }
+        }
+        for (const QString& pid : processesUnder(m_checkout)) {
+            ::kill(pid.toInt(), SIGKILL);
+        }
+    }
+
+    bool isValid() const { return m_home.isValid() && m_linked; }
+    QString checkout() const { return m_checkout; }
+
+    QProcess* launch() {
+        auto program = std::make_unique<QProcess>();
+        program->setProcessEnvironment(m_env);
+        program->setProcessChannelMode(QProcess::ForwardedChannels);
+        program->start(QStringLiteral(FERNHOLM_PROGRAM), {});
+        m_programs.push_back(std::move(program));
+        return m_programs.back().get();
+    }
+
+private:
+    QTemporaryDir m_home;
+    QString m_checkout;
+    bool m_linked = false;
+    QProcessEnvironment m_env;
+    std::vector<std::unique_ptr<QProcess>> m_programs;
+};
+
+// sway's output, as grim takes it.
+QString screenshot(const QString& name) {
+    QDir().mkpath(QStringLiteral(FERNHOLM_SCREENSHOTS));
+    const QString path = QStringLiteral(FERNHOLM_SCREENSHOTS "/wayland-%1.png").arg(name);
+    QProcess grim;
+    grim.start(QStringLiteral("grim"), {path});
+    if (!grim.waitForFinished(20'000) || grim.exitCode() != 0) {
+        qWarning() << "grim failed:" << grim.readAllStandardError();
+        return {};
+    }
+    return path;
+}
+
+} // namespace
+
+class WaylandTest : public QObject {
+    Q_OBJECT
+
+    // The program is up: its window mapped, its item registered, its gateway proven (the item's
+    // status line says more than that it starts).
+    void waitUntilUp(QProcess* program, QString* item) {
+        const qint64 pid = program->processId();
+        QTRY_VERIFY_WITH_TIMEOUT(mainWindowOf(pid) || program->state() == QProcess::NotRunning, patienceMs);
+        QVERIFY2(program->state() == QProcess::Running, "the program ended while starting");
+        QTRY_VERIFY_WITH_TIMEOUT(!(*item = itemOf(pid)).isEmpty(), patienceMs);
+        const auto starting = [&] {
+            const QString text = toolTipOf(*item);
+            return text.isEmpty() || text == QLatin1String("Tarvine is starting…") ||
+                   text == QLatin1String("Checking Tarvine…");
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!starting() || program->state() == QProcess::NotRunning, patienceMs);
+        QVERIFY2(program->state() == QProcess::Running, "the program ended while its gateway started");
+    }
+
+    void quitByTheMenu(Session& session, QProcess* program, const QString& item) {
+        clickMenu(item, 4);
+        QVERIFY2(hasEnded(program, quitBound), "the program did not end");
+        QCOMPARE(program->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program->exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(processesUnder(session.checkout()).isEmpty(), 10'000);
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("wayland"));
+        QVERIFY2(!qEnvironmentVariableIsEmpty("SWAYSOCK"), "run through tests/support/with-sway.sh");
+        QVERIFY2(QDBusConnection::sessionBus().isConnected(), "no session bus");
+        QTcpServer probe;
+        QVERIFY2(probe.listen(QHostAddress::LocalHost, port),
+                 "port 9090 is taken: this test runs the real program, which needs that port");
+    }
+
+    // Each start used to risk a crash while the gateway was launched (a wait that could resume
+    // twice); on Wayland the event loop is busiest just then. Every one of twenty must come up
+    // with its gateway proven and end cleanly.
+    void twentyStartsInARowSurvive() {
+        Watcher watcher;
+        QVERIFY(watcher.start());
+        Session session;
+        QVERIFY(session.isValid());
+        for (int round = 1; round <= 20; ++round) {
+            QProcess* program = session.launch();
+            QVERIFY2(program->waitForStarted(), qPrintable(program->errorString()));
+            QString item;
+            waitUntilUp(program, &item);
+            if (QTest::currentTestFailed()) {
+                qWarning("start %d failed", round);
+                return;
+            }
+            program->terminate();
+            QVERIFY2(hasEnded(program, quitBound), "the program did not end");
+            QCOMPARE(program->exitStatus(), QProcess::NormalExit);
+            QCOMPARE(program->exitCode(), 0);
+            QTRY_VERIFY_WITH_TIMEOUT(processesUnder(session.checkout()).isEmpty(), 10'000);
+        }
+    }
+
+    // The tray and the window under sway, as a user meets them.
+    void trayAndWindowOnSway() {
+        Watcher watcher;
+        QVERIFY(watcher.start());
+        Session session;
+        QVERIFY(session.isValid());
+        QProcess* program = session.launch();
+        QVERIFY2(program->waitForStarted(), qPrintable(program->errorString()));
+        const qint64 pid = program->processId();
+        QString item;
+        waitUntilUp(program, &item);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+
+        // A click on the item opens the panel, where sway puts it (a client cannot place its
+        // window on Wayland), whole on the output; a second click closes it.
+        activate(item);
+        QTRY_VERIFY_WITH_TIMEOUT(panelOf(pid), patienceMs);
+        QVERIFY(QRect(0, 0, 1280, 800).contains(panelOf(pid)->rect));
+        activate(item);
+        QTRY_VERIFY_WITH_TIMEOUT(!panelOf(pid), patienceMs);
+
+        // Covered by another program's window, which has the focus.
+        QWidget cover;
+        cover.setWindowTitle(QStringLiteral("Cover"));
+        cover.resize(400, 300);
+        cover.show();
+        QTRY_COMPARE_WITH_TIMEOUT(focusedPid(), QCoreApplication::applicationPid(), patienceMs);
+
+        // The menu's "Open Tarvine" brings the window forward.
+        clickMenu(item, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(focusedPid(), pid, patienceMs);
+        QVERIFY(mainWindowOf(pid)->focused);
+
+        // Covered again; a later launch, without a token of its own, brings it forward and leaves.
+        QProcess::execute(QStringLiteral("swaymsg"),
+                          {QStringLiteral("[pid=%1] focus").arg(QCoreApplication::applicationPid())});
+        QTRY_COMPARE_WITH_TIMEOUT(focusedPid(), QCoreApplication::applicationPid(), patienceMs);
+        QProcess* later = session.launch();
+        QVERIFY(later->waitForStarted());
+        QVERIFY(hasEnded(later, quitBound));
+        QCOMPARE(later->exitCode(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(focusedPid(), pid, patienceMs);
+        QVERIFY(mainWindowOf(pid)->focused);
+
+        // The menu's Quit ends the program and its gateway.
+        quitByTheMenu(session, program, item);
+    }
+
+    // Started before the desktop's tray: the item comes when the watcher does.
+    void aWatcherStartedLaterGetsTheItem() {
+        Session session;
+        QVERIFY(session.isValid());
+        QProcess* program = session.launch();
+        QVERIFY2(program->waitForStarted(), qPrintable(program->errorString()));
+        const qint64 pid = program->processId();
+        QTRY_VERIFY_WITH_TIMEOUT(mainWindowOf(pid), patienceMs);
+
+        Watcher watcher;
+        QVERIFY(watcher.start());
+        QString item;
+        QTRY_VERIFY_WITH_TIMEOUT(!(item = itemOf(pid)).isEmpty(), patienceMs);
+        quitByTheMenu(session, program, item);
+    }
+
+    // The window and the panel as sway shows them, light and dark, for people to look at.
+    void screenshots_data() {
+        QTest::addColumn<QString>("appearance");
+        QTest::newRow("light") << "light";
+        QTest::newRow("dark") << "dark";
+    }
+    void screenshots() {
+        QFETCH(QString, appearance);
+        Watcher watcher;
+        QVERIFY(watcher.start());
+        Session session(appearance);
+        QVERIFY(session.isValid());
+        QProcess* program = session.launch();
+        QVERIFY2(program->waitForStarted(), qPrintable(program->errorString()));
+        const qint64 pid = program->processId();
+        QString item;
+        waitUntilUp(program, &item);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        // The window has drawn its first frame once sway shows it focused; a moment for the
+        // pages to settle is not needed by anything checked here.
+        QTRY_COMPARE_WITH_TIMEOUT(focusedPid(), pid, patienceMs);
+        QVERIFY(!screenshot(QStringLiteral("window-") + appearance).isEmpty());
+        activate(item);
+        QTRY_VERIFY_WITH_TIMEOUT(panelOf(pid), patienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(focusedPid(), pid, patienceMs);
+        QVERIFY(!screenshot(QStringLiteral("panel-") + appearance).isEmpty());
+        quitByTheMenu(session, program, item);
+    }
+};
+
+QTEST_MAIN(WaylandTest)
+#include "tst_wayland.moc"
