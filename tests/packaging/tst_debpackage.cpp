@@ -86,11 +86,17 @@ private Q_SLOTS:
         QCOMPARE(packaged, installed);
     }
 
-    // Qt's Wayland platform, so that a Wayland session runs the program natively.
-    void itRecommendsQtsWaylandPlatform() {
-        QVERIFY2(
-            field(QStringLiteral("Recommends")).split(QStringLiteral(", ")).contains(QStringLiteral("qt6-wayland")),
-            qPrintable(field(QStringLiteral("Recommends"))));
+    // Qt's Wayland platform, so that a Wayland session runs the program natively; dbus-run-session,
+    // so that the proxy can be put back after the session bus went.
+    void itRecommendsWhatItRunsBetterWith_data() {
+        QTest::addColumn<QString>("package");
+        QTest::newRow("Qt's Wayland platform") << QStringLiteral("qt6-wayland");
+        QTest::newRow("dbus-run-session") << QStringLiteral("dbus-bin");
+    }
+    void itRecommendsWhatItRunsBetterWith() {
+        QFETCH(QString, package);
+        QVERIFY2(field(QStringLiteral("Recommends")).split(QStringLiteral(", ")).contains(package),
+                 qPrintable(field(QStringLiteral("Recommends"))));
     }
 
     // The libraries are private to the program: no maintainer script runs ldconfig for them.
