@@ -230,6 +230,10 @@ private Q_SLOTS:
         QTest::newRow("body until close") << QByteArray("HTTP/1.1 200 OK\r\n\r\nok") << true;
         QTest::newRow("error status with Connection: close")
             << QByteArray("HTTP/1.1 500 Oops\r\nConnection: close\r\nContent-Length: 2\r\n\r\nok") << false;
+        QTest::newRow("HTTP/1.0 with a transfer coding")
+            << QByteArray("HTTP/1.0 200 OK\r\nConnection: keep-alive\r\nTransfer-Encoding: chunked\r\n\r\n"
+                          "2\r\nok\r\n0\r\n\r\n")
+            << false;
     }
     void givesUpConnectionsThatMayNotBeReused() {
         QFETCH(QByteArray, response);
@@ -339,6 +343,11 @@ private Q_SLOTS:
                                           << QNetworkReply::RemoteHostClosedError << 200;
         QTest::newRow("error status cut off") << QByteArray("HTTP/1.1 503 Busy\r\nContent-Length: 9\r\n\r\npart")
                                               << QNetworkReply::RemoteHostClosedError << 503;
+        // Each interim response is news from the server and restarts the idle time-out, so an
+        // endless stream of them is cut off, not waited out.
+        QTest::newRow("interim responses without end")
+            << QByteArray("HTTP/1.1 102 Processing\r\n\r\n").repeated(HttpResponseParser::maxInterimResponses + 1)
+            << QNetworkReply::ProtocolFailure << 0;
     }
     void failuresOfTheExchange() {
         QFETCH(QByteArray, response);
