@@ -6,30 +6,39 @@
 
 namespace fernholm::test {
 
-// User defaults held in memory.
+// User defaults held in memory. A test may make every write fail from then on with a reason, as
+// a full disk would: the change still holds in memory, as it does for the real store.
 class MemoryDefaults final : public Defaults {
 public:
     QVariant value(const QString& key) const override { return m_values.value(key); }
-    void setValue(const QString& key, const QVariant& value) override {
+    std::optional<QString> setValue(const QString& key, const QVariant& value) override {
         m_values.insert(key, value);
-        ++m_writes;
+        return written();
     }
-    void remove(const QString& key) override {
+    std::optional<QString> remove(const QString& key) override {
         m_values.remove(key);
-        ++m_writes;
+        return written();
     }
-    void removeAll() override {
+    std::optional<QString> removeAll() override {
         m_values.clear();
-        ++m_writes;
+        return written();
     }
     bool isEmpty() const { return m_values.isEmpty(); }
 
-    // How many times anything was written or removed.
+    // How many times anything was written or removed, failed writes included.
     int writes() const { return m_writes; }
+    // Nothing: writes succeed again.
+    void failWrites(std::optional<QString> reason) { m_failure = std::move(reason); }
 
 private:
+    std::optional<QString> written() {
+        ++m_writes;
+        return m_failure;
+    }
+
     QVariantMap m_values;
     int m_writes = 0;
+    std::optional<QString> m_failure;
 };
 
 } // namespace fernholm::test

@@ -278,6 +278,12 @@ void AppModel::setLoginItemError(const std::optional<QString>& error) {
     }
 }
 
+void AppModel::setSettingFailure(const std::optional<SettingFailure>& failure) {
+    if (assign(m_settingFailure, failure)) {
+        Q_EMIT settingFailureChanged();
+    }
+}
+
 void AppModel::setIssueRequest(const std::optional<IssueRequest>& request) {
     if (assign(m_issueRequest, request)) {
         Q_EMIT issueRequestChanged();

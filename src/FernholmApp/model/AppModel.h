@@ -19,6 +19,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <QCoroTask>
@@ -176,6 +177,22 @@ public:
     // user's approval first, switching on opens its settings.
     void setOpenAtLogin(bool on);
 
+    // --- Settings the user chooses (AppModelSettings.cpp) ---
+
+    // The settings the user chose that are not stored yet: their keys, in the order chosen, and
+    // the system's reason for the last failure.
+    struct SettingFailure {
+        QStringList keys;
+        QString reason;
+        bool operator==(const SettingFailure&) const = default;
+    };
+
+    // Stores a user default the user chose on a page (the language, the appearance). When it
+    // cannot be stored (a full disk, say) the choice still holds until the program quits, and
+    // settingFailure() names it and says why. The store is written whole, so a later setting
+    // that is stored takes every earlier one with it and clears the failure.
+    void storeSetting(const QString& key, const QVariant& value);
+
     // --- State the views read ---
 
     // The gateway's status and providers (FernholmApp/model/ProtectionStatus.h).
@@ -191,6 +208,7 @@ public:
     int promptRequest() const { return m_promptRequest; }
     const LoginItemSwitch& loginItem() const { return m_loginItem; }
     const std::optional<QString>& loginItemError() const { return m_loginItemError; }
+    const std::optional<SettingFailure>& settingFailure() const { return m_settingFailure; }
     const std::optional<IssueRequest>& issueRequest() const { return m_issueRequest; }
     AlertCenter& alertCenter() { return *m_alertCenter; }
     // The alerts of every surface, worked out once per change (FernholmApp/model/AlertsModel.h).
@@ -240,6 +258,7 @@ Q_SIGNALS:
     void homeRequestChanged();
     void promptRequestChanged();
     void loginItemChanged(); // the switch or its error line
+    void settingFailureChanged();
     void issueRequestChanged();
 
     // Poll loop
@@ -254,6 +273,7 @@ private:
     void setPromptRequest(int count);
     void setLoginItem(const LoginItemSwitch& item);
     void setLoginItemError(const std::optional<QString>& error);
+    void setSettingFailure(const std::optional<SettingFailure>& failure);
     void setIssueRequest(const std::optional<IssueRequest>& request);
 
     // Start-up (AppModel.cpp)
@@ -321,6 +341,7 @@ private:
     int m_promptRequest = 0;
     LoginItemSwitch m_loginItem;
     std::optional<QString> m_loginItemError;
+    std::optional<SettingFailure> m_settingFailure;
     std::optional<IssueRequest> m_issueRequest;
 
     const std::shared_ptr<ProofGate> m_gate = std::make_shared<ProofGate>();

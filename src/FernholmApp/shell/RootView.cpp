@@ -433,7 +433,8 @@ void RootView::setLanguage(const QString& language) {
     if (language == L10n::language()) {
         return;
     }
-    m_defaults->setValue(languageKey, language);
+    // Stored through the model, which keeps a failure to store it for the rebuilt settings page.
+    m_model.storeSetting(languageKey, language);
     L10n::setLanguage(language);
     ++m_languageEpoch;
     buildContent();

@@ -140,6 +140,10 @@ bool HttpResponseParser::onHeadEnd() {
             return false;
         }
         // An interim response: the real one follows.
+        if (++m_interimResponses > maxInterimResponses) {
+            fail(QStringLiteral("more than %1 interim responses").arg(maxInterimResponses));
+            return false;
+        }
         m_headers.clear();
         m_headBytes = 0;
         m_headLines = 0;
@@ -165,8 +169,10 @@ bool HttpResponseParser::chooseFraming() {
             fail(QStringLiteral("a transfer coding other than chunked"));
             return false;
         }
-        // With both, the coding wins; a length beside it marks a confused sender, not to be trusted twice.
-        if (header("Content-Length")) {
+        // With both, the coding wins; a length beside it marks a confused sender, not to be trusted
+        // twice. HTTP/1.0 has no transfer codings: such a sender's framing is as doubtful
+        // (RFC 9112, section 6.1).
+        if (header("Content-Length") || m_minorVersion == 0) {
             m_keepAlive = false;
         }
         m_stage = Stage::chunkSize;

@@ -10,11 +10,11 @@
 namespace fernholm {
 
 // Reads one HTTP/1.x response from the bytes of a connection, in whatever pieces they arrive:
-// the status line and headers (interim 1xx responses skipped), then the body framed by
-// Content-Length, by chunked transfer coding (trailers read and dropped) or by the end of the
-// connection. Strict where a lenient reading could be tricked: a malformed line, a length that is
-// not one plain number, a transfer coding other than chunked, or a head larger than maxHeadSize
-// makes the response malformed. Nothing is decompressed.
+// the status line and headers (up to maxInterimResponses interim 1xx responses skipped), then
+// the body framed by Content-Length, by chunked transfer coding (trailers read and dropped) or by
+// the end of the connection. Strict where a lenient reading could be tricked: a malformed line, a
+// length that is not one plain number, a transfer coding other than chunked, or a head larger
+// than maxHeadSize makes the response malformed. Nothing is decompressed.
 class HttpResponseParser {
 public:
     static constexpr qsizetype maxHeadSize = 64 * 1024;
@@ -23,6 +23,10 @@ public:
     // Header lines of one head (or of the trailers): enough for any real server, and few enough
     // that handing them on stays cheap.
     static constexpr int maxHeaderLines = 256;
+    // Interim (1xx) responses before the final one. Each is news from the server, and keeps an
+    // idle time-out from running out; a server that sends nothing else must not keep the
+    // exchange open for ever.
+    static constexpr int maxInterimResponses = 16;
 
     enum class Outcome {
         incomplete, // more bytes are needed
@@ -76,6 +80,7 @@ private:
     QByteArray m_line;
     qsizetype m_headBytes = 0;
     int m_headLines = 0;
+    int m_interimResponses = 0;
     qint64 m_remaining = 0;
     bool m_hasHead = false;
     int m_status = 0;

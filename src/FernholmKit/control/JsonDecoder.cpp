@@ -228,6 +228,8 @@ QSet<QString> numbersReadAsSmallest(const QByteArray& json) {
                 levels.last().keyBegin = begin;
                 levels.last().keyEnd = i;
                 expectKey = false;
+            } else if (!levels.isEmpty() && !levels.last().object) {
+                ++levels.last().index; // a string is an element of its array like any value
             }
         } else if (c == '{' || c == '[') {
             if (!levels.isEmpty() && !levels.last().object) {

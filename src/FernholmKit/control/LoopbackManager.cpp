@@ -45,15 +45,13 @@ QNetworkReply* LoopbackManager::createRequest(Operation operation, const QNetwor
         (outgoingData && outgoingData->isSequential())) {
         return QNetworkAccessManager::createRequest(operation, request, outgoingData);
     }
-    // Peeked, not read: should the request go to Qt after all, the body is still all there.
     const QByteArray body =
         outgoingData ? outgoingData->peek(outgoingData->size() - outgoingData->pos()) : QByteArray();
+    // A request the writer refuses fails here: Qt would put a line break in a header value on
+    // the wire as it is, and the server would read a header (or a request) of the caller's making.
     std::optional<QByteArray> bytes = writeHttpRequest(get ? "GET" : "POST", request, body, post);
-    if (!bytes) {
-        return QNetworkAccessManager::createRequest(operation, request, outgoingData);
-    }
     const int timeout = request.transferTimeout() > 0 ? request.transferTimeout() : transferTimeout();
-    return new LoopbackReply(m_pool, operation, request, std::move(*bytes), timeout, this);
+    return new LoopbackReply(m_pool, operation, request, std::move(bytes), timeout, this);
 }
 
 } // namespace fernholm

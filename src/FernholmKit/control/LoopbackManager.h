@@ -12,7 +12,8 @@ class LoopbackPool;
 // on its own thread over kept-alive sockets (see LoopbackReply), instead of handing each to Qt's
 // HTTP thread: a poll of a local listener then costs about half the processor time. Redirects are
 // not followed unless a request asks for it; such a request, and every other one, goes to Qt's
-// own implementation. No proxy, cookies or cache on the loopback path.
+// own implementation. No proxy, cookies or cache on the loopback path. A loopback request whose
+// headers cannot be written as they are (a line break in a value) fails without being sent.
 class LoopbackManager : public QNetworkAccessManager {
     Q_OBJECT
 public:

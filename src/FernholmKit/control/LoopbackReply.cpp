@@ -64,7 +64,7 @@ QNetworkReply::NetworkError socketError(QAbstractSocket::SocketError error) {
 } // namespace
 
 LoopbackReply::LoopbackReply(std::weak_ptr<LoopbackPool> pool, QNetworkAccessManager::Operation operation,
-                             const QNetworkRequest& request, QByteArray requestBytes, int idleTimeoutMs,
+                             const QNetworkRequest& request, std::optional<QByteArray> requestBytes, int idleTimeoutMs,
                              QObject* parent)
     : QNetworkReply(parent), m_pool(std::move(pool)), m_port(static_cast<quint16>(request.url().port(80))),
       m_requestBytes(std::move(requestBytes)), m_idleTimeoutMs(idleTimeoutMs) {
@@ -96,9 +96,17 @@ void LoopbackReply::start() {
     if (m_done) {
         return;
     }
+    if (!m_requestBytes) {
+        complete(ProtocolInvalidOperationError,
+                 QStringLiteral("Request not sent: a header name or value cannot be written as it is"));
+        return;
+    }
     touch();
+    // A kept-alive connection may turn out closed only once the request is on it, and the request
+    // then goes again on a new one; only a request that is safe to send twice may be. Anything
+    // but a GET (a POST) takes a new connection, and is never sent again.
     QTcpSocket* pooled = nullptr;
-    if (const auto pool = m_pool.lock()) {
+    if (const auto pool = m_pool.lock(); pool && operation() == QNetworkAccessManager::GetOperation) {
         pooled = pool->take(m_port);
     }
     attach(pooled, pooled != nullptr);
@@ -120,13 +128,13 @@ void LoopbackReply::attach(QTcpSocket* socket, bool reused) {
     connect(socket, &QTcpSocket::errorOccurred, this,
             [this](QAbstractSocket::SocketError error) { fromSocket([this, error] { onSocketError(error); }); });
     if (reused) {
-        socket->write(m_requestBytes);
+        socket->write(*m_requestBytes);
         return;
     }
     connect(socket, &QTcpSocket::connected, this, [this] {
         touch();
         m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        m_socket->write(m_requestBytes);
+        m_socket->write(*m_requestBytes);
     });
     fromSocket([this, socket] { socket->connectToHost(QHostAddress(QHostAddress::LocalHost), m_port); });
 }
@@ -144,7 +152,7 @@ void LoopbackReply::onEnded() {
 
 bool LoopbackReply::resendOnNewConnection() {
     // A kept-alive connection the server closed or broke just as it was taken: the request goes
-    // once more, on a new connection.
+    // once more, on a new connection. Only a request that is safe to send twice was put on one.
     if (!m_reused || m_retried || m_responseStarted) {
         return false;
     }

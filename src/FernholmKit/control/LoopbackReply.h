@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 class QTcpSocket;
 
@@ -28,9 +29,12 @@ public:
     // The reply's connection keeps at most this much unread; past it, the kernel holds the rest.
     static constexpr qint64 socketBufferSize = 64 * 1024;
 
-    // `requestBytes` is the whole request as it goes on the wire. An idle time-out of 0 is none.
+    // `requestBytes` is the whole request as it goes on the wire; nothing when the request cannot
+    // be written as it is, and the reply then fails without a connection. An idle time-out of 0
+    // is none.
     LoopbackReply(std::weak_ptr<LoopbackPool> pool, QNetworkAccessManager::Operation operation,
-                  const QNetworkRequest& request, QByteArray requestBytes, int idleTimeoutMs, QObject* parent);
+                  const QNetworkRequest& request, std::optional<QByteArray> requestBytes, int idleTimeoutMs,
+                  QObject* parent);
     ~LoopbackReply() override;
 
     void abort() override;
@@ -63,7 +67,7 @@ private:
 
     std::weak_ptr<LoopbackPool> m_pool;
     quint16 m_port;
-    QByteArray m_requestBytes;
+    std::optional<QByteArray> m_requestBytes;
     QTcpSocket* m_socket = nullptr;
     QTimer m_idleTimer;
     int m_idleTimeoutMs;

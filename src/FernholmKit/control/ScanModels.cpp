@@ -57,8 +57,15 @@ std::optional<QByteArray> decodeStrictBase64(const QString& text) {
             return std::nullopt;
         }
     }
-    auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const QByteArray latin1 = text.toLatin1();
+    auto decoded = QByteArray::fromBase64Encoding(latin1, QByteArray::AbortOnBase64DecodingErrors);
     if (decoded.decodingStatus != QByteArray::Base64DecodingStatus::Ok) {
+        return std::nullopt;
+    }
+    // The bits of the last letter that stand for no byte ("QR==" for "QQ==") must be zero: Qt's
+    // decoder drops them, so the same bytes would have a second spelling. Only the one encoding
+    // of the bytes is taken.
+    if (padding > 0 && decoded.decoded.toBase64() != latin1) {
         return std::nullopt;
     }
     return std::move(decoded.decoded);

@@ -53,7 +53,8 @@ struct StampCopyResult {
 };
 
 // Standard base64 read strictly: only the RFC 4648 alphabet, "=" only as the padding of the last
-// group, and whole four-character groups. Nothing for anything else; the empty text is no bytes.
+// group, whole four-character groups, and the bits a padded group leaves over all zero (the one
+// spelling of the bytes). Nothing for anything else; the empty text is no bytes.
 std::optional<QByteArray> decodeStrictBase64(const QString& text);
 
 } // namespace fernholm

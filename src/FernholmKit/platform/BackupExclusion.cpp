@@ -1,9 +1,10 @@
 #include "FernholmKit/platform/BackupExclusion.h"
 
+#include "FernholmKit/platform/FileWriter.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace fernholm {
 
@@ -30,15 +31,10 @@ bool CacheDirectoryTag::setExcluded(const QString& folder, bool excluded) {
     if (isExcluded(folder)) {
         return true;
     }
-    QSaveFile tag(path);
-    if (!tag.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    tag.write(signature + "\n"
-                          "# This file is a cache directory tag created by Tarvine.\n"
-                          "# Backup programs that honour it skip this folder: it holds temporary\n"
-                          "# or sensitive data that is not worth or not safe to back up.\n");
-    return tag.commit();
+    return !writeWholeFile(path, signature + "\n"
+                                             "# This file is a cache directory tag created by Tarvine.\n"
+                                             "# Backup programs that honour it skip this folder: it holds temporary\n"
+                                             "# or sensitive data that is not worth or not safe to back up.\n");
 }
 
 } // namespace fernholm

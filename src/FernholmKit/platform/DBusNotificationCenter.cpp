@@ -1,6 +1,7 @@
 #include "FernholmKit/platform/DBusNotificationCenter.h"
 
 #include "FernholmKit/async/SignalWait.h"
+#include "FernholmKit/platform/FileWriter.h"
 
 #include <QCoroDBusPendingCall>
 #include <QDBusMessage>
@@ -11,7 +12,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
-#include <QSaveFile>
 
 namespace fernholm {
 
@@ -310,11 +310,7 @@ void DBusNotificationCenter::note() {
         {QStringLiteral("server"), m_server},
         {QStringLiteral("shown"), shown},
     };
-    QSaveFile file(*m_file);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(QJsonDocument(object).toJson(QJsonDocument::Compact));
-        file.commit();
-    }
+    writeWholeFile(*m_file, QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
 } // namespace fernholm

@@ -1,9 +1,16 @@
 #include "FernholmKit/platform/Defaults.h"
 
-#include <QFile>
-#include <QSettings>
+#include "FernholmKit/platform/FileWriter.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <algorithm>
 #include <cmath>
+#include <variant>
 
 namespace fernholm {
 
@@ -78,38 +85,140 @@ std::optional<QMap<QString, double>> Defaults::numberMap(const QString& key) con
     return out;
 }
 
-SettingsDefaults::SettingsDefaults() : m_settings(std::make_unique<QSettings>()) {}
+namespace {
 
-SettingsDefaults::SettingsDefaults(const QString& iniPath)
-    : m_settings(std::make_unique<QSettings>(iniPath, QSettings::IniFormat)) {}
+// The values of an INI file, read by QSettings.
+QVariantMap valuesIn(const QString& path) {
+    const QSettings settings(path, QSettings::IniFormat);
+    QVariantMap values;
+    const QStringList keys = settings.allKeys();
+    for (const QString& key : keys) {
+        values.insert(key, settings.value(key));
+    }
+    return values;
+}
 
-SettingsDefaults::~SettingsDefaults() = default;
+// Where the settings' text is made and read: the session's runtime folder, in memory on most
+// desktops (so QSettings' own flush to the disk costs nothing there), else the temporary folder.
+QString scratchFolder() {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo(runtime).isDir() ? runtime : QDir::tempPath();
+}
+
+QString scratchTemplate() {
+    return QDir(scratchFolder()).filePath(QStringLiteral("tarvine-settings-XXXXXX"));
+}
+
+// QSettings keeps each file it has read in a cache for the whole process and reads it again only
+// when its size or its time stamp (to the millisecond) has changed, so a file rewritten at once
+// with as many bytes can read as it was. The file is read through a copy under a name that
+// QSettings has not seen.
+QVariantMap readStore(const QString& path) {
+    if (!QFileInfo::exists(path)) {
+        return {};
+    }
+    const QTemporaryDir scratch(scratchTemplate());
+    const QString copy = scratch.filePath(QStringLiteral("read.ini"));
+    if (scratch.isValid() && QFile::copy(path, copy)) {
+        return valuesIn(copy);
+    }
+    return valuesIn(path);
+}
+
+// Whether a value read back is the one written: an INI file gives numbers and Booleans back as
+// text.
+bool readsBackAs(const QVariant& written, const QVariant& read) {
+    if (written == read) {
+        return true;
+    }
+    return read.typeId() == QMetaType::QString && written.typeId() != QMetaType::QString &&
+           written.toString() == read.toString();
+}
+
+// Why the text of the settings could not be made; QSettings gives no reason of its own.
+QString notWrittenWhole() {
+    return QStringLiteral("the settings could not be written whole in %1")
+        .arg(QDir::toNativeSeparators(scratchFolder()));
+}
+
+// The text of an INI file that holds `values`, as QSettings writes it. QSettings writes through
+// QSaveFile, whose commit() in Qt 6.4 reports success after its last flush failed and leaves a
+// short file, and QSettings::status() then says nothing; so the text is made in a scratch folder
+// and read back before it is used.
+std::variant<QByteArray, QString> iniText(const QVariantMap& values) {
+    if (values.isEmpty()) {
+        return QByteArray();
+    }
+    const QTemporaryDir scratch(scratchTemplate());
+    if (!scratch.isValid()) {
+        return scratch.errorString();
+    }
+    const QString written = scratch.filePath(QStringLiteral("written.ini"));
+    {
+        QSettings settings(written, QSettings::IniFormat);
+        for (auto it = values.cbegin(); it != values.cend(); ++it) {
+            settings.setValue(it.key(), it.value());
+        }
+        settings.sync();
+        if (settings.status() != QSettings::NoError) {
+            return notWrittenWhole();
+        }
+    }
+    // Read back under another name: QSettings still holds what it meant to write under the first.
+    QFile file(written);
+    if (!file.rename(scratch.filePath(QStringLiteral("check.ini"))) || !file.open(QIODevice::ReadOnly)) {
+        return file.errorString();
+    }
+    const QByteArray text = file.readAll();
+    const QVariantMap back = valuesIn(file.fileName());
+    const bool whole = back.keys() == values.keys() &&
+                       std::all_of(values.keyBegin(), values.keyEnd(),
+                                   [&](const QString& key) { return readsBackAs(values.value(key), back.value(key)); });
+    if (!whole) {
+        return notWrittenWhole();
+    }
+    return text;
+}
+
+} // namespace
+
+SettingsDefaults::SettingsDefaults() : SettingsDefaults(QSettings().fileName()) {}
+
+SettingsDefaults::SettingsDefaults(const QString& iniPath) : m_path(iniPath), m_values(readStore(iniPath)) {}
 
 QVariant SettingsDefaults::value(const QString& key) const {
-    return m_settings->value(key);
+    return m_values.value(key);
 }
 
-void SettingsDefaults::setValue(const QString& key, const QVariant& value) {
-    m_settings->setValue(key, value);
+std::optional<QString> SettingsDefaults::setValue(const QString& key, const QVariant& value) {
+    m_values.insert(key, value);
+    return sync();
 }
 
-void SettingsDefaults::remove(const QString& key) {
-    m_settings->remove(key);
+std::optional<QString> SettingsDefaults::remove(const QString& key) {
+    // QSettings reads a key as a group too: removing one removes what lies under it.
+    const QString group = key + QLatin1Char('/');
+    m_values.removeIf([&](QVariantMap::iterator entry) { return entry.key() == key || entry.key().startsWith(group); });
+    return sync();
 }
 
-void SettingsDefaults::removeAll() {
-    m_settings->clear();
-    // Written out empty first, so that nothing still pending can bring a value back later.
-    m_settings->sync();
-    QFile::remove(m_settings->fileName());
+std::optional<QString> SettingsDefaults::removeAll() {
+    m_values.clear();
+    QFile file(m_path);
+    if (!file.exists() || file.remove()) {
+        return std::nullopt;
+    }
+    return file.errorString();
 }
 
-void SettingsDefaults::sync() {
-    m_settings->sync();
-}
-
-QString SettingsDefaults::fileName() const {
-    return m_settings->fileName();
+std::optional<QString> SettingsDefaults::sync() {
+    const std::variant<QByteArray, QString> text = iniText(m_values);
+    if (const auto* failure = std::get_if<QString>(&text)) {
+        return *failure;
+    }
+    // As QSettings would, the folder is made when it is missing; when that fails, the write says why.
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    return writeWholeFile(m_path, std::get<QByteArray>(text));
 }
 
 } // namespace fernholm

@@ -3,27 +3,29 @@
 #include <QMap>
 #include <QString>
 #include <QVariant>
+#include <QVariantMap>
 
-#include <memory>
 #include <optional>
-
-class QSettings;
 
 namespace fernholm {
 
 // The user defaults: a small key-value store that outlives the process. The typed readers
 // accept values the way a settings file hands them back (an INI file keeps every number and
 // Boolean as text), so a value reads the same after a restart as when it was written.
+//
+// Each change is stored at once. The writers answer why it could not be, nothing when it was;
+// a change that could not be stored still holds for this run, and goes out with the next one
+// that can be.
 class Defaults {
 public:
     virtual ~Defaults() = default;
 
     // An invalid QVariant when the key is absent.
     virtual QVariant value(const QString& key) const = 0;
-    virtual void setValue(const QString& key, const QVariant& value) = 0;
-    virtual void remove(const QString& key) = 0;
+    virtual std::optional<QString> setValue(const QString& key, const QVariant& value) = 0;
+    virtual std::optional<QString> remove(const QString& key) = 0;
     // Forgets every value, and removes the file the store keeps them in.
-    virtual void removeAll() = 0;
+    virtual std::optional<QString> removeAll() = 0;
 
     bool contains(const QString& key) const { return value(key).isValid(); }
     std::optional<QString> string(const QString& key) const;
@@ -36,24 +38,27 @@ public:
     static std::optional<bool> asBoolean(const QVariant& value);
 };
 
-// The real store: a QSettings file.
+// The real store: an INI file in QSettings' format, read once when the store is made and
+// written whole on every change. QSettings only reads and formats the text: its own writes
+// cannot be trusted to report a full disk (see Defaults.cpp).
 class SettingsDefaults final : public Defaults {
 public:
     // The application's own settings (organisation and application name of the running app).
     SettingsDefaults();
     // An INI file at the given path.
     explicit SettingsDefaults(const QString& iniPath);
-    ~SettingsDefaults() override;
 
     QVariant value(const QString& key) const override;
-    void setValue(const QString& key, const QVariant& value) override;
-    void remove(const QString& key) override;
-    void removeAll() override;
-    void sync();
-    QString fileName() const;
+    std::optional<QString> setValue(const QString& key, const QVariant& value) override;
+    std::optional<QString> remove(const QString& key) override;
+    std::optional<QString> removeAll() override;
+    // Writes the values as they stand.
+    std::optional<QString> sync();
+    QString fileName() const { return m_path; }
 
 private:
-    std::unique_ptr<QSettings> m_settings;
+    QString m_path;
+    QVariantMap m_values;
 };
 
 } // namespace fernholm

@@ -1,11 +1,12 @@
 #include "FernholmKit/platform/XdgAutostart.h"
 
+#include "FernholmKit/platform/FileWriter.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
-#include <QSaveFile>
 
 #include <glib.h>
 
@@ -131,23 +132,15 @@ bool XdgAutostartItem::programExists(const QString& program) const {
 
 std::optional<QString> XdgAutostartItem::registerItem() {
     const QString path = entryPath();
-    // When this fails, opening the file below fails too and says why.
+    // When this fails, writing the file below fails too and says why.
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return file.errorString();
-    }
     const QString entry = QStringLiteral("[Desktop Entry]\n"
                                          "Type=Application\n"
                                          "Name=Tarvine\n"
                                          "Exec=%1\n"
                                          "X-GNOME-Autostart-enabled=true\n")
                               .arg(execValue(m_program));
-    file.write(entry.toUtf8());
-    if (!file.commit()) {
-        return file.errorString();
-    }
-    return std::nullopt;
+    return writeWholeFile(path, entry.toUtf8());
 }
 
 std::optional<QString> XdgAutostartItem::unregisterItem() {

@@ -1,13 +1,13 @@
 #include "FernholmKit/supervision/SystemProxyCleaner.h"
 
 #include "FernholmKit/platform/DesktopProxyTool.h"
+#include "FernholmKit/platform/FileWriter.h"
 
 #include <QCoroFuture>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <array>
@@ -254,14 +254,13 @@ void SystemProxyCleaner::restoreParked(const QString& path, const QStringList& s
     if (!removedAny) {
         return;
     }
-    QSaveFile rewrite(path);
-    if (!rewrite.open(QIODevice::WriteOnly)) {
-        return;
+    // Owner only from the start: the new file is never readable by others. When it cannot be
+    // written the old one stays whole, and its restored entries are merely put back again next time.
+    if (const std::optional<QString> failure =
+            writeWholeFile(path, QJsonDocument(entries).toJson(QJsonDocument::Compact),
+                           QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        qWarning("The parked proxy settings %s could not be rewritten: %s", qPrintable(path), qPrintable(*failure));
     }
-    rewrite.write(QJsonDocument(entries).toJson(QJsonDocument::Compact));
-    // Set on the new file before it takes the old one's place, so it is never readable by others.
-    rewrite.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    rewrite.commit();
 }
 
 } // namespace fernholm

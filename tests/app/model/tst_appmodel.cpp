@@ -39,12 +39,19 @@ class WatchedDefaults final : public Defaults {
 public:
     explicit WatchedDefaults(const StandInCheckout& checkout) : m_checkout(checkout) {}
     QVariant value(const QString& key) const override { return m_values.value(key); }
-    void setValue(const QString& key, const QVariant& value) override {
+    std::optional<QString> setValue(const QString& key, const QVariant& value) override {
         m_values.insert(key, value);
         writes.append(key + (m_checkout.dump().isEmpty() ? QLatin1String(" before launch") : QLatin1String(" after")));
+        return std::nullopt;
     }
-    void remove(const QString& key) override { m_values.remove(key); }
-    void removeAll() override { m_values.clear(); }
+    std::optional<QString> remove(const QString& key) override {
+        m_values.remove(key);
+        return std::nullopt;
+    }
+    std::optional<QString> removeAll() override {
+        m_values.clear();
+        return std::nullopt;
+    }
 
     QStringList writes;
 

@@ -292,6 +292,46 @@ private Q_SLOTS:
         QCOMPARE(Appearance::instance().scheme(), ColorScheme::light);
     }
 
+    // A choice that cannot be stored still applies; its row says so with the system's reason,
+    // while the other row stays as it was. The next choice that is stored takes it along (the
+    // store is written whole) and clears the line.
+    void aChoiceNotStoredSaysSoUnderItsRow_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("English") << "en"
+                                 << "Not saved: No space left on device. This choice lasts until Tarvine quits.";
+        QTest::newRow("Polish") << "pl"
+                                << "Nie zapisano: No space left on device. Ten wybór obowiązuje do zamknięcia Tarvine.";
+    }
+    void aChoiceNotStoredSaysSoUnderItsRow() {
+        QFETCH(QString, language);
+        QFETCH(QString, expected);
+        L10n::setLanguage(language);
+        SettingsScreen& screen = shown(false, 640, 900);
+        TextLabel* appearanceLine = screen.appearanceRow()->label()->detail();
+        TextLabel* languageLine = screen.languageRow()->label()->detail();
+        QVERIFY(!appearanceLine->isVisible());
+
+        m_fakes->defaults->failWrites(QStringLiteral("No space left on device"));
+        click(screen.appearanceControl()->segments().at(2));
+        QCOMPARE(Appearance::instance().scheme(), ColorScheme::dark);
+        QCOMPARE(m_model->settingFailure()->keys, QStringList{RootView::appearanceKey});
+        QVERIFY(appearanceLine->isVisible());
+        QCOMPARE(appearanceLine->text(), expected);
+        QCOMPARE(SettingsScreen::notStoredDetail(QStringLiteral("No space left on device")), expected);
+        QVERIFY(!languageLine->isVisible());
+        settle();
+        QVERIFY2(textProblems(&screen).isEmpty(), qPrintable(textProblems(&screen).join(u';')));
+        saveScreenshot(lightAndDark(screen.generalSection(), 1.0),
+                       QStringLiteral("settingsscreen-not-saved-%1").arg(language));
+
+        m_fakes->defaults->failWrites(std::nullopt);
+        click(screen.appearanceControl()->segments().at(0));
+        QCOMPARE(m_fakes->defaults->value(RootView::appearanceKey).toString(), QStringLiteral("system"));
+        QVERIFY(!m_model->settingFailure());
+        QVERIFY(!appearanceLine->isVisible());
+    }
+
     // --- Updates ---
 
     void versionTitle_data() {
@@ -555,6 +595,33 @@ private Q_SLOTS:
         settle();
         QCOMPARE(root.page(), again);
         QCOMPARE(root.languageEpoch(), 1);
+    }
+
+    // A language that cannot be stored still switches the window; the settings page, built anew
+    // in the new language, says under its row that the choice was not saved.
+    void aLanguageNotStoredSaysSoOnTheNewPage() {
+        m_fakes->defaults->setValue(RootView::setupKey, true);
+        m_fakes->defaults->setValue(Tour::flagKey, true);
+        RootView root(*m_model, m_fakes->defaults, {}, {});
+        root.resize(1100, 760);
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        root.select(AppTab::settings);
+        QPointer<SettingsScreen> page = qobject_cast<SettingsScreen*>(root.page());
+        QVERIFY(page);
+        settle();
+        m_fakes->defaults->failWrites(QStringLiteral("No space left on device"));
+        click(page->languageControl()->segments().at(1));
+        QTRY_VERIFY(!page);
+        QCOMPARE(L10n::language(), QStringLiteral("pl"));
+        auto* again = qobject_cast<SettingsScreen*>(root.page());
+        QVERIFY(again);
+        settle();
+        TextLabel* line = again->languageRow()->label()->detail();
+        QVERIFY(line->isVisible());
+        QCOMPARE(line->text(),
+                 QStringLiteral("Nie zapisano: No space left on device. Ten wybór obowiązuje do zamknięcia Tarvine."));
+        QVERIFY(!again->appearanceRow()->label()->detail()->isVisible());
     }
 
     // The links lead where they say inside the window.

@@ -159,6 +159,9 @@ private Q_SLOTS:
             << ok(chunked, "2\r\nok\r\n") << true << T << 200 << QByteArray("ok") << false;
         QTest::newRow("chunked wins over a length") << ok("Content-Length: 100\r\n" + chunked, "2\r\nok\r\n0\r\n\r\n")
                                                     << false << C << 200 << QByteArray("ok") << false;
+        QTest::newRow("HTTP/1.0 chunked, asking to be kept")
+            << QByteArray("HTTP/1.0 200 OK\r\nConnection: keep-alive\r\n" + chunked + "\r\n2\r\nok\r\n0\r\n\r\n")
+            << false << C << 200 << QByteArray("ok") << false;
         QTest::newRow("transfer coding other than chunked")
             << ok("Transfer-Encoding: gzip, chunked\r\n", "2\r\nok\r\n0\r\n\r\n") << false << M << 0 << QByteArray()
             << false;
@@ -184,6 +187,13 @@ private Q_SLOTS:
             << QByteArray("HTTP/1.1 102 Processing\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\n" +
                           ok("Content-Length: 2\r\n", "ok"))
             << false << C << 200 << QByteArray("ok") << true;
+        const QByteArray processing("HTTP/1.1 102 Processing\r\n\r\n");
+        QTest::newRow("as many interim responses as may come")
+            << processing.repeated(HttpResponseParser::maxInterimResponses) + ok("Content-Length: 2\r\n", "ok") << false
+            << C << 200 << QByteArray("ok") << true;
+        QTest::newRow("one interim response too many")
+            << processing.repeated(HttpResponseParser::maxInterimResponses + 1) + ok("Content-Length: 2\r\n", "ok")
+            << false << M << 0 << QByteArray() << false;
         QTest::newRow("interim only, closed")
             << QByteArray("HTTP/1.1 100 Continue\r\n\r\n") << true << T << 0 << QByteArray() << false;
         QTest::newRow("protocol switch") << QByteArray("HTTP/1.1 101 Switching Protocols\r\nUpgrade: h2c\r\n\r\n")

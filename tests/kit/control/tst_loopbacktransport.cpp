@@ -230,6 +230,10 @@ private Q_SLOTS:
         QTest::newRow("body until close") << QByteArray("HTTP/1.1 200 OK\r\n\r\nok") << true;
         QTest::newRow("error status with Connection: close")
             << QByteArray("HTTP/1.1 500 Oops\r\nConnection: close\r\nContent-Length: 2\r\n\r\nok") << false;
+        QTest::newRow("HTTP/1.0 with a transfer coding")
+            << QByteArray("HTTP/1.0 200 OK\r\nConnection: keep-alive\r\nTransfer-Encoding: chunked\r\n\r\n"
+                          "2\r\nok\r\n0\r\n\r\n")
+            << false;
     }
     void givesUpConnectionsThatMayNotBeReused() {
         QFETCH(QByteArray, response);
@@ -264,38 +268,90 @@ private Q_SLOTS:
 
     // A kept connection that turns out closed before any of the response arrived: the request is
     // sent again on a new connection, but only once, and never for a connection that was new.
+    // A POST, which must not reach the server twice, always takes a new connection: the server
+    // that reads it and hangs up has it once, and the caller learns so.
     void resendsOnceWhenAKeptConnectionWasGone_data() {
         QTest::addColumn<QList<RawServer::Step>>("steps");
-        QTest::addColumn<int>("calls");
+        QTest::addColumn<int>("calls"); // the last a POST when `post`, the others GETs
+        QTest::addColumn<bool>("post");
         QTest::addColumn<QNetworkReply::NetworkError>("lastError");
         QTest::addColumn<int>("requests"); // as the server saw them
+        QTest::addColumn<int>("connections");
         const RawServer::Step ok{okReply};
         const RawServer::Step hangUp{QByteArray(), true};
         QTest::newRow("sent again, answered")
-            << QList<RawServer::Step>{ok, hangUp, ok} << 2 << QNetworkReply::NoError << 3;
-        QTest::newRow("sent again, closed again")
-            << QList<RawServer::Step>{ok, hangUp, hangUp} << 2 << QNetworkReply::RemoteHostClosedError << 3;
+            << QList<RawServer::Step>{ok, hangUp, ok} << 2 << false << QNetworkReply::NoError << 3 << 2;
+        QTest::newRow("sent again, closed again") << QList<RawServer::Step>{ok, hangUp, hangUp} << 2 << false
+                                                  << QNetworkReply::RemoteHostClosedError << 3 << 2;
         QTest::newRow("new connection closed")
-            << QList<RawServer::Step>{hangUp} << 1 << QNetworkReply::RemoteHostClosedError << 1;
+            << QList<RawServer::Step>{hangUp} << 1 << false << QNetworkReply::RemoteHostClosedError << 1 << 1;
         QTest::newRow("closed after part of the response")
-            << QList<RawServer::Step>{ok, {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nok", true}} << 2
-            << QNetworkReply::RemoteHostClosedError << 2;
+            << QList<RawServer::Step>{ok, {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nok", true}} << 2 << false
+            << QNetworkReply::RemoteHostClosedError << 2 << 1;
+        QTest::newRow("POST read and hung up on")
+            << QList<RawServer::Step>{ok, hangUp} << 2 << true << QNetworkReply::RemoteHostClosedError << 2 << 2;
+        QTest::newRow("POST answered on a new connection")
+            << QList<RawServer::Step>{ok, ok} << 2 << true << QNetworkReply::NoError << 2 << 2;
     }
     void resendsOnceWhenAKeptConnectionWasGone() {
         QFETCH(QList<RawServer::Step>, steps);
         QFETCH(int, calls);
+        QFETCH(bool, post);
         QFETCH(QNetworkReply::NetworkError, lastError);
         QFETCH(int, requests);
+        QFETCH(int, connections);
         RawServer server(steps);
         QVERIFY(server.listen());
         LoopbackManager manager;
         std::unique_ptr<QNetworkReply> reply;
         for (int i = 0; i < calls; ++i) {
-            reply.reset(manager.get(requestFor(server.url())));
+            const bool last = i == calls - 1;
+            reply.reset(post && last ? manager.post(requestFor(server.url()), QByteArray("{}"))
+                                     : manager.get(requestFor(server.url())));
             QVERIFY(bodyOf(reply.get()));
         }
         QCOMPARE(reply->error(), lastError);
         QCOMPARE(server.requests.size(), requests);
+        QCOMPARE(server.connections, connections);
+        if (post) {
+            const qsizetype posts =
+                std::count_if(server.requests.cbegin(), server.requests.cend(),
+                              [](const QByteArray& request) { return request.startsWith("POST "); });
+            QCOMPARE(posts, 1);
+        }
+    }
+
+    // A header the request writer cannot put on the wire as it is fails the request before any
+    // connection; handed to Qt, the line break would go out raw and start a header (or a request)
+    // of the caller's making.
+    void refusesHeadersItCannotWrite_data() {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<bool>("post");
+        QTest::newRow("CR LF in a value") << QByteArray("X-Note") << QByteArray("a\r\nX-Injected: 1") << false;
+        QTest::newRow("LF in a value") << QByteArray("X-Note") << QByteArray("a\nGET /other HTTP/1.1") << false;
+        QTest::newRow("CR in a value of a POST") << QByteArray("X-Note") << QByteArray("a\rb") << true;
+        QTest::newRow("NUL in a value") << QByteArray("X-Note") << QByteArray("a\0b", 3) << false;
+        QTest::newRow("name not a token") << QByteArray("X Note:") << QByteArray("a") << true;
+    }
+    void refusesHeadersItCannotWrite() {
+        QFETCH(QByteArray, name);
+        QFETCH(QByteArray, value);
+        QFETCH(bool, post);
+        RawServer server({});
+        QVERIFY(server.listen());
+        LoopbackManager manager;
+        QNetworkRequest request = requestFor(server.url());
+        request.setRawHeader(name, value);
+        std::unique_ptr<QNetworkReply> reply(post ? manager.post(request, QByteArray("{}")) : manager.get(request));
+        QVERIFY(qobject_cast<LoopbackReply*>(reply.get()));
+        QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+        QCOMPARE(bodyOf(reply.get()), std::optional<QByteArray>(""));
+        QCOMPARE(reply->error(), QNetworkReply::ProtocolInvalidOperationError);
+        QCOMPARE(finished.size(), 1);
+        // An answer would have needed a connection first.
+        QCOMPARE(server.connections, 0);
+        QCOMPARE(manager.idleConnections(server.port()), 0);
     }
 
     // The poll asks for two things at once: neither waits for the other.
@@ -339,6 +395,11 @@ private Q_SLOTS:
                                           << QNetworkReply::RemoteHostClosedError << 200;
         QTest::newRow("error status cut off") << QByteArray("HTTP/1.1 503 Busy\r\nContent-Length: 9\r\n\r\npart")
                                               << QNetworkReply::RemoteHostClosedError << 503;
+        // Each interim response is news from the server and restarts the idle time-out, so an
+        // endless stream of them is cut off, not waited out.
+        QTest::newRow("interim responses without end")
+            << QByteArray("HTTP/1.1 102 Processing\r\n\r\n").repeated(HttpResponseParser::maxInterimResponses + 1)
+            << QNetworkReply::ProtocolFailure << 0;
     }
     void failuresOfTheExchange() {
         QFETCH(QByteArray, response);

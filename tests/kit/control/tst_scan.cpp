@@ -232,6 +232,19 @@ private Q_SLOTS:
         QTest::newRow("pad before a letter") << QByteArray(R"({"data_b64": "QQ=A"})") << false << QByteArray();
         QTest::newRow("URL-safe alphabet") << QByteArray(R"({"data_b64": "-_8="})") << false << QByteArray();
         QTest::newRow("non-ASCII") << QByteArray(R"({"data_b64": "QUJé"})") << false << QByteArray();
+        // The bits past the last byte must be zero: "QR==" and "QUJ=" would be second spellings of
+        // "QQ==" and "QUI=".
+        QTest::newRow("two pads, lowest bit left over")
+            << QByteArray(R"({"data_b64": "QR=="})") << false << QByteArray();
+        QTest::newRow("two pads, highest bit left over")
+            << QByteArray(R"({"data_b64": "QY=="})") << false << QByteArray();
+        QTest::newRow("one pad, lowest bit left over")
+            << QByteArray(R"({"data_b64": "QUJ="})") << false << QByteArray();
+        QTest::newRow("one pad, highest bit left over")
+            << QByteArray(R"({"data_b64": "QUK="})") << false << QByteArray();
+        // Not a raw string: moc takes the "//" in one for the start of a comment.
+        QTest::newRow("one pad, all letters zero-ended")
+            << QByteArray("{\"data_b64\": \"//8=\"}") << true << QByteArray("\xff\xff", 2);
     }
     void stampReply() {
         QFETCH(QByteArray, body);

@@ -228,6 +228,32 @@ private Q_SLOTS:
         }
     }
 
+    // Where the numbers that read as -2^63 but lie below it stand, as the decoder names the paths
+    // it reads: every kind of value before one in an array counts as an element.
+    void numbersReadAsSmallestByPath_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QStringList>("paths");
+        const QByteArray below("-9223372036854775809");
+        QTest::newRow("a member") << "{\"a\": " + below + "}" << QStringList{"a"};
+        QTest::newRow("the smallest itself") << QByteArray("{\"a\": -9223372036854775808}") << QStringList{};
+        QTest::newRow("after a string in an array") << "{\"a\": [\"x\", " + below + "]}" << QStringList{"a[1]"};
+        QTest::newRow("after strings with brackets and quotes")
+            << "{\"a\": [\"[\", \"\\\"]\", " + below + "]}" << QStringList{"a[2]"};
+        QTest::newRow("after a number, a literal and an object")
+            << "{\"a\": [1, true, null, {\"b\": \"c\"}, " + below + "]}" << QStringList{"a[4]"};
+        QTest::newRow("in an array within an array")
+            << "{\"a\": [\"x\", [\"y\", \"z\", " + below + "]]}" << QStringList{"a[1][2]"};
+        QTest::newRow("a string value before, in an object")
+            << "{\"s\": \"x\", \"a\": " + below + "}" << QStringList{"a"};
+    }
+    void numbersReadAsSmallestByPath() {
+        QFETCH(QByteArray, json);
+        QFETCH(QStringList, paths);
+        QVERIFY2(QJsonDocument::fromJson(json).isObject(), json.constData());
+        QStringList found = json::numbersReadAsSmallest(json).values();
+        found.sort();
+        QCOMPARE(found, paths);
+    }
     void faultyFixturesFail_data() {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("mentions");

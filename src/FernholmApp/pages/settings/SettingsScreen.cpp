@@ -54,7 +54,8 @@ SettingsScreen::SettingsScreen(AppModel& model, std::shared_ptr<Defaults> defaul
             m_onLanguage(value.toString());
         }
     });
-    m_general->addRow(new SettingRow(fernholm::tr("Language"), std::nullopt, m_language));
+    m_languageRow = new SettingRow(fernholm::tr("Language"), std::nullopt, m_language);
+    m_general->addRow(m_languageRow);
 
     m_appearanceControl = new SegmentedControl({{QStringLiteral("system"), fernholm::tr("System")},
                                                 {QStringLiteral("light"), fernholm::tr("Light")},
@@ -63,7 +64,8 @@ SettingsScreen::SettingsScreen(AppModel& model, std::shared_ptr<Defaults> defaul
     m_appearanceControl->setSelection(m_appearance);
     connect(m_appearanceControl, &SegmentedControl::activated, this,
             [this](const QVariant& value) { chooseAppearance(value.toString()); });
-    m_general->addRow(new SettingRow(fernholm::tr("Appearance"), std::nullopt, m_appearanceControl));
+    m_appearanceRow = new SettingRow(fernholm::tr("Appearance"), std::nullopt, m_appearanceControl);
+    m_general->addRow(m_appearanceRow);
     m_page->addWidget(m_general);
 
     // Updates. Without an updater nothing checks by itself, so the row does not claim it.
@@ -108,9 +110,11 @@ SettingsScreen::SettingsScreen(AppModel& model, std::shared_ptr<Defaults> defaul
     m_page->addWidget(m_help);
 
     connect(&m_model, &AppModel::loginItemChanged, this, &SettingsScreen::showLoginItem);
+    connect(&m_model, &AppModel::settingFailureChanged, this, &SettingsScreen::showSettingFailure);
     connect(&m_protection, &ProtectionStatus::statusChanged, this, &SettingsScreen::showCertificate);
     connect(&m_supervision, &Supervision::busyChanged, this, &SettingsScreen::showCertificate);
     showLoginItem();
+    showSettingFailure();
     showCertificate();
 }
 
@@ -131,6 +135,10 @@ QString SettingsScreen::loginDetail(const LoginItemSwitch& item, const std::opti
     return fernholm::tr("Protection comes back on by itself after a restart.");
 }
 
+QString SettingsScreen::notStoredDetail(const QString& reason) {
+    return fernholm::tr("Not saved: {reason}. This choice lasts until Tarvine quits.", {{"reason", reason}});
+}
+
 void SettingsScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // A change made in the system's settings while the page was away shows now.
@@ -140,13 +148,23 @@ void SettingsScreen::showEvent(QShowEvent* event) {
 void SettingsScreen::chooseAppearance(const QString& appearance) {
     m_appearance = appearance;
     m_appearanceControl->setSelection(appearance);
-    m_defaults->setValue(AppPreferences::appearanceKey, appearance);
+    m_model.storeSetting(AppPreferences::appearanceKey, appearance);
     AppPreferences::applyAppearance(appearance);
 }
 
 void SettingsScreen::showLoginItem() {
     m_loginSwitch->setOn(m_model.loginItem().isOn);
     m_loginRow->label()->setDetail(loginDetail(m_model.loginItem(), m_model.loginItemError()));
+}
+
+void SettingsScreen::showSettingFailure() {
+    const auto& failure = m_model.settingFailure();
+    const auto detail = [&](const QString& key) {
+        return failure && failure->keys.contains(key) ? std::optional<QString>(notStoredDetail(failure->reason))
+                                                      : std::nullopt;
+    };
+    m_languageRow->label()->setDetail(detail(AppPreferences::languageKey));
+    m_appearanceRow->label()->setDetail(detail(AppPreferences::appearanceKey));
 }
 
 void SettingsScreen::showCertificate() {

@@ -33,7 +33,8 @@ class VSwitch;
 // Built once and updated in place on the model's signals (login item, status, busy). The
 // language control calls `onLanguage` with the chosen code, also when it is the current one;
 // the page stores no language itself. Choosing an appearance stores it under "appAppearance"
-// and applies it at once. Each time the page is shown it reads the login item afresh. An empty
+// through the model and applies it at once; a language or an appearance the model could not
+// store says so under its row. Each time the page is shown it reads the login item afresh. An empty
 // `checkForUpdates` means there is no updater: the version row then has neither the button nor
 // the line about automatic updates. The model and the defaults must outlive the page.
 class SettingsScreen : public QWidget {
@@ -48,6 +49,8 @@ public:
     // The open-at-login row's detail: the error as it stands, else the switch's note, else the
     // usual line.
     static QString loginDetail(const LoginItemSwitch& item, const std::optional<QString>& error);
+    // The detail under the language or the appearance row when that choice could not be stored.
+    static QString notStoredDetail(const QString& reason);
 
     // The appearance choice shown: "system", "light", "dark" or whatever was stored.
     QString appearance() const { return m_appearance; }
@@ -59,7 +62,9 @@ public:
     SettingsSection* helpSection() const { return m_help; }
     SettingRow* loginRow() const { return m_loginRow; }
     VSwitch* loginSwitch() const { return m_loginSwitch; }
+    SettingRow* languageRow() const { return m_languageRow; }
     SegmentedControl* languageControl() const { return m_language; }
+    SettingRow* appearanceRow() const { return m_appearanceRow; }
     SegmentedControl* appearanceControl() const { return m_appearanceControl; }
     SettingRow* versionRow() const { return m_versionRow; }
     // Null without an updater.
@@ -75,6 +80,7 @@ protected:
 private:
     void chooseAppearance(const QString& appearance);
     void showLoginItem();
+    void showSettingFailure();
     void showCertificate();
 
     AppModel& m_model;
@@ -93,7 +99,9 @@ private:
     SettingsSection* m_help = nullptr;
     SettingRow* m_loginRow = nullptr;
     VSwitch* m_loginSwitch = nullptr;
+    SettingRow* m_languageRow = nullptr;
     SegmentedControl* m_language = nullptr;
+    SettingRow* m_appearanceRow = nullptr;
     SegmentedControl* m_appearanceControl = nullptr;
     SettingRow* m_versionRow = nullptr;
     PrimaryButton* m_checkNow = nullptr;

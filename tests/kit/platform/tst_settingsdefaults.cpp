@@ -1,0 +1,167 @@
+// The settings file: each change written whole and read back by the next store as it was
+// written, however soon; a write that fails says why, keeps the file as it was and keeps the
+// change for the next write that can be made.
+#include "FernholmKit/platform/Defaults.h"
+#include "support/FileSizeLimit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace fernholm;
+
+namespace {
+
+QByteArray contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+QStringList filesIn(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+} // namespace
+
+class SettingsDefaultsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Each kind of value the program stores reads back the same through the typed readers, from
+    // a store made afresh on the file; so do files QSettings wrote itself.
+    void valuesSurviveARestart_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<bool>("byQSettings"); // the file was written by QSettings, as before
+        const QVariantMap snoozes{{QStringLiteral("bypass:a"), 1.7e9}, {QStringLiteral("b"), 42.5}};
+        for (const bool byQSettings : {false, true}) {
+            const char* by = byQSettings ? ", written by QSettings" : "";
+            QTest::addRow("text%s", by) << "appLanguage" << QVariant(QStringLiteral("pl „ż” ; = \\ \" #x"))
+                                        << byQSettings;
+            QTest::addRow("Boolean%s", by) << "hasSeenTour" << QVariant(true) << byQSettings;
+            QTest::addRow("number%s", by) << "count" << QVariant(2.25) << byQSettings;
+            QTest::addRow("map of numbers%s", by) << "snoozes" << QVariant(snoozes) << byQSettings;
+            QTest::addRow("in a group%s", by) << "group/key" << QVariant(QStringLiteral("v")) << byQSettings;
+        }
+    }
+    void valuesSurviveARestart() {
+        QFETCH(QString, key);
+        QFETCH(QVariant, value);
+        QFETCH(bool, byQSettings);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("config/Tarvine.conf"));
+        if (byQSettings) {
+            QSettings settings(path, QSettings::IniFormat);
+            settings.setValue(QStringLiteral("other"), QStringLiteral("kept"));
+            settings.setValue(key, value);
+        } else {
+            SettingsDefaults defaults(path);
+            QCOMPARE(defaults.setValue(QStringLiteral("other"), QStringLiteral("kept")), std::nullopt);
+            QCOMPARE(defaults.setValue(key, value), std::nullopt);
+            QCOMPARE(defaults.value(key), value);
+        }
+        const SettingsDefaults again(path);
+        QCOMPARE(again.string(QStringLiteral("other")), std::optional<QString>(QStringLiteral("kept")));
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+            QCOMPARE(again.boolean(key), std::optional<bool>(value.toBool()));
+            break;
+        case QMetaType::Double:
+            QCOMPARE(again.number(key), std::optional<double>(value.toDouble()));
+            break;
+        case QMetaType::QVariantMap:
+            QCOMPARE(again.numberMap(key)->value(QStringLiteral("bypass:a")), 1.7e9);
+            QCOMPARE(again.numberMap(key)->value(QStringLiteral("b")), 42.5);
+            break;
+        default:
+            QCOMPARE(again.string(key), std::optional<QString>(value.toString()));
+        }
+    }
+
+    // A store made right after another rewrote the file reads what was written last, however
+    // little time went by and though the file kept its size.
+    void aFileRewrittenAtOnceReadsAsWritten() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Tarvine.conf"));
+        SettingsDefaults writer(path);
+        for (int i = 0; i < 20; ++i) {
+            const QString language = i % 2 == 0 ? QStringLiteral("en") : QStringLiteral("pl");
+            QCOMPARE(writer.setValue(QStringLiteral("appLanguage"), language), std::nullopt);
+            QCOMPARE(SettingsDefaults(path).string(QStringLiteral("appLanguage")), std::optional<QString>(language));
+        }
+    }
+
+    void removes() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Tarvine.conf"));
+        SettingsDefaults defaults(path);
+        defaults.setValue(QStringLiteral("a"), 1);
+        defaults.setValue(QStringLiteral("a/b"), 2);
+        defaults.setValue(QStringLiteral("ab"), 3);
+        QCOMPARE(defaults.remove(QStringLiteral("a")), std::nullopt);
+        const SettingsDefaults afterRemove(path);
+        QVERIFY(!afterRemove.contains(QStringLiteral("a")));
+        QVERIFY(!afterRemove.contains(QStringLiteral("a/b")));
+        QCOMPARE(afterRemove.number(QStringLiteral("ab")), std::optional<double>(3));
+
+        QCOMPARE(defaults.removeAll(), std::nullopt);
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(!defaults.contains(QStringLiteral("ab")));
+        QVERIFY(!SettingsDefaults(path).contains(QStringLiteral("ab")));
+        QCOMPARE(defaults.removeAll(), std::nullopt); // nothing left to remove
+    }
+
+    // A write cut short, while the bytes go out or at their last flush (where QSettings' own
+    // write reports success), leaves the file as it was; the change still holds, and goes out
+    // with the next write that can be made.
+    void aWriteCutShortKeepsTheFile_data() {
+        QTest::addColumn<int>("size"); // of the value written
+        QTest::newRow("cut short at the last flush") << 2000;
+        QTest::newRow("cut short while written") << 40 * 1024;
+    }
+    void aWriteCutShortKeepsTheFile() {
+        QFETCH(int, size);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Tarvine.conf"));
+        SettingsDefaults defaults(path);
+        QCOMPARE(defaults.setValue(QStringLiteral("appLanguage"), QStringLiteral("en")), std::nullopt);
+        const QByteArray before = contents(path);
+        const QString long_(size, u'x');
+
+        std::optional<QString> failure;
+        {
+            test::FileSizeLimit limit(before.size() + 100);
+            QVERIFY(limit.active());
+            failure = defaults.setValue(QStringLiteral("note"), long_);
+        }
+        // The limit holds for every file of the process, the text QSettings makes in the temporary
+        // folder first included, and QSettings cannot say why that came out short.
+        QVERIFY(failure);
+        QVERIFY(!failure->isEmpty());
+        QCOMPARE(contents(path), before);
+        QCOMPARE(filesIn(dir.path()), QStringList{"Tarvine.conf"});
+        QCOMPARE(defaults.string(QStringLiteral("note")), std::optional<QString>(long_));
+
+        QCOMPARE(defaults.setValue(QStringLiteral("appLanguage"), QStringLiteral("pl")), std::nullopt);
+        const SettingsDefaults again(path);
+        QCOMPARE(again.string(QStringLiteral("note")), std::optional<QString>(long_));
+        QCOMPARE(again.string(QStringLiteral("appLanguage")), std::optional<QString>(QStringLiteral("pl")));
+    }
+
+    void aFolderThatCannotBeMadeIsAFailure() {
+        QTemporaryDir dir;
+        QFile blocker(dir.filePath(QStringLiteral("config")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
+        blocker.close();
+        SettingsDefaults defaults(dir.filePath(QStringLiteral("config/Tarvine.conf")));
+        const std::optional<QString> failure = defaults.setValue(QStringLiteral("appLanguage"), QStringLiteral("pl"));
+        QVERIFY(failure);
+        QVERIFY(!failure->isEmpty());
+        QCOMPARE(defaults.string(QStringLiteral("appLanguage")), std::optional<QString>(QStringLiteral("pl")));
+    }
+};
+
+QTEST_GUILESS_MAIN(SettingsDefaultsTest)
+#include "tst_settingsdefaults.moc"
