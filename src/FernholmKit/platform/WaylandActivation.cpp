@@ -66,12 +66,11 @@ std::optional<QString> askForToken(const QString& appId) {
     wl_registry* registry = wl_display_get_registry(display.get());
     wl_registry_add_listener(registry, &registryListener, &globals);
     // The globals, then the seat's capabilities.
-    if (wl_display_roundtrip(display.get()) < 0 || wl_display_roundtrip(display.get()) < 0) {
-        return std::nullopt;
-    }
+    // A failed round trip still destroys what was bound below: the proxies outlive the connection.
+    const bool answered = wl_display_roundtrip(display.get()) >= 0 && wl_display_roundtrip(display.get()) >= 0;
     std::optional<QString> token;
     const bool hasInput = globals.seatAnswered && globals.capabilities != 0;
-    if (globals.activation && !hasInput) {
+    if (answered && globals.activation && !hasInput) {
         xdg_activation_token_v1* request = xdg_activation_v1_get_activation_token(globals.activation);
         xdg_activation_token_v1_add_listener(request, &tokenListener, &globals);
         if (!appId.isEmpty()) {

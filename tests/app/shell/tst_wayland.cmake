@@ -15,6 +15,6 @@ if(TARGET tarvine)
     add_test(NAME tst_wayland
              COMMAND ${CMAKE_SOURCE_DIR}/tests/support/with-sway.sh 900 $<TARGET_FILE:tst_wayland>)
     set_tests_properties(tst_wayland PROPERTIES TIMEOUT 950 RESOURCE_LOCK port9090
-        ENVIRONMENT "QT_QPA_PLATFORM=wayland;ASAN_OPTIONS=new_delete_type_mismatch=0")
+        ENVIRONMENT "QT_QPA_PLATFORM=wayland;ASAN_OPTIONS=new_delete_type_mismatch=0;LSAN_OPTIONS=fast_unwind_on_malloc=0:suppressions=${CMAKE_SOURCE_DIR}/tests/app/support/wayland-leaks.supp")
     set_property(TEST tst_wayland APPEND PROPERTY LABELS system screenshots)
 endif()
