@@ -1,11 +1,12 @@
 #include "FernholmKit/supervision/ProxyNote.h"
 
+#include "FernholmKit/platform/FileWriter.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 namespace fernholm {
 
@@ -50,13 +51,7 @@ bool ProxyNote::write(const QString& path) const {
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    // flush() before commit(): Qt 6.4's commit() answers true when only its own last flush failed.
-    return file.write(bytes) == bytes.size() && file.flush() && file.commit();
+    return !writeWholeFile(path, bytes, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 bool ProxyNote::remove(const QString& path) {
