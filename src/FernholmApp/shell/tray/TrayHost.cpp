@@ -1,5 +1,6 @@
 #include "FernholmApp/shell/tray/TrayHost.h"
 
+#include "FernholmApp/model/AlertsModel.h"
 #include "FernholmApp/model/AppModel.h"
 #include "FernholmApp/model/ProtectionStatus.h"
 #include "FernholmApp/model/Supervision.h"
@@ -52,10 +53,6 @@ QImage iconImage(const std::function<void(QPainter&, const QRectF&, const QColor
     draw(p, box, markColor);
     p.end();
     return image;
-}
-
-bool isOn(const std::optional<Status>& status) {
-    return protectionUIState(status) == ProtectionUIState::on;
 }
 
 } // namespace
@@ -113,12 +110,13 @@ TrayHost::TrayHost(AppModel& model, Hooks hooks, QObject* parent)
             togglePanel();
         }
     });
-    connect(&m_protection, &ProtectionStatus::statusChanged, this, [this] {
-        updateIcon();
-        updateToolTip();
-    });
-    connect(&m_supervision, &Supervision::linkChanged, this, &TrayHost::updateToolTip);
-    connect(&m_supervision, &Supervision::proxyStuckChanged, this, &TrayHost::updateToolTip);
+    for (auto signal : {&Supervision::linkChanged, &Supervision::proxyStuckChanged}) {
+        connect(&m_supervision, signal, this, &TrayHost::updateIcon);
+        connect(&m_supervision, signal, this, &TrayHost::updateToolTip);
+    }
+    connect(&m_protection, &ProtectionStatus::statusChanged, this, &TrayHost::updateIcon);
+    connect(&m_protection, &ProtectionStatus::statusChanged, this, &TrayHost::updateToolTip);
+    connect(&m_model.alerts(), &AlertsModel::changed, this, &TrayHost::updateIcon);
 }
 
 TrayHost::~TrayHost() {
@@ -130,15 +128,20 @@ bool TrayHost::available() {
     return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
-TraySymbol TrayHost::symbol(const std::optional<Status>& status) {
-    if (isOn(status)) {
+TraySymbol TrayHost::symbol(ProtectionSummary summary, ProtectionUIState state) {
+    if (state == ProtectionUIState::on && summary != ProtectionSummary::notProtected) {
         return BrandImages::mark() ? TraySymbol::mark : TraySymbol::onGlyph;
     }
     return BrandImages::markOff() ? TraySymbol::markOff : TraySymbol::offGlyph;
 }
 
-QIcon TrayHost::icon(const std::optional<Status>& status) {
-    const TraySymbol which = symbol(status);
+TraySymbol TrayHost::symbol(const AlertLayout& layout, const std::optional<Status>& status, SidecarLink link,
+                            bool proxyStuck) {
+    const ProtectionUIState state = protectionUIState(status, link, proxyStuck);
+    return symbol(protectionSummary(layout, state), state);
+}
+
+QIcon TrayHost::icon(TraySymbol which) {
     // Each image is rendered once per process (six sizes, nine passes each): a status change that
     // keeps the image costs nothing. Kept as images, which outlive the application object safely.
     static QMap<TraySymbol, QList<QImage>> rendered;
@@ -182,12 +185,13 @@ void TrayHost::show() {
 void TrayHost::updateIcon() {
     // Most status changes (each poll of a busy gateway) leave the image as it is: the tray is
     // told, and redraws, only when it changes.
-    const TraySymbol shown = symbol(m_protection.status());
+    const TraySymbol shown =
+        symbol(m_model.alerts().layout(false), m_protection.status(), m_supervision.link(), m_supervision.proxyStuck());
     if (shown == m_symbol && !m_tray->icon().isNull()) {
         return;
     }
     m_symbol = shown;
-    m_tray->setIcon(icon(m_protection.status()));
+    m_tray->setIcon(icon(shown));
 }
 
 void TrayHost::updateToolTip() {
