@@ -90,7 +90,9 @@ QList<AppAlert> appAlerts(const AlertInputs& inputs) {
                                 AlertAction::restartSidecar(), detailAction));
         }
     }
-    if (gatewayMissing && present(inputs.appError)) {
+    const bool startFailed =
+        gatewayMissing && present(inputs.appError) && inputs.appErrorSource == AppErrorSource::gateway;
+    if (startFailed) {
         alerts.append(alert(QStringLiteral("app_error"), AlertLevel::critical, tr("Tarvine couldn't start"),
                             L10n::sidecarText(*inputs.appError), std::nullopt, detailAction));
     }
@@ -109,7 +111,7 @@ QList<AppAlert> appAlerts(const AlertInputs& inputs) {
             alerts.append(bannerAlert(banner, AlertLevel::warning));
         }
     }
-    if (!gatewayMissing && present(inputs.appError)) {
+    if (!startFailed && present(inputs.appError)) {
         alerts.append(alert(QStringLiteral("app_error"), AlertLevel::warning, tr("Something went wrong"),
                             L10n::sidecarText(*inputs.appError)));
     }

@@ -197,7 +197,7 @@ private Q_SLOTS:
         AppModelAccess::setStatus(*p.model, status);
         AppModelAccess::setLink(*p.model, link);
         if (!appError.isEmpty()) {
-            AppModelAccess::setAppError(*p.model, appError);
+            AppModelAccess::setAppError(*p.model, appError, AppErrorSource::gateway);
         }
         settle();
         QVERIFY(p.panel->criticalCard()->isVisible());
