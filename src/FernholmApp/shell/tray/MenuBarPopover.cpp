@@ -1,5 +1,6 @@
 #include "FernholmApp/shell/tray/MenuBarPopover.h"
 
+#include "FernholmApp/components/controls/EnterKey.h"
 #include "FernholmApp/components/controls/FocusRing.h"
 #include "FernholmApp/components/controls/VSwitch.h"
 #include "FernholmApp/components/layout/Surface.h"
@@ -22,6 +23,7 @@
 
 #include <QDateTime>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QPainter>
 #include <QShortcut>
@@ -162,6 +164,12 @@ void LightButton::paintEvent(QPaintEvent*) {
             FocusRing::paint(layer, box, box.height() / 2, lightButtonInk.on(this));
         }
     });
+}
+
+void LightButton::keyPressEvent(QKeyEvent* event) {
+    if (!pressOnEnter(this, event)) {
+        QAbstractButton::keyPressEvent(event);
+    }
 }
 
 // --- Panel ---
@@ -395,6 +403,9 @@ void MenuBarPopover::scheduleRefresh() {
 void MenuBarPopover::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     refresh();
+    // Opened, the panel holds focus itself rather than handing it, unseen, to its first control:
+    // the first Tab then lands on the card's control (the protection switch), not past it.
+    setFocus(Qt::OtherFocusReason);
 }
 
 void MenuBarPopover::refresh() {
