@@ -41,6 +41,10 @@ constexpr ThemeColor cardFill = Theme::fixed(0x1E1E1E);
 constexpr ThemeColor switchOnColor = Theme::fixed(0x3A8A5E);
 constexpr ThemeColor switchOffColor = Theme::fixed(0x4A4A49);
 constexpr ThemeColor lightButtonInk = Theme::fixed(0x1E1E1E);
+// The panel's own edge against whatever desktop lies behind it, and the cards' edges against the
+// panel: in the dark scheme the cards' fills are within a few steps of the panel's.
+constexpr ThemeColor panelEdge = Theme::fieldEdge;
+constexpr ThemeColor cardOutline = Theme::line;
 
 // A rounded card in the fixed near-black, optionally outlined.
 class DarkCard final : public QWidget {
@@ -229,7 +233,7 @@ MenuBarPopover::MenuBarPopover(AppModel& model, std::function<void()> checkForUp
     column->addWidget(m_criticalCard);
 
     // Status card
-    m_statusCard = new DarkCard(14, std::nullopt, this);
+    m_statusCard = new DarkCard(14, cardOutline, this);
     Appearance::force(m_statusCard, ColorScheme::dark);
     {
         auto* box = new QVBoxLayout(m_statusCard);
@@ -271,7 +275,7 @@ MenuBarPopover::MenuBarPopover(AppModel& model, std::function<void()> checkForUp
     column->addLayout(padded(m_attention, 6, 0, 6, 0));
 
     // Last messages
-    auto* recent = new Surface(Surface::Look{14, Theme::surface, std::nullopt, false}, this);
+    auto* recent = new Surface(Surface::Look{14, Theme::surface, cardOutline, false}, this);
     recent->body()->setContentsMargins(0, 0, 0, 6);
     recent->body()->setSpacing(0);
     recent->body()->addLayout(padded(new SectionLabel(fernholm::tr(QStringLiteral("Last messages")), Theme::faint,
@@ -524,6 +528,7 @@ QSize MenuBarPopover::sizeHint() const {
 void MenuBarPopover::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), Theme::muted.on(this));
+    Paint::strokeInside(p, QRectF(rect()), 0, panelEdge.on(this));
 }
 
 } // namespace fernholm
