@@ -43,6 +43,7 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -322,6 +323,10 @@ private Q_SLOTS:
         QTest::newRow("tray panel row") << twice([](QWidget* host) {
             auto* row = added(host, new PopoverRow(QStringLiteral("Open Tarvine")));
             row->setFixedHeight(36);
+            auto* content = new QHBoxLayout(row);
+            content->setContentsMargins(10, 0, 10, 0);
+            content->addWidget(new TextLabel(row->accessibleName(), Fonts::sans(13), Theme::ink, row), 1,
+                               Qt::AlignVCenter);
             return row;
         }) << true;
         QTest::newRow("switch") << twice([](QWidget* host) {
@@ -355,8 +360,8 @@ private Q_SLOTS:
         QFETCH(MakePair, make);
         QFETCH(bool, clickTakesFocus);
         Window window;
-        window.widget.resize(520, 720);
         const auto [first, second] = make(&window.widget);
+        window.widget.resize(420, qobject_cast<SidebarItem*>(first) ? 720 : 260);
         QVERIFY(first && second);
         auto* blank = window.widget.findChild<QWidget*>(QStringLiteral("blank"));
         QVERIFY(window.show());
