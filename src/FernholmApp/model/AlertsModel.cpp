@@ -10,9 +10,9 @@
 namespace fernholm {
 
 AlertInputs alertInputs(const ProtectionStatus& protection, const Supervision& supervision, bool onSetup) {
-    return AlertInputs{protection.status(),        supervision.link(),           supervision.proxyStuck(),
-                       supervision.appError(),     supervision.appErrorDetail(), onSetup,
-                       supervision.leftoverProxy()};
+    return AlertInputs{protection.status(),         supervision.link(),           supervision.proxyStuck(),
+                       supervision.appError(),      supervision.appErrorDetail(), onSetup,
+                       supervision.leftoverProxy(), supervision.appErrorSource()};
 }
 
 AlertsModel::AlertsModel(const ProtectionStatus& protection, const Supervision& supervision, AlertCenter& center,

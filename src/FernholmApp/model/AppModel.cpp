@@ -75,15 +75,18 @@ void AppModel::start() {
         m_platform.environment(), m_platform.resourceFolder, m_platform.executablePath, m_platform.currentFolder);
     if (!runtime) {
         repairLeftoverProxy();
-        m_supervision->setAppError(fernholm::tr(
-            "Could not locate a Python runtime. The bundled runtime is missing; for a dev run set TARVINE_REPO to the project directory."));
+        m_supervision->setAppError(
+            fernholm::tr(
+                "Could not locate a Python runtime. The bundled runtime is missing; for a dev run set TARVINE_REPO to the project directory."),
+            AppErrorSource::gateway);
         m_supervision->setSidecarState(SidecarState::failed(QStringLiteral("runtime not found")));
         return;
     }
     if (!m_launchToken) {
         repairLeftoverProxy();
         m_supervision->setAppError(
-            fernholm::tr("Could not start the gateway: the system gave no random bytes for its key."));
+            fernholm::tr("Could not start the gateway: the system gave no random bytes for its key."),
+            AppErrorSource::gateway);
         m_supervision->setSidecarState(SidecarState::failed(QStringLiteral("no control token")));
         return;
     }
@@ -204,11 +207,11 @@ void AppModel::showStartFailure(const SidecarState& state, const QString& tail) 
     const std::optional<QString> detail = tail.isEmpty() ? std::nullopt : std::optional<QString>(tail);
     switch (state.kind) {
     case SidecarState::Kind::exited:
-        m_supervision->setAppError(startFailureText(state.code, tail));
+        m_supervision->setAppError(startFailureText(state.code, tail), AppErrorSource::gateway);
         m_supervision->setAppErrorDetail(detail);
         break;
     case SidecarState::Kind::failed:
-        m_supervision->setAppError(state.reason);
+        m_supervision->setAppError(state.reason, AppErrorSource::gateway);
         m_supervision->setAppErrorDetail(detail);
         break;
     case SidecarState::Kind::idle:

@@ -127,8 +127,14 @@ QCoro::Task<> AppModel::pollSteps() {
         if (m_supervision->link() == SidecarLink::stopped && !loop.isCancelled() && !m_replacing) {
             const QString tail = m_sidecar ? m_sidecar->stderrTail() : QString();
             m_supervision->setSidecarState(SidecarState::exited(0));
-            m_supervision->setAppError(fernholm::tr("Sidecar stopped responding."));
-            m_supervision->setAppErrorDetail(tail.isEmpty() ? std::nullopt : std::optional<QString>(tail));
+            // A relaunch that failed in this check has said why (a gateway's failure is cleared
+            // whenever one becomes ready): its own words stand.
+            const bool relaunchSaidWhy =
+                m_supervision->appError() && m_supervision->appErrorSource() == AppErrorSource::gateway;
+            if (!relaunchSaidWhy) {
+                m_supervision->setAppError(fernholm::tr("Sidecar stopped responding."), AppErrorSource::gateway);
+                m_supervision->setAppErrorDetail(tail.isEmpty() ? std::nullopt : std::optional<QString>(tail));
+            }
             cancelPolling();
             dropBypassNotifications();
         }

@@ -78,6 +78,10 @@ QCoro::Task<bool> AppModel::relaunchSidecar() {
     if (!self || m_shutDown || watch().relaunchEpoch() != epoch) {
         co_return false;
     }
+    // An earlier start's failure is no word on this one.
+    if (m_supervision->appErrorSource() == AppErrorSource::gateway) {
+        m_supervision->setAppError(std::nullopt);
+    }
     const QPointer<SidecarProcess> process = makeSidecar(*m_runtime, dataKey);
     m_supervision->setSidecarState(SidecarState::starting());
     const SidecarState state = co_await process->start(m_config.readyTimeout);

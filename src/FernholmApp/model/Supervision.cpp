@@ -32,10 +32,11 @@ void Supervision::setLeftoverProxy(LeftoverProxy leftover) {
     }
 }
 
-void Supervision::setAppError(const std::optional<QString>& error) {
+void Supervision::setAppError(const std::optional<QString>& error, AppErrorSource source) {
     const bool errorChanged = assign(m_appError, error);
     const bool detailChanged = assign(m_appErrorDetail, std::optional<QString>());
-    if (errorChanged || detailChanged) {
+    const bool sourceChanged = error && assign(m_appErrorSource, source);
+    if (errorChanged || detailChanged || sourceChanged) {
         Q_EMIT appErrorChanged();
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FernholmKit/presentation/Alerts.h"
 #include "FernholmKit/supervision/ProxyNote.h"
 #include "FernholmKit/supervision/SidecarLink.h"
 #include "FernholmKit/supervision/SidecarProcess.h"
@@ -33,6 +34,8 @@ public:
     // One translated line on the last failure; success never clears it.
     const std::optional<QString>& appError() const { return m_appError; }
     const std::optional<QString>& appErrorDetail() const { return m_appErrorDetail; }
+    // Whether the line says why the gateway could not be started or kept, or why an action failed.
+    AppErrorSource appErrorSource() const { return m_appErrorSource; }
     // While any gateway-bound action runs: two may overlap, and busy() ends with the last.
     bool busy() const { return m_runningActions > 0; }
 
@@ -41,7 +44,7 @@ Q_SIGNALS:
     void linkChanged();
     void proxyStuckChanged();
     void leftoverProxyChanged();
-    void appErrorChanged(); // the error line or its detail
+    void appErrorChanged(); // the error line, its detail or its source
     void busyChanged();
 
 private:
@@ -55,7 +58,7 @@ private:
     void setProxyStuck(bool stuck);
     void setLeftoverProxy(LeftoverProxy leftover);
     // Also clears the detail: a detail is written after its message.
-    void setAppError(const std::optional<QString>& error);
+    void setAppError(const std::optional<QString>& error, AppErrorSource source = AppErrorSource::action);
     void setAppErrorDetail(const std::optional<QString>& detail);
     // Counts an action in and out of busy().
     void beginAction();
@@ -69,6 +72,7 @@ private:
     LeftoverProxy m_leftoverProxy = LeftoverProxy::none;
     std::optional<QString> m_appError;
     std::optional<QString> m_appErrorDetail;
+    AppErrorSource m_appErrorSource = AppErrorSource::action;
     int m_runningActions = 0;
 };
 

@@ -4,6 +4,7 @@
 #include "FernholmApp/components/layout/Card.h"
 #include "FernholmApp/components/controls/CheckBox.h"
 #include "FernholmApp/components/controls/Disclosure.h"
+#include "FernholmApp/components/controls/EnterKey.h"
 #include "FernholmApp/components/controls/FocusRing.h"
 #include "FernholmApp/components/layout/Page.h"
 #include "FernholmApp/components/controls/PlainTextEditor.h"
@@ -24,6 +25,7 @@
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QStackedWidget>
@@ -88,6 +90,11 @@ protected:
                 FocusRing::paint(p, circle, circle.height() / 2, Theme::ink.on(this));
             }
         });
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!pressOnEnter(this, event)) {
+            QAbstractButton::keyPressEvent(event);
+        }
     }
     bool hitButton(const QPoint& pos) const override {
         return Paint::capsule(QRectF(rect())).contains(QPointF(pos) + QPointF(0.5, 0.5));

@@ -1,5 +1,6 @@
 #include "FernholmApp/shell/TourOverlay.h"
 
+#include "FernholmApp/components/controls/EnterKey.h"
 #include "FernholmApp/components/controls/FocusRing.h"
 #include "FernholmApp/components/controls/PrimaryButton.h"
 #include "FernholmApp/components/text/TextLabel.h"
@@ -13,6 +14,7 @@
 #include <QAccessibleWidget>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -43,6 +45,12 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!pressOnEnter(this, event)) {
+            QAbstractButton::keyPressEvent(event);
+        }
+    }
+
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
@@ -257,6 +265,10 @@ void TourOverlay::followParent() {
 
 bool TourOverlay::event(QEvent* event) {
     const bool handled = Card::event(event);
+    if (event->type() == QEvent::Show) {
+        // A keyboard user reaches the way forward at once, without tabbing through the page.
+        m_forward->setFocus(Qt::OtherFocusReason);
+    }
     switch (event->type()) {
     case QEvent::Move:
     case QEvent::Resize:

@@ -190,7 +190,7 @@ QCoro::Task<std::optional<QString>> DBusNotificationCenter::add(QString identifi
         {QStringLiteral("desktop-entry"), desktopEntry},
         {QStringLiteral("suppress-sound"), true},
     };
-    message.setArguments({appName, QVariant::fromValue(m_shown.value(identifier, 0u)), QString(), title, body,
+    message.setArguments({appName, QVariant::fromValue(m_shown.value(identifier, 0u)), appIcon, title, body,
                           QStringList{defaultAction, appName}, hints, QVariant::fromValue(qint32(-1))});
     QDBusPendingCall call = m_bus.asyncCall(message);
     const QDBusMessage reply = co_await call;

@@ -32,6 +32,8 @@ public:
     static inline const QString objectPath = QStringLiteral("/org/freedesktop/Notifications");
     static inline const QString appName = QStringLiteral("Tarvine");
     static inline const QString desktopEntry = QStringLiteral("com.orvendale.tarvine");
+    // The desktop entry's Icon, a name in the icon theme: without it the service shows none.
+    static inline const QString appIcon = QStringLiteral("com.orvendale.tarvine");
     static inline const QString defaultAction = QStringLiteral("default");
     static inline const QString shownFileName = QStringLiteral("com.orvendale.tarvine.notifications.json");
 

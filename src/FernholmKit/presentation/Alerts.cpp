@@ -104,7 +104,9 @@ QList<AppAlert> appAlerts(const AlertInputs& inputs) {
             tr("Tarvine ended last time without switching off the system proxy and couldn't switch it off now. If websites don't load, open Settings → Network → Network Proxy and choose Disabled.")));
         break;
     }
-    if (gatewayMissing && present(inputs.appError)) {
+    const bool startFailed =
+        gatewayMissing && present(inputs.appError) && inputs.appErrorSource == AppErrorSource::gateway;
+    if (startFailed) {
         alerts.append(alert(QStringLiteral("app_error"), AlertLevel::critical, tr("Tarvine couldn't start"),
                             L10n::sidecarText(*inputs.appError), std::nullopt, detailAction));
     }
@@ -123,7 +125,7 @@ QList<AppAlert> appAlerts(const AlertInputs& inputs) {
             alerts.append(bannerAlert(banner, AlertLevel::warning));
         }
     }
-    if (!gatewayMissing && present(inputs.appError)) {
+    if (!startFailed && present(inputs.appError)) {
         alerts.append(alert(QStringLiteral("app_error"), AlertLevel::warning, tr("Something went wrong"),
                             L10n::sidecarText(*inputs.appError)));
     }

@@ -75,6 +75,10 @@ struct AppAlert {
     bool operator==(const AppAlert&) const = default;
 };
 
+// Where the error line came from: the gateway could not be started or kept running (a launch, a
+// relaunch, the watch giving up on it), or a gateway-bound action failed.
+enum class AppErrorSource { gateway, action };
+
 // What the application model hands to the alert rules.
 struct AlertInputs {
     std::optional<Status> status; // the last status reply
@@ -85,6 +89,9 @@ struct AlertInputs {
     bool onSetup = false; // the setup page is showing
     // A proxy the last run left pointing at its gateway, as this start found it.
     LeftoverProxy leftoverProxy = LeftoverProxy::none;
+    // Only the gateway's own failure explains why it is not there: an action's failure is never
+    // shown as the reason it could not start.
+    AppErrorSource appErrorSource = AppErrorSource::gateway;
 
     bool operator==(const AlertInputs&) const = default;
 };

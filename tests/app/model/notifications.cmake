@@ -18,9 +18,14 @@ add_test(NAME tst_activatablenotifier
                  dbus-run-session --config-file=${notifications_dir}/activation/session.conf --
                  $<TARGET_FILE:tst_activatablenotifier>)
 
+# The icon a notification names is found where the package's icons are rendered.
+set(dunst_icons ${CMAKE_BINARY_DIR}/packaging/icons/48x48/apps)
+configure_file(${notifications_dir}/dunstrc.in ${CMAKE_CURRENT_BINARY_DIR}/dunstrc @ONLY)
+target_compile_definitions(tst_dunstnotifier PRIVATE FERNHOLM_DUNST_ICONS="${dunst_icons}")
+add_dependencies(tst_dunstnotifier app_icons)
 add_test(NAME tst_dunstnotifier
          COMMAND timeout --kill-after=5 60
-                 xvfb-run -a dbus-run-session -- ${notifications_dir}/with-dunst.sh ${notifications_dir}/dunstrc
+                 xvfb-run -a dbus-run-session -- ${notifications_dir}/with-dunst.sh ${CMAKE_CURRENT_BINARY_DIR}/dunstrc
                  $<TARGET_FILE:tst_dunstnotifier>)
 
 set_tests_properties(tst_systemnotifier tst_activatablenotifier tst_dunstnotifier PROPERTIES

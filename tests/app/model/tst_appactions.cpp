@@ -611,7 +611,8 @@ private Q_SLOTS:
         AppModelAccess::setAppError(model, QStringLiteral("broken"));
         AppModelAccess::setAppErrorDetail(model, QStringLiteral("trace"));
         const AlertInputs expected{
-            status, SidecarLink::stopped, true, QStringLiteral("broken"), QStringLiteral("trace"), true};
+            status, SidecarLink::stopped,  true, QStringLiteral("broken"), QStringLiteral("trace"),
+            true,   AppErrorSource::action};
         QVERIFY(alertInputs(model.protection(), model.supervision(), true) == expected);
         QVERIFY(!alertInputs(model.protection(), model.supervision(), false).onSetup);
     }

@@ -8,6 +8,7 @@
 #include "FernholmApp/model/ProtectionStatus.h"
 #include "FernholmApp/model/Supervision.h"
 #include "FernholmApp/model/WorkbenchSession.h"
+#include "FernholmKit/presentation/ActivityText.h"
 #include "FernholmKit/presentation/BlockNotifier.h"
 #include "FernholmKit/presentation/BypassNotifier.h"
 #include "FernholmKit/supervision/SidecarWatch.h"
@@ -490,6 +491,44 @@ private Q_SLOTS:
         const qsizetype ended = polls.size();
         QVERIFY(!polls.wait(10 * 50));
         QCOMPARE(polls.size(), ended);
+    }
+
+    // An action's failure is no reason for the gateway's death: while the dead gateway is relaunched
+    // nothing says it could not start, and a relaunch that fails shows only what it reported
+    // itself, with its standard error as the detail.
+    void aFailedRelaunchShowsOnlyWhatItReported() {
+        m_config.pollInterval = std::chrono::milliseconds(50);
+        AppModel& model = polled();
+        QTRY_VERIFY(model.protection().status());
+        QVERIFY(
+            scriptGateway(model, QStringLiteral("/api/protection"), {QJsonObject{{QStringLiteral("status"), 503}}}));
+        model.toggleProtection();
+        QTRY_COMPARE(model.supervision().appError(), QStringLiteral("Toggle failed: http(503)"));
+
+        QStringList startFailures; // the body of every "couldn't start" alert shown from here on
+        connect(&model.alerts(), &AlertsModel::changed, this, [&] {
+            for (const AppAlert& alert : model.alerts().layout(false).critical) {
+                if (alert.id == QLatin1String("app_error") && !startFailures.contains(alert.body)) {
+                    startFailures.append(alert.body);
+                }
+            }
+        });
+        const QString tail = QStringLiteral("Traceback: the vault is locked\n");
+        m_fakes->environment = m_checkout->environment({{QStringLiteral("FAKE_GW_EXIT_CODE"), QStringLiteral("3")},
+                                                        {QStringLiteral("FAKE_GW_STDERR_TEXT"), tail}});
+        killGateway();
+        QTRY_COMPARE_WITH_TIMEOUT(model.supervision().link(), SidecarLink::stopped, patienceMs);
+        QTRY_VERIFY(!model.isPolling());
+
+        const QString reported = startFailureText(3, tail);
+        QCOMPARE(model.supervision().appError(), reported);
+        QCOMPARE(model.supervision().appErrorDetail(), tail);
+        QCOMPARE(startFailures, QStringList{reported});
+        QStringList critical;
+        for (const AppAlert& alert : model.alerts().layout(false).critical) {
+            critical.append(alert.id);
+        }
+        QCOMPARE(critical, (QStringList{"sidecar_stopped", "app_error"}));
     }
 
     // A force stop while a proof renewal is under way: the proof comes back good while the

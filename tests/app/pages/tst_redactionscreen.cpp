@@ -38,6 +38,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 using namespace fernholm;
@@ -424,6 +425,63 @@ private Q_SLOTS:
         QVERIFY(!birth->isOn());
         QVERIFY(!barShown());
         QVERIFY(!m_model->redactionDraft().hasChanges());
+    }
+
+    // The unsaved-changes bar and the entry fields reach assistive technology by walking the tree
+    // down from the window, as a screen reader does, each with its name, and each node knows its
+    // place under its parent.
+    void theBarAndTheFieldsAreInTheAccessibilityTree_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("en") << "en" << QStringList{"text:Unsaved changes", "button:Discard",      "button:Save",
+                                                   "field:Add a value…",   "field:Add a phrase…", "field:Label"};
+        QTest::newRow("pl") << "pl" << QStringList{"text:Niezapisane zmiany", "button:Odrzuć",      "button:Zapisz",
+                                                   "field:Dodaj wartość…",    "field:Dodaj frazę…", "field:Etykieta"};
+    }
+    void theBarAndTheFieldsAreInTheAccessibilityTree() {
+        QFETCH(QString, language);
+        QFETCH(QStringList, expected);
+        L10n::setLanguage(language);
+        RedactionScreen& screen = offline(sampleRules());
+        click(screen.categoryCard(0)->rows().at(1).toggle);
+        QVERIFY(barShown());
+        settle();
+
+        QStringList found;
+        QStringList misplaced;
+        const std::function<void(QAccessibleInterface*, int)> walk = [&](QAccessibleInterface* node, int depth) {
+            QVERIFY(depth < 60);
+            const QString name = node->text(QAccessible::Name);
+            switch (node->role()) {
+            case QAccessible::StaticText:
+                found << QStringLiteral("text:") + name;
+                break;
+            case QAccessible::Button:
+                found << QStringLiteral("button:") + name;
+                break;
+            case QAccessible::EditableText:
+                found << QStringLiteral("field:") + name;
+                break;
+            default:
+                break;
+            }
+            for (int i = 0; i < node->childCount(); ++i) {
+                QAccessibleInterface* child = node->child(i);
+                if (!child) {
+                    continue;
+                }
+                if (child->parent() != node || node->indexOfChild(child) != i) {
+                    misplaced << child->text(QAccessible::Name);
+                }
+                walk(child, depth + 1);
+            }
+        };
+        walk(QAccessible::queryAccessibleInterface(&screen), 0);
+        for (const QString& entry : std::as_const(expected)) {
+            QVERIFY2(found.contains(entry),
+                     qPrintable(entry + QStringLiteral(" not reached; reached: ") + found.join(QStringLiteral(" | "))));
+        }
+        QCOMPARE(misplaced, QStringList());
     }
 
     // Save and Discard reach the model whatever its busy flag says; Discard restores every switch.

@@ -1,6 +1,7 @@
 // The tray panel: what it shows for the model's state (no gateway needed: the model's setters
 // drive it), what its buttons do, where it opens, and its controls against the stand-in gateway.
 #include "FernholmApp/components/controls/VSwitch.h"
+#include "FernholmApp/components/layout/Surface.h"
 #include "FernholmApp/components/text/SectionLabel.h"
 #include "FernholmApp/components/text/TextLabel.h"
 #include "FernholmApp/components/text/TokenChip.h"
@@ -34,6 +35,7 @@ using namespace fernholm;
 using namespace fernholm::test;
 
 Q_DECLARE_METATYPE(fernholm::SidecarLink)
+Q_DECLARE_METATYPE(fernholm::ColorScheme)
 Q_DECLARE_METATYPE(std::optional<fernholm::Status>)
 Q_DECLARE_METATYPE(std::optional<fernholm::AlertAction>)
 
@@ -197,7 +199,7 @@ private Q_SLOTS:
         AppModelAccess::setStatus(*p.model, status);
         AppModelAccess::setLink(*p.model, link);
         if (!appError.isEmpty()) {
-            AppModelAccess::setAppError(*p.model, appError);
+            AppModelAccess::setAppError(*p.model, appError, AppErrorSource::gateway);
         }
         settle();
         QVERIFY(p.panel->criticalCard()->isVisible());
@@ -401,7 +403,9 @@ private Q_SLOTS:
         const QSize size(360, 520);
         const QRect at = popoverPlacement(icon, size, available, cursor);
         QCOMPARE(at.size(), size);
-        QVERIFY2(available.contains(at), qPrintable(QStringLiteral("%1,%2").arg(at.x()).arg(at.y())));
+        // Off the screen's edges, so that the panel's own edge shows against the desktop.
+        QVERIFY2(available.marginsRemoved(QMargins(8, 8, 8, 8)).contains(at),
+                 qPrintable(QStringLiteral("%1,%2").arg(at.x()).arg(at.y())));
         if (side == QLatin1String("below")) {
             QVERIFY(at.top() > icon.bottom());
             QVERIFY(at.left() <= icon.center().x() && icon.center().x() <= at.right());
@@ -425,6 +429,45 @@ private Q_SLOTS:
         const QRect available(0, 0, 300, 400);
         const QRect at = popoverPlacement(QRect(280, 380, 20, 20), QSize(360, 520), available, std::nullopt);
         QCOMPARE(at.topLeft(), available.topLeft());
+    }
+
+    // The panel has an edge against whatever desktop lies behind it, and its cards have edges
+    // against the panel, in both schemes: in the dark one their fills are a few steps apart.
+    void thePanelAndItsCardsHaveEdges_data() {
+        QTest::addColumn<ColorScheme>("scheme");
+        QTest::newRow("light") << ColorScheme::light;
+        QTest::newRow("dark") << ColorScheme::dark;
+    }
+    void thePanelAndItsCardsHaveEdges() {
+        QFETCH(ColorScheme, scheme);
+        Panel p;
+        AppModelAccess::setStatus(*p.model, onWith());
+        p.settleSize();
+        const QImage image = render(p.panel, scheme, 2.0, false);
+        const auto apart = [](const QColor& a, const QColor& b) {
+            return std::max(
+                {std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+        };
+        const qreal middle = p.panel->height() / 2.0;
+        const QColor fill = sample(image, QPointF(6, middle));
+        QVERIFY2(apart(sample(image, QPointF(0.25, middle)), fill) >= 25, qPrintable(describe(fill)));
+        QVERIFY(apart(sample(image, QPointF(p.panel->width() - 0.25, middle)), fill) >= 25);
+
+        QList<QWidget*> cards{p.panel->statusCard()};
+        for (auto* surface : p.panel->findChildren<Surface*>()) {
+            cards << surface;
+        }
+        QCOMPARE(cards.size(), 2);
+        for (QWidget* card : cards) {
+            const QRect box(card->mapTo(p.panel, QPoint(0, 0)), card->size());
+            const qreal y = box.center().y();
+            const QColor inside = sample(image, QPointF(box.left() + 6, y));
+            const QColor edge = sample(image, QPointF(box.left() + 0.25, y));
+            QVERIFY2(apart(edge, inside) >= 8 && apart(edge, fill) >= 8,
+                     qPrintable(
+                         QStringLiteral("%1: edge %2, inside %3, panel %4")
+                             .arg(card->metaObject()->className(), describe(edge), describe(inside), describe(fill))));
+        }
     }
 
     void screenshots() {

@@ -1,4 +1,5 @@
 // The tray host without a real tray: the icon it picks, its menu, its panel window.
+#include "FernholmApp/model/AlertsModel.h"
 #include "FernholmApp/model/AppModel.h"
 #include "FernholmApp/shell/tray/MenuBarPopover.h"
 #include "FernholmApp/shell/tray/PopoverRow.h"
@@ -25,6 +26,9 @@ using namespace fernholm::test;
 
 Q_DECLARE_METATYPE(std::optional<fernholm::Status>)
 Q_DECLARE_METATYPE(fernholm::TraySymbol)
+Q_DECLARE_METATYPE(fernholm::AlertLayout)
+Q_DECLARE_METATYPE(fernholm::ProtectionSummary)
+Q_DECLARE_METATYPE(fernholm::SidecarLink)
 
 namespace {
 
@@ -32,6 +36,14 @@ std::optional<Status> partly() {
     Status s = status(Protection::on, true);
     s.browserBypass = findingsOfKinds({QStringLiteral("bypass")});
     return s;
+}
+
+AppAlert alertOf(AlertLevel level) {
+    AppAlert alert;
+    alert.id = QStringLiteral("some_alert");
+    alert.level = level;
+    alert.title = QStringLiteral("Something");
+    return alert;
 }
 
 struct Host {
@@ -101,50 +113,104 @@ private Q_SLOTS:
         L10n::setLanguage(QStringLiteral("en"));
     }
 
+    // What each summary of the sidebar shows in the tray: the protected mark only with protection
+    // on and nothing critical; a critical alert makes the off mark whatever the gateway says.
     void symbol_data() {
+        QTest::addColumn<AlertLayout>("layout");
         QTest::addColumn<std::optional<Status>>("status");
+        QTest::addColumn<SidecarLink>("link");
         QTest::addColumn<bool>("imagesShipped");
+        QTest::addColumn<ProtectionSummary>("summary");
         QTest::addColumn<TraySymbol>("symbol");
         const std::optional<Status> on = status(Protection::on, true);
-        QTest::newRow("no status") << std::optional<Status>() << true << TraySymbol::markOff;
-        QTest::newRow("on") << on << true << TraySymbol::mark;
-        QTest::newRow("partly") << partly() << true << TraySymbol::markOff;
-        QTest::newRow("off") << std::optional<Status>(status(Protection::off)) << true << TraySymbol::markOff;
-        QTest::newRow("on, not confirmed") << std::optional<Status>(status(Protection::on, false)) << true
-                                           << TraySymbol::markOff;
-        QTest::newRow("on, no images") << on << false << TraySymbol::onGlyph;
-        QTest::newRow("no status, no images") << std::optional<Status>() << false << TraySymbol::offGlyph;
+        const std::optional<Status> off = status(Protection::off);
+        AlertLayout critical;
+        critical.critical = {alertOf(AlertLevel::critical)};
+        AlertLayout warning;
+        warning.warnings = {alertOf(AlertLevel::warning)};
+        const AlertLayout none;
+        const auto row = [](const char* name) -> QTestData& {
+            return QTest::newRow(name);
+        };
+
+        row("protected") << none << on << SidecarLink::trusted << true << ProtectionSummary::protected_
+                         << TraySymbol::mark;
+        row("not protected: a critical alert while the gateway says on")
+            << critical << on << SidecarLink::trusted << true << ProtectionSummary::notProtected << TraySymbol::markOff;
+        row("not protected: protection failed")
+            << none << std::optional<Status>(status(Protection::error)) << SidecarLink::trusted << true
+            << ProtectionSummary::notProtected << TraySymbol::markOff;
+        row("not protected: the gateway stopped") << critical << std::optional<Status>() << SidecarLink::stopped << true
+                                                  << ProtectionSummary::notProtected << TraySymbol::markOff;
+        row("needs attention: a warning while on")
+            << warning << on << SidecarLink::trusted << true << ProtectionSummary::needsAttention << TraySymbol::mark;
+        row("needs attention: a browser goes round it") << none << partly() << SidecarLink::trusted << true
+                                                        << ProtectionSummary::needsAttention << TraySymbol::markOff;
+        row("needs attention: a warning while paused") << warning << off << SidecarLink::trusted << true
+                                                       << ProtectionSummary::needsAttention << TraySymbol::markOff;
+        row("paused") << none << off << SidecarLink::trusted << true << ProtectionSummary::paused
+                      << TraySymbol::markOff;
+        row("paused: no status yet") << none << std::optional<Status>() << SidecarLink::trusted << true
+                                     << ProtectionSummary::paused << TraySymbol::markOff;
+        row("checking: protection starts")
+            << none << std::optional<Status>(status(Protection::starting)) << SidecarLink::trusted << true
+            << ProtectionSummary::checking << TraySymbol::markOff;
+        row("checking: the gateway is proven again")
+            << none << on << SidecarLink::checking << true << ProtectionSummary::checking << TraySymbol::markOff;
+        row("checking: the gateway restarts")
+            << none << on << SidecarLink::restarting << true << ProtectionSummary::checking << TraySymbol::markOff;
+        row("protected, no images") << none << on << SidecarLink::trusted << false << ProtectionSummary::protected_
+                                    << TraySymbol::onGlyph;
+        row("not protected, no images") << critical << on << SidecarLink::trusted << false
+                                        << ProtectionSummary::notProtected << TraySymbol::offGlyph;
     }
     void symbol() {
+        QFETCH(AlertLayout, layout);
         QFETCH(std::optional<Status>, status);
+        QFETCH(SidecarLink, link);
         QFETCH(bool, imagesShipped);
+        QFETCH(ProtectionSummary, summary);
         QFETCH(TraySymbol, symbol);
         QTemporaryDir empty;
         if (!imagesShipped) {
             BrandFonts::setResourceRoots(QStringList{empty.path()});
         }
-        QCOMPARE(TrayHost::symbol(status), symbol);
+        // The row's premise: the sidebar shows this summary for these parts.
+        QCOMPARE(protectionSummary(layout, protectionUIState(status, link, false)), summary);
+        QCOMPARE(TrayHost::symbol(layout, status, link, false), symbol);
         // Whatever is drawn reads on a light panel and on a dark one.
-        const QImage icon = TrayHost::icon(status).pixmap(QSize(22, 22)).toImage();
+        const QImage icon = TrayHost::icon(symbol).pixmap(QSize(22, 22)).toImage();
         QCOMPARE(icon.size(), QSize(22, 22));
         QVERIFY(standsOut(icon, Qt::white));
         QVERIFY(standsOut(icon, QColor(0x20, 0x20, 0x20)));
-        if (!imagesShipped) {
-            saveScreenshot(TrayHost::icon(status).pixmap(QSize(64, 64)).toImage(),
-                           QStringLiteral("tray-icon-glyph-%1").arg(int(symbol)));
-        } else {
-            saveScreenshot(TrayHost::icon(status).pixmap(QSize(64, 64)).toImage(),
-                           QStringLiteral("tray-icon-%1").arg(int(symbol)));
-        }
+        saveScreenshot(TrayHost::icon(symbol).pixmap(QSize(64, 64)).toImage(),
+                       QString::fromLatin1(imagesShipped ? "tray-icon-%1" : "tray-icon-glyph-%1").arg(int(symbol)));
     }
 
-    void iconFollowsTheStatusOnly() {
+    // The icon follows the model as the sidebar does: the gateway's "on" shows the protected mark
+    // until a critical alert says otherwise, and the link counts.
+    void iconFollowsWhatTheSidebarSays() {
         Host h;
         QCOMPARE(h.tray->currentSymbol(), TraySymbol::markOff);
         AppModelAccess::setStatus(*h.model, status(Protection::on, true));
         QCOMPARE(h.tray->currentSymbol(), TraySymbol::mark);
-        // The link does not count: the status still says on.
+
+        // A critical degraded condition: the window reads "Not protected", and so does the tray.
+        Status certificateGone = status(Protection::on, true);
+        certificateGone.degraded =
+            QList<Degraded>{degraded(QStringLiteral("ca_untrusted"), QStringLiteral("critical"))};
+        AppModelAccess::setStatus(*h.model, certificateGone);
+        QCOMPARE(protectionSummary(h.model->alerts().layout(false),
+                                   protectionUIState(h.model->protection().status(), SidecarLink::trusted, false)),
+                 ProtectionSummary::notProtected);
+        QCOMPARE(h.tray->currentSymbol(), TraySymbol::markOff);
+
+        AppModelAccess::setStatus(*h.model, status(Protection::on, true));
+        QCOMPARE(h.tray->currentSymbol(), TraySymbol::mark);
+        // The gateway's status says on, but it is no longer known to be ours.
         AppModelAccess::setLink(*h.model, SidecarLink::checking);
+        QCOMPARE(h.tray->currentSymbol(), TraySymbol::markOff);
+        AppModelAccess::setLink(*h.model, SidecarLink::trusted);
         QCOMPARE(h.tray->currentSymbol(), TraySymbol::mark);
         AppModelAccess::setStatus(*h.model, partly());
         QCOMPARE(h.tray->currentSymbol(), TraySymbol::markOff);

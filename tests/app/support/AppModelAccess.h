@@ -22,8 +22,10 @@ struct AppModelAccess {
     }
     static void setLink(AppModel& model, SidecarLink link) { model.m_supervision->setLink(link); }
     static void setProxyStuck(AppModel& model, bool stuck) { model.m_supervision->setProxyStuck(stuck); }
-    static void setAppError(AppModel& model, const std::optional<QString>& error) {
-        model.m_supervision->setAppError(error);
+    // An action's failure unless told otherwise.
+    static void setAppError(AppModel& model, const std::optional<QString>& error,
+                            AppErrorSource source = AppErrorSource::action) {
+        model.m_supervision->setAppError(error, source);
     }
     static void setAppErrorDetail(AppModel& model, const std::optional<QString>& detail) {
         model.m_supervision->setAppErrorDetail(detail);

@@ -47,6 +47,11 @@ AlertInputs inputs(std::optional<Status> s, SidecarLink link, std::optional<QStr
     return AlertInputs{std::move(s), link, proxyStuck, std::move(appError), std::move(detail), onSetup};
 }
 
+AlertInputs actionFailed(AlertInputs in) {
+    in.appErrorSource = AppErrorSource::action;
+    return in;
+}
+
 // "critical:proxy_stuck", ... in list order.
 QStringList summary(const Alerts& alerts) {
     QStringList out;
@@ -98,6 +103,19 @@ private Q_SLOTS:
             << inputs(std::nullopt, SidecarLink::checking, "boom") << QStringList{"critical:app_error"};
         QTest::newRow("checking with a held status, error line")
             << inputs(busy, SidecarLink::checking, "boom") << QStringList{"warning:app_error"};
+        // An action's failure outlives its gateway; it is never why the gateway could not start.
+        QTest::newRow("stopped, an action's failure")
+            << actionFailed(inputs(std::nullopt, SidecarLink::stopped, "Redaction save failed: http(500)"))
+            << QStringList{"critical:sidecar_stopped", "warning:app_error"};
+        QTest::newRow("restarting, an action's failure")
+            << actionFailed(inputs(std::nullopt, SidecarLink::restarting, "Redaction save failed: http(500)"))
+            << QStringList{"warning:app_error"};
+        QTest::newRow("no status yet, an action's failure")
+            << actionFailed(inputs(std::nullopt, SidecarLink::trusted, "Toggle failed: unverified"))
+            << QStringList{"warning:app_error"};
+        QTest::newRow("trusted, an action's failure")
+            << actionFailed(inputs(status(Protection::on), SidecarLink::trusted, "Toggle failed: unverified"))
+            << QStringList{"warning:app_error"};
         QTest::newRow("empty error line")
             << inputs(std::nullopt, SidecarLink::stopped, "", "trace") << QStringList{"critical:sidecar_stopped"};
         QTest::newRow("nothing at all") << inputs(std::nullopt, SidecarLink::trusted) << QStringList{};
@@ -201,6 +219,17 @@ private Q_SLOTS:
         QCOMPARE(stuck[0].title, QStringLiteral("Tarvine stopped — the system proxy is still on"));
         QCOMPARE(stuck[0].action, OptAction(AlertAction::restartSidecar()));
         QCOMPARE(stuck[0].secondary, OptAction());
+    }
+
+    // While the gateway is restarted after a death, an earlier action's failure is a warning of
+    // its own, not the reason given for the gateway's absence.
+    void anActionsFailureIsNotAStartFailure() {
+        const Alerts alerts = appAlerts(
+            actionFailed(inputs(std::nullopt, SidecarLink::restarting, "Redaction save failed: http(500)", "trace")));
+        QCOMPARE(alerts.size(), 1);
+        QCOMPARE(alerts[0].level, AlertLevel::warning);
+        QCOMPARE(alerts[0].title, QStringLiteral("Something went wrong"));
+        QCOMPARE(alerts[0].body, QStringLiteral("Redaction save failed: http(500)"));
     }
 
     void errorLineWhileTheGatewayAnswers() {

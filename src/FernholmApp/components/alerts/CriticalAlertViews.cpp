@@ -1,6 +1,7 @@
 #include "FernholmApp/components/alerts/CriticalAlertViews.h"
 
 #include "FernholmApp/components/alerts/AlertRowLayout.h"
+#include "FernholmApp/components/controls/EnterKey.h"
 #include "FernholmApp/components/controls/FocusRing.h"
 #include "FernholmApp/components/controls/PillButtonStyle.h"
 #include "FernholmApp/components/controls/PrimaryButton.h"
@@ -15,6 +16,7 @@
 #include <QAbstractButton>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -76,6 +78,12 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!pressOnEnter(this, event)) {
+            QAbstractButton::keyPressEvent(event);
+        }
+    }
+
     bool hitButton(const QPoint& pos) const override {
         if (!m_look.fill) {
             return rect().contains(pos);

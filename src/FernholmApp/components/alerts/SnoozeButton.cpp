@@ -1,6 +1,7 @@
 #include "FernholmApp/components/alerts/SnoozeButton.h"
 
 #include "FernholmApp/components/alerts/AlertHandlers.h"
+#include "FernholmApp/components/controls/EnterKey.h"
 #include "FernholmApp/components/controls/FocusRing.h"
 #include "FernholmApp/components/controls/PillButtonStyle.h"
 #include "FernholmApp/theme/Icons.h"
@@ -8,6 +9,7 @@
 #include "FernholmApp/theme/Theme.h"
 #include "FernholmKit/text/L10n.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -56,6 +58,12 @@ void SnoozeButton::paintEvent(QPaintEvent*) {
             FocusRing::paint(p, frame, side / 2.0, ink);
         }
     });
+}
+
+void SnoozeButton::keyPressEvent(QKeyEvent* event) {
+    if (!pressOnEnter(this, event)) {
+        QAbstractButton::keyPressEvent(event);
+    }
 }
 
 } // namespace fernholm

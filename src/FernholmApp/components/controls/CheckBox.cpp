@@ -1,10 +1,12 @@
 #include "FernholmApp/components/controls/CheckBox.h"
 
+#include "FernholmApp/components/controls/EnterKey.h"
 #include "FernholmApp/components/controls/FocusRing.h"
 #include "FernholmApp/theme/Icons.h"
 #include "FernholmApp/theme/Painting.h"
 #include "FernholmApp/theme/Theme.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace fernholm {
@@ -59,6 +61,12 @@ void CheckBox::paintEvent(QPaintEvent*) {
             FocusRing::paint(p, QRectF(rect()), radius + 1, Theme::ink.on(this), 0);
         }
     });
+}
+
+void CheckBox::keyPressEvent(QKeyEvent* event) {
+    if (!pressOnEnter(this, event)) {
+        QAbstractButton::keyPressEvent(event);
+    }
 }
 
 } // namespace fernholm

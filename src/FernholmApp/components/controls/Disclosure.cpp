@@ -1,5 +1,6 @@
 #include "FernholmApp/components/controls/Disclosure.h"
 
+#include "FernholmApp/components/controls/EnterKey.h"
 #include "FernholmApp/components/controls/FocusRing.h"
 #include "FernholmApp/components/controls/Motion.h"
 #include "FernholmApp/theme/Icons.h"
@@ -8,6 +9,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -238,6 +240,12 @@ void Disclosure::setOpen(bool open) {
         m_content->setVisible(open);
     }
     Q_EMIT openChanged(open);
+}
+
+void DisclosureHeader::keyPressEvent(QKeyEvent* event) {
+    if (!pressOnEnter(this, event)) {
+        QAbstractButton::keyPressEvent(event);
+    }
 }
 
 } // namespace fernholm

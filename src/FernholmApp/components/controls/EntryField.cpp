@@ -16,6 +16,9 @@ EntryField::EntryField(const QString& placeholder, QWidget* parent) : QLineEdit(
     setAttribute(Qt::WA_MacShowFocusRect, false);
     setFont(Fonts::sans(14));
     setPlaceholderText(placeholder);
+    // The placeholder is all the field says of itself: without a name of its own a screen reader
+    // announces a nameless text field.
+    setAccessibleName(placeholder);
     setTextMargins(textInset, 0, textInset, 0);
     setFixedHeight(fieldHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -16,7 +16,8 @@ namespace fernholm {
 //     connect(field, &QLineEdit::returnPressed, this, &MyCard::add);
 //
 // It is an ordinary QLineEdit otherwise (textChanged, returnPressed, selection, undo); only the
-// look is ours. The width is left to the layout (setFixedWidth for a narrow one).
+// look is ours. The placeholder is also its accessible name (setAccessibleName to say more). The
+// width is left to the layout (setFixedWidth for a narrow one).
 class EntryField : public QLineEdit {
     Q_OBJECT
 public:

@@ -2,12 +2,59 @@
 
 #include "FernholmApp/theme/Painting.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QWidget>
 
 namespace fernholm::FocusRing {
 
+namespace {
+
+// Qt marks a window once focus moves in it by Tab or a shortcut and never takes the mark back, so
+// a click after any Tab would leave a ring on whatever the click focused, or kept focused (two
+// sidebar items would look selected). A mouse press or a touch takes the mark back; the next
+// Tab sets it again.
+class PointerWatch final : public QObject {
+public:
+    using QObject::QObject;
+
+    static void ensure() {
+        static QPointer<PointerWatch> watch;
+        if (!watch && QCoreApplication::instance()) {
+            watch = new PointerWatch(QCoreApplication::instance());
+            QCoreApplication::instance()->installEventFilter(watch);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::TouchBegin:
+            if (watched->isWidgetType()) {
+                QWidget* window = static_cast<QWidget*>(watched)->window();
+                if (window->testAttribute(Qt::WA_KeyboardFocusChange)) {
+                    window->setAttribute(Qt::WA_KeyboardFocusChange, false);
+                    if (QWidget* focused = window->focusWidget()) {
+                        focused->update();
+                    }
+                }
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
 bool visible(const QWidget* widget) {
+    PointerWatch::ensure();
     return widget && widget->hasFocus() && widget->window()->testAttribute(Qt::WA_KeyboardFocusChange);
 }
 

@@ -9,11 +9,12 @@ class QWidget;
 namespace fernholm {
 
 // The keyboard focus mark of the painted controls: a thin ring just inside the control's own
-// shape, in the colour of its label, shown only when focus came from the keyboard (Tab, a
-// shortcut) and not after a click.
+// shape, in the colour of its label, shown only after focus moved by keyboard (Tab, a shortcut)
+// in the window and until the next mouse press or touch there.
 namespace FocusRing {
 
-// Whether `widget` has focus and its window last moved focus by keyboard.
+// Whether `widget` has focus and its window last moved focus by keyboard, with no mouse press or
+// touch since.
 bool visible(const QWidget* widget);
 
 // The ring for a rounded rectangle `rect` of corner `radius` (a capsule when the radius is half

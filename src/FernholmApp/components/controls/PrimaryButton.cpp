@@ -1,5 +1,6 @@
 #include "FernholmApp/components/controls/PrimaryButton.h"
 
+#include "FernholmApp/components/controls/EnterKey.h"
 #include "FernholmApp/components/controls/FocusRing.h"
 #include "FernholmApp/components/controls/PillButtonStyle.h"
 #include "FernholmApp/theme/Icons.h"
@@ -7,6 +8,7 @@
 #include "FernholmApp/theme/TextPainting.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -121,6 +123,12 @@ void PrimaryButton::paintEvent(QPaintEvent*) {
 void PrimaryButton::changed() {
     updateGeometry();
     update();
+}
+
+void PrimaryButton::keyPressEvent(QKeyEvent* event) {
+    if (!pressOnEnter(this, event)) {
+        QAbstractButton::keyPressEvent(event);
+    }
 }
 
 } // namespace fernholm

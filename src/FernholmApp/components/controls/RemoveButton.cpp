@@ -1,10 +1,12 @@
 #include "FernholmApp/components/controls/RemoveButton.h"
 
+#include "FernholmApp/components/controls/EnterKey.h"
 #include "FernholmApp/components/controls/FocusRing.h"
 #include "FernholmApp/theme/Icons.h"
 #include "FernholmApp/theme/Theme.h"
 #include "FernholmKit/text/L10n.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace fernholm {
@@ -50,6 +52,12 @@ void RemoveButton::paintEvent(QPaintEvent*) {
     if (FocusRing::visible(this)) {
         // In ink, not the glyph's faint colour: the ring must stand out on any chip or row.
         FocusRing::paint(painter, QRectF(rect()), side / 2.0, Theme::ink.on(this), 1);
+    }
+}
+
+void RemoveButton::keyPressEvent(QKeyEvent* event) {
+    if (!pressOnEnter(this, event)) {
+        QAbstractButton::keyPressEvent(event);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "FernholmApp/components/controls/SegmentedControl.h"
 
+#include "FernholmApp/components/controls/EnterKey.h"
 #include "FernholmApp/components/controls/FocusRing.h"
 #include "FernholmApp/theme/Fonts.h"
 #include "FernholmApp/theme/Painting.h"
@@ -8,6 +9,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -37,6 +39,12 @@ public:
     bool isSelected() const { return m_control->selectedIndex() == m_index; }
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!pressOnEnter(this, event)) {
+            QAbstractButton::keyPressEvent(event);
+        }
+    }
+
     bool hitButton(const QPoint& pos) const override {
         return Paint::capsule(QRectF(rect())).contains(QPointF(pos) + QPointF(0.5, 0.5));
     }

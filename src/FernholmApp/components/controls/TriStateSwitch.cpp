@@ -1,10 +1,12 @@
 #include "FernholmApp/components/controls/TriStateSwitch.h"
 
+#include "FernholmApp/components/controls/EnterKey.h"
 #include "FernholmKit/text/L10n.h"
 
 #include "FernholmApp/components/controls/AccessibleToggle.h"
 
 #include <QAccessible>
+#include <QKeyEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -124,6 +126,12 @@ void TriStateSwitch::paintEvent(QPaintEvent*) {
         p.setPen(QPen(dashColor, 2.0, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(QPointF(centre.x() - half, centre.y()), QPointF(centre.x() + half, centre.y()));
     });
+}
+
+void TriStateSwitch::keyPressEvent(QKeyEvent* event) {
+    if (!pressOnEnter(this, event)) {
+        QAbstractButton::keyPressEvent(event);
+    }
 }
 
 } // namespace fernholm

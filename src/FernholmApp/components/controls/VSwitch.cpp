@@ -1,10 +1,12 @@
 #include "FernholmApp/components/controls/VSwitch.h"
 
+#include "FernholmApp/components/controls/EnterKey.h"
 #include "FernholmKit/text/L10n.h"
 
 #include "FernholmApp/components/controls/AccessibleToggle.h"
 
 #include <QAccessible>
+#include <QKeyEvent>
 
 namespace fernholm {
 
@@ -102,6 +104,12 @@ bool VSwitch::hitButton(const QPoint& pos) const {
 
 void VSwitch::paintEvent(QPaintEvent*) {
     m_knob.paint(metrics(m_size), SwitchKnob::mix(m_offColor.on(this), m_onColor.on(this), m_knob.position()), 1.5);
+}
+
+void VSwitch::keyPressEvent(QKeyEvent* event) {
+    if (!pressOnEnter(this, event)) {
+        QAbstractButton::keyPressEvent(event);
+    }
 }
 
 } // namespace fernholm

@@ -52,6 +52,8 @@ FirstRunFrame::FirstRunFrame(QWidget* parent) : QWidget(parent) {
 
     m_scroll = new QScrollArea(m_surface);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // No Tab stop of its own: focus on it would show nowhere.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     auto* vertical = new ScrollBar(Qt::Vertical);
     vertical->setEndInset(0.6 * Theme::panelRadius); // off the frame's rounded bottom corners
     m_scroll->setVerticalScrollBar(vertical);
@@ -69,6 +71,24 @@ FirstRunFrame::FirstRunFrame(QWidget* parent) : QWidget(parent) {
     content->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_surface->body()->addWidget(m_scroll, 1);
+}
+
+void FirstRunFrame::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_focusPlaced) {
+        return;
+    }
+    m_focusPlaced = true;
+    // The first run starts with focus on its first control, marked as keyboard focus: a keyboard
+    // user sees where Enter acts; the first click takes the mark away.
+    for (QWidget* next = nextInFocusChain(); next != this; next = next->nextInFocusChain()) {
+        if (isAncestorOf(next) && (next->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && next->isVisible() &&
+            next->isEnabled()) {
+            next->setFocus(Qt::TabFocusReason);
+            window()->setAttribute(Qt::WA_KeyboardFocusChange);
+            break;
+        }
+    }
 }
 
 QMargins FirstRunFrame::outerMargins() {

@@ -25,6 +25,8 @@ class TextLabel;
 //     frame->setTrailing(skipLink);               // owned; replacing deletes the previous one
 //     frame->addWidget(new MarkedTitle(fernholm::tr("Protect your"), fernholm::tr("prompts"), 40));
 //     frame->addWidget(stepsCard);
+//
+// When first shown it gives focus to its first control, with the focus ring showing.
 class FirstRunFrame : public QWidget {
     Q_OBJECT
 public:
@@ -44,6 +46,9 @@ public:
     // The space between the window and the rounded frame.
     static QMargins outerMargins();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     Surface* m_surface = nullptr;
     QHBoxLayout* m_header = nullptr;
@@ -51,6 +56,7 @@ private:
     QScrollArea* m_scroll = nullptr;
     ColumnLayout* m_body = nullptr;
     QPointer<QWidget> m_trailing;
+    bool m_focusPlaced = false;
 };
 
 } // namespace fernholm

@@ -2,6 +2,7 @@
 
 #include "FernholmApp/components/controls/ScrollBar.h"
 
+#include <QAccessibleWidget>
 #include <QEvent>
 
 #include <algorithm>
@@ -61,7 +62,26 @@ void collectStops(QWidget* parent, QList<QWidget*>& stops) {
 
 } // namespace
 
+namespace {
+
+// Qt's interface for scroll areas lists only the viewport, the scroll bars and the corner, so a
+// control floating over the page as its own child (the rules page's unsaved-changes bar) would be
+// out of reach of assistive technology: the page lists every child.
+QAccessibleInterface* accessiblePage(const QString& className, QObject* object) {
+    if (className == QLatin1String("fernholm::Page") && object && object->isWidgetType()) {
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Client);
+    }
+    return nullptr;
+}
+
+} // namespace
+
 Page::Page(qreal spacing, QWidget* parent) : QScrollArea(parent) {
+    static const bool accessible = [] {
+        QAccessible::installFactory(accessiblePage);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     setFrameShape(QFrame::NoFrame);
     // A page sits in the rounded Panel: its thumbs keep off the panel's corners.
     auto* vertical = new ScrollBar(Qt::Vertical);

@@ -28,6 +28,8 @@ namespace fernholm {
 // must shrink, wrap or cut itself. The scroll area takes no Tab stop of its own, and the Tab
 // order of the controls in it follows reading order (sections top to bottom, and inside each
 // container its parts by rows, left to right), also after sections are rebuilt or reordered.
+// Assistive technology reaches every child of the page, also one floating over it (not only the
+// viewport and scroll bars, as for Qt's scroll areas).
 class Page : public QScrollArea {
     Q_OBJECT
 public:

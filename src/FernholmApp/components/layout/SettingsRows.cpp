@@ -1,5 +1,6 @@
 #include "FernholmApp/components/layout/SettingsRows.h"
 
+#include "FernholmApp/components/controls/EnterKey.h"
 #include "FernholmApp/components/controls/FocusRing.h"
 #include "FernholmApp/components/layout/RowDivider.h"
 #include "FernholmApp/components/text/SectionLabel.h"
@@ -120,11 +121,9 @@ void LinkRow::changeEvent(QEvent* event) {
 }
 
 void LinkRow::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        click();
-        return;
+    if (!pressOnEnter(this, event)) {
+        QAbstractButton::keyPressEvent(event);
     }
-    QAbstractButton::keyPressEvent(event);
 }
 
 SettingsSection::SettingsSection(const QString& title, QWidget* parent) : QWidget(parent) {

@@ -8,6 +8,7 @@
 #include "FernholmApp/theme/Theme.h"
 #include "FernholmKit/text/L10n.h"
 
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -27,10 +28,35 @@ constexpr qreal shadowOpacity = 0.16;
 constexpr qreal shadowRadius = 12;
 constexpr qreal shadowDrop = 4;
 
+// The shadow is decoration: assistive technology is not shown it.
+class HiddenShadow final : public QAccessibleWidget {
+public:
+    explicit HiddenShadow(QWidget* widget) : QAccessibleWidget(widget, QAccessible::NoRole) {}
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.invisible = true;
+        return s;
+    }
+};
+
+QAccessibleInterface* shadowFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("QWidget") && object && object->isWidgetType() &&
+        object->objectName() == QLatin1String("unsavedBarShadow")) {
+        return new HiddenShadow(static_cast<QWidget*>(object));
+    }
+    return nullptr;
+}
+
 // The bar's shadow, behind the bar in its parent; clicks pass through it.
 class BarShadow final : public QWidget {
 public:
     BarShadow(const UnsavedChangesBar* bar, QWidget* parent) : QWidget(parent), m_bar(bar) {
+        static const bool installed = [] {
+            QAccessible::installFactory(shadowFactory);
+            return true;
+        }();
+        Q_UNUSED(installed);
+        setObjectName(QStringLiteral("unsavedBarShadow"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
         QWidget::hide();
     }

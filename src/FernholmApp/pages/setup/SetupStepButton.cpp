@@ -1,5 +1,6 @@
 #include "FernholmApp/pages/setup/SetupStepButton.h"
 
+#include "FernholmApp/components/controls/EnterKey.h"
 #include "FernholmApp/components/controls/FocusRing.h"
 #include "FernholmApp/theme/Fonts.h"
 #include "FernholmApp/theme/Icons.h"
@@ -8,6 +9,7 @@
 #include "FernholmApp/theme/Theme.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -79,6 +81,12 @@ void SetupStepButton::paintEvent(QPaintEvent*) {
             FocusRing::paint(p, capsule, capsule.height() / 2, ink);
         }
     });
+}
+
+void SetupStepButton::keyPressEvent(QKeyEvent* event) {
+    if (!pressOnEnter(this, event)) {
+        QAbstractButton::keyPressEvent(event);
+    }
 }
 
 } // namespace fernholm

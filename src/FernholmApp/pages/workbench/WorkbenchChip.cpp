@@ -1,5 +1,6 @@
 #include "FernholmApp/pages/workbench/WorkbenchChip.h"
 
+#include "FernholmApp/components/controls/EnterKey.h"
 #include "FernholmApp/components/controls/FocusRing.h"
 #include "FernholmApp/theme/Fonts.h"
 #include "FernholmApp/theme/Icons.h"
@@ -8,6 +9,7 @@
 #include "FernholmKit/text/L10n.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -161,6 +163,12 @@ void WorkbenchChip::changed() {
     setAccessibleDescription(toolTip());
     updateGeometry();
     update();
+}
+
+void WorkbenchChip::keyPressEvent(QKeyEvent* event) {
+    if (!pressOnEnter(this, event)) {
+        QAbstractButton::keyPressEvent(event);
+    }
 }
 
 } // namespace fernholm

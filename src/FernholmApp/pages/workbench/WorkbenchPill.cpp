@@ -1,5 +1,6 @@
 #include "FernholmApp/pages/workbench/WorkbenchPill.h"
 
+#include "FernholmApp/components/controls/EnterKey.h"
 #include "FernholmApp/components/controls/FocusRing.h"
 #include "FernholmApp/theme/Fonts.h"
 #include "FernholmApp/theme/Icons.h"
@@ -8,6 +9,7 @@
 #include "FernholmApp/theme/Theme.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -109,6 +111,12 @@ void WorkbenchPill::paintEvent(QPaintEvent*) {
             FocusRing::paint(p, capsule, capsule.height() / 2, ink);
         }
     });
+}
+
+void WorkbenchPill::keyPressEvent(QKeyEvent* event) {
+    if (!pressOnEnter(this, event)) {
+        QAbstractButton::keyPressEvent(event);
+    }
 }
 
 } // namespace fernholm

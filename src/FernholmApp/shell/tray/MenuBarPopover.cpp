@@ -1,5 +1,6 @@
 #include "FernholmApp/shell/tray/MenuBarPopover.h"
 
+#include "FernholmApp/components/controls/EnterKey.h"
 #include "FernholmApp/components/controls/FocusRing.h"
 #include "FernholmApp/components/controls/VSwitch.h"
 #include "FernholmApp/components/layout/Surface.h"
@@ -22,6 +23,7 @@
 
 #include <QDateTime>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QPainter>
 #include <QShortcut>
@@ -39,6 +41,10 @@ constexpr ThemeColor cardFill = Theme::fixed(0x1E1E1E);
 constexpr ThemeColor switchOnColor = Theme::fixed(0x3A8A5E);
 constexpr ThemeColor switchOffColor = Theme::fixed(0x4A4A49);
 constexpr ThemeColor lightButtonInk = Theme::fixed(0x1E1E1E);
+// The panel's own edge against whatever desktop lies behind it, and the cards' edges against the
+// panel: in the dark scheme the cards' fills are within a few steps of the panel's.
+constexpr ThemeColor panelEdge = Theme::fieldEdge;
+constexpr ThemeColor cardOutline = Theme::line;
 
 // A rounded card in the fixed near-black, optionally outlined.
 class DarkCard final : public QWidget {
@@ -164,6 +170,12 @@ void LightButton::paintEvent(QPaintEvent*) {
     });
 }
 
+void LightButton::keyPressEvent(QKeyEvent* event) {
+    if (!pressOnEnter(this, event)) {
+        QAbstractButton::keyPressEvent(event);
+    }
+}
+
 // --- Panel ---
 
 MenuBarPopover::MenuBarPopover(AppModel& model, std::function<void()> checkForUpdates, std::function<void()> showWindow,
@@ -221,7 +233,7 @@ MenuBarPopover::MenuBarPopover(AppModel& model, std::function<void()> checkForUp
     column->addWidget(m_criticalCard);
 
     // Status card
-    m_statusCard = new DarkCard(14, std::nullopt, this);
+    m_statusCard = new DarkCard(14, cardOutline, this);
     Appearance::force(m_statusCard, ColorScheme::dark);
     {
         auto* box = new QVBoxLayout(m_statusCard);
@@ -263,7 +275,7 @@ MenuBarPopover::MenuBarPopover(AppModel& model, std::function<void()> checkForUp
     column->addLayout(padded(m_attention, 6, 0, 6, 0));
 
     // Last messages
-    auto* recent = new Surface(Surface::Look{14, Theme::surface, std::nullopt, false}, this);
+    auto* recent = new Surface(Surface::Look{14, Theme::surface, cardOutline, false}, this);
     recent->body()->setContentsMargins(0, 0, 0, 6);
     recent->body()->setSpacing(0);
     recent->body()->addLayout(padded(new SectionLabel(fernholm::tr(QStringLiteral("Last messages")), Theme::faint,
@@ -395,6 +407,9 @@ void MenuBarPopover::scheduleRefresh() {
 void MenuBarPopover::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     refresh();
+    // Opened, the panel holds focus itself rather than handing it, unseen, to its first control:
+    // the first Tab then lands on the card's control (the protection switch), not past it.
+    setFocus(Qt::OtherFocusReason);
 }
 
 void MenuBarPopover::refresh() {
@@ -513,6 +528,7 @@ QSize MenuBarPopover::sizeHint() const {
 void MenuBarPopover::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), Theme::muted.on(this));
+    Paint::strokeInside(p, QRectF(rect()), 0, panelEdge.on(this));
 }
 
 } // namespace fernholm

@@ -32,6 +32,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool hitButton(const QPoint& pos) const override;
 };
 
@@ -42,7 +43,8 @@ protected:
 //     auto* panel = new MenuBarPopover(model, checkForUpdates, showWindow, quit);
 //
 // It keeps nothing of the model: it re-reads popoverState() whenever the model changes while it
-// is shown (and when it is shown), and updates its widgets in place. Every control calls one
+// is shown (and when it is shown), and updates its widgets in place. Shown, it takes focus itself,
+// so that Tab goes to the card's control first, then down the panel. Every control calls one
 // model action or one of the hooks. `checkForUpdates` may be empty: then its row is not shown.
 class MenuBarPopover : public QWidget {
     Q_OBJECT

@@ -7,7 +7,7 @@ namespace fernholm {
 namespace {
 
 constexpr int gap = 6;    // between the icon (or cursor) and the panel
-constexpr int margin = 8; // from the screen's edge in the corner fallback
+constexpr int margin = 8; // from the screen's edges, so that the panel's edge reads against the desktop
 
 QRect clampedInto(QRect rect, const QRect& area) {
     rect.moveLeft(std::max(area.left(), std::min(rect.left(), area.right() + 1 - rect.width())));
@@ -42,7 +42,9 @@ QRect popoverPlacement(const QRect& icon, const QSize& panel, const QRect& avail
     } else {
         rect.moveTopRight(QPoint(available.right() - margin, available.top() + margin));
     }
-    return clampedInto(rect, available);
+    const QRect inset = available.marginsRemoved(QMargins(margin, margin, margin, margin));
+    const bool fits = panel.width() <= inset.width() && panel.height() <= inset.height();
+    return clampedInto(rect, fits ? inset : available);
 }
 
 } // namespace fernholm

@@ -1,8 +1,10 @@
 #include "FernholmApp/shell/tray/PopoverRow.h"
 
+#include "FernholmApp/components/controls/EnterKey.h"
 #include "FernholmApp/components/controls/FocusRing.h"
 #include "FernholmApp/theme/Painting.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace fernholm {
@@ -43,6 +45,12 @@ void PopoverRow::leaveEvent(QEvent* event) {
 
 bool PopoverRow::hitButton(const QPoint& pos) const {
     return rect().contains(pos);
+}
+
+void PopoverRow::keyPressEvent(QKeyEvent* event) {
+    if (!pressOnEnter(this, event)) {
+        QAbstractButton::keyPressEvent(event);
+    }
 }
 
 } // namespace fernholm

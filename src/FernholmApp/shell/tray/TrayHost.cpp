@@ -1,5 +1,6 @@
 #include "FernholmApp/shell/tray/TrayHost.h"
 
+#include "FernholmApp/model/AlertsModel.h"
 #include "FernholmApp/model/AppModel.h"
 #include "FernholmApp/model/ProtectionStatus.h"
 #include "FernholmApp/model/Supervision.h"
@@ -54,10 +55,6 @@ QImage iconImage(const std::function<void(QPainter&, const QRectF&, const QColor
     draw(p, box, markColor);
     p.end();
     return image;
-}
-
-bool isOn(const std::optional<Status>& status) {
-    return protectionUIState(status) == ProtectionUIState::on;
 }
 
 QList<QImage> imagesOf(const QIcon& icon) {
@@ -155,12 +152,13 @@ TrayHost::TrayHost(AppModel& model, Hooks hooks, QObject* parent, std::optional<
     buildMenu();
     updateIcon();
     updateToolTip();
-    connect(&m_protection, &ProtectionStatus::statusChanged, this, [this] {
-        updateIcon();
-        updateToolTip();
-    });
-    connect(&m_supervision, &Supervision::linkChanged, this, &TrayHost::updateToolTip);
-    connect(&m_supervision, &Supervision::proxyStuckChanged, this, &TrayHost::updateToolTip);
+    for (auto signal : {&Supervision::linkChanged, &Supervision::proxyStuckChanged}) {
+        connect(&m_supervision, signal, this, &TrayHost::updateIcon);
+        connect(&m_supervision, signal, this, &TrayHost::updateToolTip);
+    }
+    connect(&m_protection, &ProtectionStatus::statusChanged, this, &TrayHost::updateIcon);
+    connect(&m_protection, &ProtectionStatus::statusChanged, this, &TrayHost::updateToolTip);
+    connect(&m_model.alerts(), &AlertsModel::changed, this, &TrayHost::updateIcon);
 }
 
 TrayHost::~TrayHost() {
@@ -188,7 +186,7 @@ QSystemTrayIcon* TrayHost::embedded() {
         m_tray->setContextMenu(m_menu.get());
     }
     if (m_hasIcon) {
-        m_tray->setIcon(icon(m_protection.status()));
+        m_tray->setIcon(icon(m_symbol));
         updateToolTip();
     }
     return m_tray;
@@ -198,15 +196,20 @@ bool TrayHost::available() {
     return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
-TraySymbol TrayHost::symbol(const std::optional<Status>& status) {
-    if (isOn(status)) {
+TraySymbol TrayHost::symbol(ProtectionSummary summary, ProtectionUIState state) {
+    if (state == ProtectionUIState::on && summary != ProtectionSummary::notProtected) {
         return BrandImages::mark() ? TraySymbol::mark : TraySymbol::onGlyph;
     }
     return BrandImages::markOff() ? TraySymbol::markOff : TraySymbol::offGlyph;
 }
 
-QIcon TrayHost::icon(const std::optional<Status>& status) {
-    const TraySymbol which = symbol(status);
+TraySymbol TrayHost::symbol(const AlertLayout& layout, const std::optional<Status>& status, SidecarLink link,
+                            bool proxyStuck) {
+    const ProtectionUIState state = protectionUIState(status, link, proxyStuck);
+    return symbol(protectionSummary(layout, state), state);
+}
+
+QIcon TrayHost::icon(TraySymbol which) {
     // Each image is rendered once per process (six sizes, nine passes each): a status change that
     // keeps the image costs nothing. Kept as images, which outlive the application object safely.
     static QMap<TraySymbol, QList<QImage>> rendered;
@@ -278,13 +281,14 @@ void TrayHost::follow() {
 void TrayHost::updateIcon() {
     // Most status changes (each poll of a busy gateway) leave the image as it is: the tray is
     // told, and redraws, only when it changes.
-    const TraySymbol shown = symbol(m_protection.status());
+    const TraySymbol shown =
+        symbol(m_model.alerts().layout(false), m_protection.status(), m_supervision.link(), m_supervision.proxyStuck());
     if (shown == m_symbol && m_hasIcon) {
         return;
     }
     m_symbol = shown;
     m_hasIcon = true;
-    const QIcon image = icon(m_protection.status());
+    const QIcon image = icon(shown);
     if (m_tray) {
         m_tray->setIcon(image);
     }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "FernholmKit/control/Models.h"
+#include "FernholmKit/presentation/Alerts.h"
+#include "FernholmKit/supervision/SidecarLink.h"
 
 #include <QDBusConnection>
 #include <QElapsedTimer>
@@ -26,11 +28,12 @@ class Supervision;
 class MenuBarPopover;
 class StatusNotifierItem;
 
-// What the tray icon shows: the product mark while protection is on, the struck-through mark
-// otherwise, and a shield symbol in place of a mark whose image is missing.
+// What the tray icon shows: the product mark while protection is on and nothing critical is
+// reported, the struck-through mark otherwise, and a shield symbol in place of a mark whose image
+// is missing.
 enum class TraySymbol { mark, markOff, onGlyph, offGlyph };
 
-// The application's place in the system tray: the icon (following the gateway's status only), a
+// The application's place in the system tray: the icon (following what the sidebar says), a
 // click on it showing or hiding the tray panel beside it, and a context menu ("Open Tarvine",
 // "Check a prompt", "Quit") for trays that send no clicks. The panel is a frameless tool window
 // holding a MenuBarPopover; it hides when it loses activation and on Escape.
@@ -70,11 +73,17 @@ public:
     // when a watcher ran the first time Qt looked).
     static bool available();
 
-    // The symbol for a status, given whether the shipped marks can be loaded.
-    static TraySymbol symbol(const std::optional<Status>& status);
-    // The tray icon for a status: the mark with a dark rim so that it reads on light and dark
+    // The symbol for the summary the window shows and the protection state it was made from,
+    // given whether the shipped marks can be loaded: the protected mark only while protection is
+    // on and the summary is not "Not protected". A glance at the tray must never say protected
+    // while the window says it is not.
+    static TraySymbol symbol(ProtectionSummary summary, ProtectionUIState state);
+    // The same from the model's parts: the alerts as laid out for the panel, the status, the link.
+    static TraySymbol symbol(const AlertLayout& layout, const std::optional<Status>& status, SidecarLink link,
+                             bool proxyStuck);
+    // The tray icon for a symbol: the mark with a dark rim so that it reads on light and dark
     // panels alike (trays here do not tint template images).
-    static QIcon icon(const std::optional<Status>& status);
+    static QIcon icon(TraySymbol symbol);
 
     void show();
     // Texts in the current language: the tooltip, the menu and the panel (rebuilt, hidden).

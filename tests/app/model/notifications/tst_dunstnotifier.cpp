@@ -32,15 +32,14 @@ int displayed() {
     return dunstctl({QStringLiteral("count"), QStringLiteral("displayed")}).toInt();
 }
 
-// The summaries of the closed notifications dunst keeps, newest first.
-QStringList history() {
+// One field of each closed notification dunst keeps, newest first.
+QStringList history(const QString& field = QStringLiteral("summary")) {
     const QJsonObject reply = QJsonDocument::fromJson(dunstctl({QStringLiteral("history")}).toUtf8()).object();
-    QStringList summaries;
+    QStringList values;
     for (const QJsonValue& entry : reply.value(QLatin1String("data")).toArray().at(0).toArray()) {
-        summaries.append(
-            entry.toObject().value(QLatin1String("summary")).toObject().value(QLatin1String("data")).toString());
+        values.append(entry.toObject().value(field).toObject().value(QLatin1String("data")).toString());
     }
-    return summaries;
+    return values;
 }
 
 // A round trip to the service on the session bus connection the notifier uses: what the
@@ -89,6 +88,9 @@ private Q_SLOTS:
         QTRY_COMPARE(displayed(), 0);
         // Only the replacement was ever a notification of its own.
         QCOMPARE(history(), QStringList{"Firefox still skips Tarvine"});
+        // It named the program's icon, which dunst found among the icons of the package.
+        QCOMPARE(history(QStringLiteral("icon_path")),
+                 QStringList{QStringLiteral(FERNHOLM_DUNST_ICONS "/com.orvendale.tarvine.png")});
     }
 };
 

@@ -249,7 +249,7 @@ private Q_SLOTS:
 
         const FakeNotificationServer::Notified first = server().notified().first();
         QCOMPARE(first.app, QStringLiteral("Tarvine"));
-        QCOMPARE(first.icon, QString());
+        QCOMPARE(first.icon, QStringLiteral("com.orvendale.tarvine"));
         QCOMPARE(first.actions, (QStringList{"default", "Tarvine"}));
         QCOMPARE(first.hints,
                  (QVariantMap{{"desktop-entry", QStringLiteral("com.orvendale.tarvine")}, {"suppress-sound", true}}));

@@ -8,6 +8,8 @@ Usage:
   drive.py PID ready NAME         wait until the check box NAME in process PID takes clicks
   drive.py PID counters           find the home page's counters, read as one element with no
                                   children and with none of their labels reachable on their own
+  drive.py PID rules              open the rules page from the sidebar, switch a category, and
+                                  find the unsaved-changes bar and the entry fields by their names
 Exit status 0 when all went so; otherwise it says what failed.
 """
 import re
@@ -87,6 +89,78 @@ def read_counters(pid):
     sys.exit(f"no element reads the counters; named with 'replaced': {seen}")
 
 
+TEXT = "text"
+BUTTON = "button"
+FIELD = "field"
+KINDS = {
+    pyatspi.ROLE_LABEL: TEXT,
+    pyatspi.ROLE_STATIC: TEXT,
+    pyatspi.ROLE_PUSH_BUTTON: BUTTON,
+    pyatspi.ROLE_ENTRY: FIELD,
+    pyatspi.ROLE_TEXT: FIELD,
+}
+RULES_REACHABLE = (
+    (TEXT, "Unsaved changes"),
+    (BUTTON, "Discard"),
+    (BUTTON, "Save"),
+    (FIELD, "Add a value…"),
+    (FIELD, "Add a phrase…"),
+    (FIELD, "Label"),
+)
+
+
+def find_prefixed(accessible, role, prefix, depth=0):
+    if accessible is None or depth > 40:
+        return None
+    try:
+        if accessible.getRole() == role and (accessible.name or "").startswith(prefix) \
+                and accessible.getState().contains(pyatspi.STATE_ENABLED):
+            return accessible
+        for i in range(accessible.childCount):
+            found = find_prefixed(accessible.getChildAtIndex(i), role, prefix, depth + 1)
+            if found is not None:
+                return found
+    except Exception:  # a widget that went while it was being read
+        return None
+    return None
+
+
+def open_rules_and_edit(pid):
+    """The rules page with one edit, reached as an assistive technology reaches it."""
+    run_action(wait_for(pid, (pyatspi.ROLE_PUSH_BUTTON,), "Redaction rules"), ["Press"])
+    while time.monotonic() < DEADLINE:
+        try:
+            for app in pyatspi.Registry.getDesktop(0):
+                if app is not None and app.get_process_id() == pid:
+                    box = find_prefixed(app, pyatspi.ROLE_CHECK_BOX, "All types in ")
+                    if box is not None:
+                        run_action(box, ["Toggle"])
+                        return
+        except Exception as error:  # the page may still be filling
+            print("looking:", error, file=sys.stderr)
+        time.sleep(0.2)
+    sys.exit("no category switch on the rules page")
+
+
+def read_rules(pid):
+    """Every name of RULES_REACHABLE with its role, found by walking the tree down from the
+    application; exits naming what was not reached."""
+    missing = RULES_REACHABLE
+    while time.monotonic() < DEADLINE:
+        try:
+            for app in pyatspi.Registry.getDesktop(0):
+                if app is None or app.get_process_id() != pid:
+                    continue
+                seen = {(KINDS.get(node.getRole()), node.name) for node in every(app)}
+                missing = [wanted for wanted in RULES_REACHABLE if wanted not in seen]
+                if not missing:
+                    return
+        except Exception as error:  # a widget that went while it was being read
+            print("looking:", error, file=sys.stderr)
+        time.sleep(0.2)
+    sys.exit(f"not reached over AT-SPI: {missing}")
+
+
 def run_action(accessible, wanted):
     action = accessible.queryAction()
     names = [action.getName(i) for i in range(action.nActions)]
@@ -119,6 +193,10 @@ def main():
         print("pressed")
     elif command == "counters":
         print(read_counters(pid))
+    elif command == "rules":
+        open_rules_and_edit(pid)
+        read_rules(pid)
+        print("reached")
     else:
         sys.exit(f"unknown command {command!r}")
 

@@ -6,6 +6,7 @@
 //   is gone and the desktop proxy is off again. On the way, the home page's counters are read as
 //   assistive technology reads them. Quitting is repeated, since whether a quit was
 //   refused used to depend on the order of the windows.
+// - The rules page's unsaved-changes bar and entry fields, reached and named over AT-SPI.
 // - One instance per user: launches made together leave one program and one gateway, later ones
 //   hand over and leave the proxy alone, a launch made while the program quits starts afresh, and
 //   a later launch brings the window forward however it was put away.
@@ -284,6 +285,23 @@ private Q_SLOTS:
         QVERIFY(session.pointProxyAtGateway());
         QVERIFY(!processesUnder(session.checkout()).isEmpty());
         quitAndCheck(session, app, bySignal);
+    }
+
+    // The rules page as assistive technology reaches it: an edit there brings the unsaved-changes
+    // bar, whose text and buttons are in the tree, and the entry fields carry their names.
+    void rulesPageOverTheAccessibilityBus() {
+        Session session;
+        QVERIFY(session.isValid());
+        QProcess* app = session.launch();
+        QVERIFY2(app->waitForStarted(), qPrintable(app->errorString()));
+        QString said;
+        QVERIFY2(waitUntilReady(session, app, &said), qPrintable(said));
+
+        int code = -1;
+        said = session.drive({QString::number(app->processId()), QStringLiteral("rules")}, &code);
+        QVERIFY2(code == 0, qPrintable(said));
+        QCOMPARE(said.section(u'\n', -1), QStringLiteral("reached"));
+        quitAndCheck(session, app, true);
     }
 
     // Whether a quit was refused depended on the order of the windows, which changes from run to
