@@ -252,6 +252,10 @@ private:
     QCoro::Task<> repairLeftoverProxy();
     // At the end: the cleaner, once; a failure said on standard error and kept in the note.
     void putProxyBackAtExit();
+    // Turns the event loop until a start under way has its answer, for at most `bound`. Its child
+    // is gone by then, so the start ends at its next wait; left suspended when the event loop
+    // ends, its task and everything it holds would never be freed.
+    void finishStart(std::chrono::milliseconds bound);
 
 Q_SIGNALS:
     void activityRequestChanged();

@@ -9,7 +9,10 @@
 #include "FernholmKit/supervision/SidecarWatch.h"
 #include "FernholmKit/text/L10n.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoroFuture>
@@ -33,6 +36,7 @@ void AppModel::shutdown() {
     cancelPolling();
     dropBypassNotifications();
     endWithProcess();
+    finishStart(std::chrono::seconds(3));
     m_protection->setStatus(std::nullopt);
     m_supervision->setSidecarState(SidecarState::exited(0));
 }
@@ -47,6 +51,21 @@ void AppModel::endWithProcess() {
     // Once per run: the second call, from the quit that an uninstall asks for, leaves them be.
     if (!again) {
         putProxyBackAtExit();
+    }
+}
+
+void AppModel::finishStart(std::chrono::milliseconds bound) {
+    if (!m_sidecar || !m_sidecar->isStarting()) {
+        return;
+    }
+    QElapsedTimer waited;
+    waited.start();
+    // Every wait of a start ends on a timer of its own; this one only makes sure the loop wakes
+    // to look at the bound.
+    QTimer wake;
+    wake.start(50);
+    while (m_sidecar && m_sidecar->isStarting() && waited.elapsed() < bound.count()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 }
 

@@ -287,6 +287,16 @@ QCoro::Task<SidecarState> SidecarProcess::start(Seconds readyTimeout, PortProbe 
         co_return SidecarState::failed(QStringLiteral("already launched"));
     }
     m_launched = true;
+    m_starting = true;
+    // Reset however the task ends, unless this object has gone first.
+    struct Starting {
+        QPointer<SidecarProcess> process;
+        ~Starting() {
+            if (process) {
+                process->m_starting = false;
+            }
+        }
+    } starting{self};
 
     if (!probe) {
         probe = [token = m_controlToken](int port) {

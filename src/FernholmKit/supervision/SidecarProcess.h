@@ -121,6 +121,8 @@ public:
     // child still runs and did not end while the probe was under way. A child that did not prove
     // itself in time is left running.
     QCoro::Task<SidecarState> start(Seconds readyTimeout, PortProbe probe = {});
+    // From the call to start() until its task has its answer.
+    bool isStarting() const { return m_starting; }
     bool isRunning() const;
     // The last (at most 8192) bytes of standard error, starting on a character boundary and
     // decoded leniently.
@@ -161,6 +163,7 @@ private:
     const std::optional<QString> m_controlToken;
     const Environment m_inheritedEnvironment;
     bool m_launched = false;
+    bool m_starting = false;
     int m_exits = 0; // ends of the child seen so far
 
     mutable std::mutex m_tailLock;

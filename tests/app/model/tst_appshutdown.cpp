@@ -237,6 +237,23 @@ private Q_SLOTS:
         QCOMPARE(model.client().gate()->generation(), 1);
     }
 
+    // A quit while the gateway is still starting: the start has its answer by the time the call
+    // returns, instead of waiting in a loop that no longer turns.
+    void shutdownDuringTheStartEndsTheStart() {
+        m_fakes->environment = m_checkout->environment(Environment{{"FAKE_GW_NEVER_LISTEN", "1"}});
+        m_model = std::make_unique<AppModel>(quickConfig(freeLoopbackPort()), m_fakes->platform());
+        AppModel& model = *m_model;
+        model.start();
+        QTRY_VERIFY_WITH_TIMEOUT(model.sidecar() && model.sidecar()->isRunning(), patienceMs);
+        QVERIFY(model.sidecar()->isStarting());
+
+        model.shutdown();
+        QVERIFY(!model.sidecar()->isRunning());
+        QVERIFY(!model.sidecar()->isStarting());
+        QCOMPARE(model.supervision().sidecarState(), SidecarState::exited(0));
+        QVERIFY(!model.client().gate()->holds());
+    }
+
     void shutdownWithoutAGatewayStillRevokesAndClears() {
         m_model = std::make_unique<AppModel>(quickConfig(freeLoopbackPort()), m_fakes->platform());
         AppModel& model = *m_model;
