@@ -1,4 +1,5 @@
 #include "FernholmApp/studio/DocumentWriter.h"
+#include "FernholmApp/studio/StudioColorScheme.h"
 #include "FernholmApp/studio/StudioHost.h"
 #include "FernholmApp/studio/StudioMessage.h"
 #include "support/FileSizeLimit.h"
@@ -38,6 +39,28 @@ class StudioRulesTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The engine's extra command line, with the application's scheme as its preference.
+    void theEnginesFlagsCarryThePreferredScheme_data() {
+        QTest::addColumn<QString>("flags");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("none, dark") << "" << true << "--blink-settings=preferredColorScheme=0";
+        QTest::newRow("none, light") << "" << false << "--blink-settings=preferredColorScheme=1";
+        QTest::newRow("other flags kept") << "--disable-gpu  --no-first-run" << true
+                                          << "--disable-gpu --no-first-run --blink-settings=preferredColorScheme=0";
+        QTest::newRow("other settings kept") << "--blink-settings=hideScrollbars=true" << false
+                                             << "--blink-settings=hideScrollbars=true,preferredColorScheme=1";
+        QTest::newRow("a preference replaced")
+            << "--blink-settings=preferredColorScheme=1,hideScrollbars=true --disable-gpu" << true
+            << "--blink-settings=hideScrollbars=true,preferredColorScheme=0 --disable-gpu";
+    }
+    void theEnginesFlagsCarryThePreferredScheme() {
+        QFETCH(QString, flags);
+        QFETCH(bool, dark);
+        QFETCH(QString, expected);
+        QCOMPARE(flagsPreferring(flags, dark ? ColorScheme::dark : ColorScheme::light), expected);
+    }
+
     void studioAddresses_data() {
         QTest::addColumn<QString>("url");
         QTest::addColumn<int>("port");
