@@ -2,8 +2,6 @@
 
 #include <QStringList>
 
-#include <optional>
-
 namespace fernholm {
 
 namespace {
@@ -37,16 +35,6 @@ QString flagsPreferring(const QString& flags, ColorScheme scheme) {
         words << settingsFlag + preference;
     }
     return words.join(u' ');
-}
-
-ColorScheme tellEngineColorScheme(ColorScheme scheme) {
-    static std::optional<ColorScheme> told;
-    if (!told) {
-        told = scheme;
-        const char* const variable = "QTWEBENGINE_CHROMIUM_FLAGS";
-        qputenv(variable, flagsPreferring(qEnvironmentVariable(variable), scheme).toLocal8Bit());
-    }
-    return *told;
 }
 
 } // namespace fernholm

@@ -2,7 +2,7 @@
 
 #include "FernholmApp/studio/DocumentWriter.h"
 #include "FernholmApp/studio/StudioBridge.h"
-#include "FernholmApp/studio/StudioColorScheme.h"
+#include "FernholmApp/studio/StudioEngine.h"
 #include "FernholmApp/studio/StudioPage.h"
 #include "FernholmApp/studio/StudioScript.h"
 
@@ -111,14 +111,21 @@ void StudioHost::attach(std::unique_ptr<StudioModelLink> link) {
 }
 
 QWebEngineProfile* StudioHost::profile() {
-    // Before anything of the engine is made: it reads the preference as it starts.
-    m_engineScheme = tellEngineColorScheme(Appearance::instance().scheme());
-    if (!m_profile && m_webDataRemoved) {
-        m_profile = new QWebEngineProfile();
-    } else if (!m_profile) {
-        m_profile = new QWebEngineProfile(m_setup.profileName);
-        m_profile->setPersistentStoragePath(m_setup.storagePath);
-        m_profile->setCachePath(m_setup.cachePath);
+    const auto make = [this] {
+        if (m_webDataRemoved) {
+            m_profile = new QWebEngineProfile();
+        } else {
+            m_profile = new QWebEngineProfile(m_setup.profileName);
+            m_profile->setPersistentStoragePath(m_setup.storagePath);
+            m_profile->setCachePath(m_setup.cachePath);
+        }
+    };
+    if (!m_profile) {
+        // The first profile starts the engine, in the application's scheme.
+        m_engineScheme = startEngine(Appearance::instance().scheme(), make);
+    }
+    if (!m_profile) {
+        make();
     }
     return m_profile;
 }

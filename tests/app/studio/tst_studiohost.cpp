@@ -1,4 +1,4 @@
-#include "FernholmApp/studio/StudioColorScheme.h"
+#include "FernholmApp/studio/StudioEngine.h"
 #include "FernholmApp/studio/StudioHost.h"
 #include "FernholmApp/studio/StudioPage.h"
 #include "FernholmApp/studio/StudioScreen.h"
@@ -1109,8 +1109,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // The engine keeps the scheme it was told as it started for the life of the process: the
     // colour tests run once with each (FERNHOLM_ENGINE_SCHEME=dark in the second run).
-    tellEngineColorScheme(qEnvironmentVariable("FERNHOLM_ENGINE_SCHEME") == QLatin1String("dark") ? ColorScheme::dark
-                                                                                                  : ColorScheme::light);
+    const bool dark = qEnvironmentVariable("FERNHOLM_ENGINE_SCHEME") == QLatin1String("dark");
+    startEngine(dark ? ColorScheme::dark : ColorScheme::light, [] { delete new QWebEngineProfile; });
     StudioHostTest test;
     return QTest::qExec(&test, argc, argv);
 }
