@@ -59,6 +59,7 @@ QStringList mapped(const QRegularExpression& pattern) {
 
 // The web engine, and the software OpenGL that a context brings: Mesa's drivers and their LLVM.
 const QRegularExpression engineOrMesa(QStringLiteral("WebEngine|_mesa|_dri\\.so|gallium|swrast|LLVM"));
+const QRegularExpression mesa(QStringLiteral("_mesa|_dri\\.so|gallium|swrast|LLVM"));
 
 QFileDialog* openSaveDialog() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -147,6 +148,8 @@ private Q_SLOTS:
         // (it went black meanwhile) nor turned into an OpenGL window.
         QCOMPARE(app.window()->winId(), window);
         QCOMPARE(app.window()->windowHandle()->surfaceType(), QSurface::RasterSurface);
+        // Nor is OpenGL loaded for it: Mesa and its LLVM stay out of the process.
+        QCOMPARE(mapped(mesa), QStringList());
 
         // The stand-in's page loads and hands its sample over; the save dialog asks where.
         QTRY_VERIFY_WITH_TIMEOUT(openSaveDialog(), kStudioWait);
