@@ -2,6 +2,7 @@
 
 #include "FernholmApp/studio/DocumentWriter.h"
 #include "FernholmApp/studio/StudioBridge.h"
+#include "FernholmApp/studio/StudioEngine.h"
 #include "FernholmApp/studio/StudioPage.h"
 #include "FernholmApp/studio/StudioScript.h"
 
@@ -35,6 +36,7 @@ namespace fernholm {
 namespace {
 
 const QString kScriptName = QStringLiteral("studio");
+const QString kSchemeScriptName = QStringLiteral("studio-scheme");
 
 QUrl blankURL() {
     return QUrl(QStringLiteral("about:blank"));
@@ -46,20 +48,16 @@ QString freshNonce() {
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex());
 }
 
-// The theme's panel, behind the page, in the application's current scheme; then in every scheme
-// it switches to, for as long as the view lives.
-void followTheme(QWebEngineView* view, QWebEnginePage* page) {
-    const auto apply = [view, page] {
-        const QColor panel = Theme::panel.resolve(Appearance::instance().scheme());
-        page->setBackgroundColor(panel);
-        QPalette palette = view->palette();
-        palette.setColor(QPalette::Window, panel);
-        palette.setColor(QPalette::Base, panel);
-        view->setPalette(palette);
-        view->setAutoFillBackground(true);
-    };
-    apply();
-    QObject::connect(&Appearance::instance(), &Appearance::schemeChanged, page, apply);
+// The page draws on nothing of its own: the view behind it shows the theme's panel in the
+// application's scheme, blank, loading or shown. (An opaque page background would be replaced by
+// the engine's own dark canvas whenever the page is drawn dark.)
+void paintPanel(QWebEngineView* view) {
+    const QColor panel = Theme::panel.resolve(Appearance::instance().scheme());
+    QPalette palette = view->palette();
+    palette.setColor(QPalette::Window, panel);
+    palette.setColor(QPalette::Base, panel);
+    view->setPalette(palette);
+    view->setAutoFillBackground(true);
 }
 
 QMap<QString, QString> processEnvironment() {
@@ -113,12 +111,21 @@ void StudioHost::attach(std::unique_ptr<StudioModelLink> link) {
 }
 
 QWebEngineProfile* StudioHost::profile() {
-    if (!m_profile && m_webDataRemoved) {
-        m_profile = new QWebEngineProfile();
-    } else if (!m_profile) {
-        m_profile = new QWebEngineProfile(m_setup.profileName);
-        m_profile->setPersistentStoragePath(m_setup.storagePath);
-        m_profile->setCachePath(m_setup.cachePath);
+    const auto make = [this] {
+        if (m_webDataRemoved) {
+            m_profile = new QWebEngineProfile();
+        } else {
+            m_profile = new QWebEngineProfile(m_setup.profileName);
+            m_profile->setPersistentStoragePath(m_setup.storagePath);
+            m_profile->setCachePath(m_setup.cachePath);
+        }
+    };
+    if (!m_profile) {
+        // The first profile starts the engine, in the application's scheme.
+        m_engineScheme = startEngine(Appearance::instance().scheme(), make);
+    }
+    if (!m_profile) {
+        make();
     }
     return m_profile;
 }
@@ -131,13 +138,14 @@ QWebEngineView* StudioHost::webView() {
 }
 
 void StudioHost::makeView() {
+    QWebEngineProfile* engineProfile = profile();
     auto* view = new QWebEngineView;
     auto* page = new StudioPage(
-        profile(), [this](const QUrl& url) { return allows(url); }, *m_dialogs, [this] { return dialogParent(); },
+        engineProfile, [this](const QUrl& url) { return allows(url); }, *m_dialogs, [this] { return dialogParent(); },
         view);
-    // Blank, loading, or showing a page without a background of its own, the view shows the
-    // theme's panel, never the engine's white or black.
-    followTheme(view, page);
+    page->setBackgroundColor(Qt::transparent);
+    paintPanel(view);
+    connect(&Appearance::instance(), &Appearance::schemeChanged, page, [this] { schemeChanged(); });
     if (!m_bridge) {
         m_bridge =
             new StudioBridge([this](const QVariant& nonce, const QVariant& body) { receive(nonce, body); }, this);
@@ -149,6 +157,8 @@ void StudioHost::makeView() {
     view->setPage(page);
     m_view = view;
     m_page = page;
+    m_shownScheme = Appearance::instance().scheme();
+    armSchemeScript();
     // Should anyone delete the view after all, the next call makes a fresh one.
     connect(view, &QObject::destroyed, this, [this] {
         m_shown = false;
@@ -303,6 +313,36 @@ std::optional<QUrl> StudioHost::studioURL(bool sample) const {
 
 bool StudioHost::allows(const QUrl& url) const {
     return url == blankURL() || (m_link && isStudio(url, m_link->port()));
+}
+
+void StudioHost::schemeChanged() {
+    if (!m_view || !m_page) {
+        return;
+    }
+    paintPanel(m_view);
+    const ColorScheme scheme = Appearance::instance().scheme();
+    if (scheme == m_shownScheme) {
+        return;
+    }
+    m_shownScheme = scheme;
+    // For the documents to come, and in place for the one shown: a reload would lose what the
+    // user is doing in it.
+    armSchemeScript();
+    m_page->runJavaScript(studioSchemeCall(scheme), QWebEngineScript::ApplicationWorld);
+}
+
+void StudioHost::armSchemeScript() {
+    QWebEngineScriptCollection& scripts = m_page->scripts();
+    for (const QWebEngineScript& old : scripts.find(kSchemeScriptName)) {
+        scripts.remove(old);
+    }
+    QWebEngineScript script;
+    script.setName(kSchemeScriptName);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setRunsOnSubFrames(true);
+    script.setSourceCode(studioSchemeScriptSource(m_engineScheme, m_shownScheme));
+    scripts.insert(script);
 }
 
 void StudioHost::armScript() {

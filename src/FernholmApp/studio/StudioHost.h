@@ -3,6 +3,7 @@
 #include "FernholmApp/studio/StudioDialogs.h"
 #include "FernholmApp/studio/StudioMessage.h"
 #include "FernholmApp/studio/StudioModelLink.h"
+#include "FernholmApp/theme/Appearance.h"
 
 #include <QMap>
 #include <QObject>
@@ -104,6 +105,8 @@ private:
     void loadPage(QUrl target);
     void loadBlank();
     void armScript();
+    void armSchemeScript();
+    void schemeChanged();
     void onLoadingChanged(const QWebEngineLoadingInfo& info);
     void onLoadLimit();
     void onRetry();
@@ -134,6 +137,8 @@ private:
     // while loading was not allowed): the next sync that allows loading loads m_pageURL.
     bool m_loadWhenAllowed = false;
     bool m_webDataRemoved = false; // nothing is kept on disk any more
+    ColorScheme m_engineScheme = ColorScheme::light; // what the engine prefers, since it started
+    ColorScheme m_shownScheme = ColorScheme::light;  // the scheme the page is drawn in
 };
 
 } // namespace fernholm

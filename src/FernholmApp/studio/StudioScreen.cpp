@@ -9,6 +9,7 @@ namespace fernholm {
 
 StudioScreen::StudioScreen(StudioHost& host, QWidget* parent)
     : QWidget(parent), m_host(&host), m_layout(new QVBoxLayout(this)) {
+    setObjectName(QStringLiteral("studioScreen"));
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
     adopt();

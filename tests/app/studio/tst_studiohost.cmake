@@ -14,3 +14,10 @@ if(FERNHOLM_SANITIZE)
 endif()
 set_tests_properties(tst_studiohost PROPERTIES ENVIRONMENT "${studio_environment}" TIMEOUT 300)
 set_property(TEST tst_studiohost APPEND PROPERTY LABELS system)
+# The engine keeps the colour scheme it was told as it started for the life of the process: the
+# tests of the page's colours run again with the engine started dark.
+add_test(NAME tst_studiohost_dark_engine
+         COMMAND tst_studiohost theViewShowsTheThemesPanelWhileBlankOrLoading
+                 theStandInsStudioPageReadsInTheApplicationsScheme aPagesOwnSchemeRulesFollowTheApplication)
+set_tests_properties(tst_studiohost_dark_engine PROPERTIES
+    ENVIRONMENT "${studio_environment};FERNHOLM_ENGINE_SCHEME=dark" TIMEOUT 300 LABELS "view;system;screenshots")

@@ -1,9 +1,12 @@
+#include "FernholmApp/studio/StudioEngine.h"
 #include "FernholmApp/studio/StudioHost.h"
 #include "FernholmApp/studio/StudioPage.h"
 #include "FernholmApp/studio/StudioScreen.h"
 #include "FernholmApp/theme/Appearance.h"
 #include "FernholmApp/theme/Theme.h"
 #include "FernholmKit/text/L10n.h"
+#include "app/support/PixelProbes.h"
+#include "app/support/ViewTesting.h"
 #include "support/ClientFixtures.h"
 #include "support/FileSizeLimit.h"
 #include "support/LoopbackPort.h"
@@ -31,6 +34,7 @@
 #include <memory>
 
 using namespace fernholm;
+using namespace fernholm::test;
 using fernholm::test::FileSizeLimit;
 using fernholm::test::freeLoopbackPort;
 using fernholm::test::RecordedRequest;
@@ -102,6 +106,13 @@ ScriptedReply html(const QByteArray& body, int status = 200) {
     reply.status = status;
     reply.body = body;
     reply.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("text/html; charset=utf-8")));
+    return reply;
+}
+
+ScriptedReply css(const QByteArray& body) {
+    ScriptedReply reply;
+    reply.body = body;
+    reply.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("text/css")));
     return reply;
 }
 
@@ -190,6 +201,30 @@ class StudioHostTest : public QObject {
     }
 
     static bool waitLoaded(QSignalSpy& loaded) { return !loaded.isEmpty() || loaded.wait(kLoadWait); }
+
+    // What a script in the page's own world gives back, as text; empty when it did not answer.
+    QString evaluate(const QString& js) {
+        std::optional<QString> result;
+        page()->runJavaScript(js, [&result](const QVariant& value) { result = value.toString(); });
+        return QTest::qWaitFor([&result] { return result.has_value(); }, kLoadWait) ? *result : QString();
+    }
+
+    // Where the page's element with `id` is drawn, in the view's coordinates.
+    QRectF boundsOf(const QString& id) {
+        const QStringList box =
+            evaluate(QStringLiteral("(function (r) { return [r.left, r.top, r.width, r.height].join(' '); })"
+                                    "(document.getElementById('%1').getBoundingClientRect())")
+                         .arg(id))
+                .split(u' ');
+        return box.size() == 4 ? QRectF(box[0].toDouble(), box[1].toDouble(), box[2].toDouble(), box[3].toDouble())
+                               : QRectF();
+    }
+
+    // The colour drawn near the view's bottom-right corner, where no page draws anything.
+    static QColor corner(QWidget* view) {
+        const QImage image = view->grab().toImage();
+        return sample(image, QPointF(view->width() - 4, view->height() - 4));
+    }
 
 private Q_SLOTS:
     void init() {
@@ -481,16 +516,109 @@ private Q_SLOTS:
         m_server->setReply("/studio/auth", ScriptedReply::never());
         m_host->sync(true, true);
         QWebEngineView* view = m_host->webView();
+        view->resize(400, 300);
         const QColor panel = Theme::panel.resolve(Appearance::instance().scheme());
-        QCOMPARE(page()->backgroundColor(), panel);
-        QCOMPARE(view->palette().color(QPalette::Window), panel);
-        QVERIFY(view->autoFillBackground());
+        FERNHOLM_COMPARE_COLOR(corner(view), panel, 2);
 
         Appearance::instance().setAppAppearance(switchedTo);
         const QColor switched = Theme::panel.resolve(Appearance::instance().scheme());
         QVERIFY(switched != panel);
-        QCOMPARE(page()->backgroundColor(), switched);
-        QCOMPARE(view->palette().color(QPalette::Window), switched);
+        FERNHOLM_COMPARE_COLOR(corner(view), switched, 2);
+    }
+
+    // The stand-in's page declares both schemes and paints no background: the view's panel shows
+    // through, and its text is drawn in the scheme of the application, whatever the engine was
+    // told when it started (this test runs with the engine started light, and again started dark),
+    // then in the other one once the application switches while the page is shown.
+    void theStandInsStudioPageReadsInTheApplicationsScheme_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("appearance");
+        QTest::addColumn<QString>("switchedTo");
+        for (const char* language : {"en", "pl"}) {
+            QTest::addRow("%s, light, then dark", language) << language << "light"
+                                                            << "dark";
+            QTest::addRow("%s, dark, then light", language) << language << "dark"
+                                                            << "light";
+        }
+    }
+    void theStandInsStudioPageReadsInTheApplicationsScheme() {
+        QFETCH(QString, language);
+        QFETCH(QString, appearance);
+        QFETCH(QString, switchedTo);
+        const QString before = Appearance::instance().appAppearance();
+        const auto restore = qScopeGuard([before] { Appearance::instance().setAppAppearance(before); });
+        Appearance::instance().setAppAppearance(appearance);
+        StandInGateway standIn(QStringLiteral(FERNHOLM_FAKE_GATEWAY));
+        QCOMPARE(standIn.start(), SidecarState::ready());
+        m_model->port = standIn.port();
+        m_model->token = standIn.token();
+        m_model->client = standIn.client();
+        L10n::setLanguage(language);
+        QWebEngineView* view = m_host->webView();
+        view->resize(640, 360);
+        // Shown, or the engine draws nothing.
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        QVERIFY(showStudio());
+        const QRectF title = boundsOf(QStringLiteral("title"));
+        QVERIFY(!title.isEmpty());
+
+        for (const QString& scheme : {appearance, switchedTo}) {
+            Appearance::instance().setAppAppearance(scheme);
+            const ColorScheme shown = Appearance::instance().scheme();
+            const QColor panel = Theme::panel.resolve(shown);
+            // The engine draws asynchronously: the render settles into the new scheme.
+            QImage image;
+            QColor ink;
+            const auto readable = [&] {
+                image = view->grab().toImage();
+                ink = mostDistinct(image, title, panel);
+                return near(sample(image, QPointF(view->width() - 4, view->height() - 4)), panel, 2) &&
+                       contrastRatio(ink, panel) >= 7.0 &&
+                       (shown == ColorScheme::dark) == (ink.lightness() > panel.lightness());
+            };
+            QTRY_VERIFY2_WITH_TIMEOUT(readable(),
+                                      qPrintable(QStringLiteral("panel %1, title ink %2 (%3:1)")
+                                                     .arg(describe(panel), describe(ink))
+                                                     .arg(contrastRatio(ink, panel), 0, 'f', 1)),
+                                      kLoadWait);
+            saveScreenshot(image, QStringLiteral("studio-page-%1-%2").arg(scheme, language));
+        }
+    }
+
+    // A page's own prefers-color-scheme rules follow the application's scheme, and a page that
+    // offers one scheme only keeps it.
+    void aPagesOwnSchemeRulesFollowTheApplication_data() {
+        QTest::addColumn<QString>("appearance");
+        QTest::addColumn<QString>("switchedTo");
+        QTest::newRow("light, then dark") << "light"
+                                          << "dark";
+        QTest::newRow("dark, then light") << "dark"
+                                          << "light";
+    }
+    void aPagesOwnSchemeRulesFollowTheApplication() {
+        QFETCH(QString, appearance);
+        QFETCH(QString, switchedTo);
+        const QString before = Appearance::instance().appAppearance();
+        const auto restore = qScopeGuard([before] { Appearance::instance().setAppAppearance(before); });
+        Appearance::instance().setAppAppearance(appearance);
+        m_server->setReply("/studio/auth", html(fixture(QStringLiteral("schemes.html"))));
+        m_server->setReply("/schemes.css", css("#linked { color: rgb(3, 3, 3); }"));
+        m_server->setReply("/studio", html(fixture(QStringLiteral("only-light.html"))));
+        QVERIFY(showStudio());
+        run(QStringLiteral("addFrame('/studio')"));
+
+        for (const QString& scheme : {appearance, switchedTo}) {
+            Appearance::instance().setAppAppearance(scheme);
+            const bool dark = Appearance::instance().scheme() == ColorScheme::dark;
+            const QString expected =
+                QStringList{dark ? "rgb(200, 210, 220)" : "rgb(10, 20, 30)", dark ? "rgb(3, 3, 3)" : "rgb(0, 0, 0)",
+                            dark ? "rgb(255, 255, 255)" : "rgb(0, 0, 0)", "rgb(0, 0, 0)"}
+                    .join(QStringLiteral(" | "));
+            QString seen;
+            QTRY_VERIFY2_WITH_TIMEOUT((seen = evaluate(QStringLiteral("schemes()"))) == expected,
+                                      qPrintable(seen + QStringLiteral(" instead of ") + expected), kLoadWait);
+        }
     }
 
     void messagesFromAFrameOfThePageAreIgnored() {
@@ -979,6 +1107,10 @@ private Q_SLOTS:
 int main(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    // The engine keeps the scheme it was told as it started for the life of the process: the
+    // colour tests run once with each (FERNHOLM_ENGINE_SCHEME=dark in the second run).
+    const bool dark = qEnvironmentVariable("FERNHOLM_ENGINE_SCHEME") == QLatin1String("dark");
+    startEngine(dark ? ColorScheme::dark : ColorScheme::light, [] { delete new QWebEngineProfile; });
     StudioHostTest test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -8,9 +8,14 @@
 #include "FernholmApp/model/ProtectionStatus.h"
 #include "FernholmApp/model/Supervision.h"
 #include "FernholmApp/shell/FernholmApplication.h"
+#include "FernholmApp/shell/MainWindow.h"
 #include "FernholmApp/studio/loader/StudioLoader.h"
+#include "FernholmApp/studio/loader/StudioStage.h"
+#include "FernholmApp/theme/Appearance.h"
+#include "FernholmApp/theme/Theme.h"
 #include "FernholmKit/presentation/Tour.h"
 #include "FernholmKit/text/L10n.h"
+#include "app/support/PixelProbes.h"
 #include "app/support/StandInCheckout.h"
 #include "app/support/TestPlatform.h"
 #include "app/support/ViewTesting.h"
@@ -27,6 +32,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 using namespace fernholm;
 using namespace fernholm::test;
@@ -53,6 +59,7 @@ QStringList mapped(const QRegularExpression& pattern) {
 
 // The web engine, and the software OpenGL that a context brings: Mesa's drivers and their LLVM.
 const QRegularExpression engineOrMesa(QStringLiteral("WebEngine|_mesa|_dri\\.so|gallium|swrast|LLVM"));
+const QRegularExpression mesa(QStringLiteral("_mesa|_dri\\.so|gallium|swrast|LLVM"));
 
 QFileDialog* openSaveDialog() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -61,10 +68,6 @@ QFileDialog* openSaveDialog() {
         }
     }
     return nullptr;
-}
-
-bool onAnXServer() {
-    return QGuiApplication::platformName() == QLatin1String("xcb");
 }
 
 } // namespace
@@ -129,15 +132,24 @@ private Q_SLOTS:
         QVERIFY(!QOpenGLContext::globalShareContext());
         QVERIFY(!testAttribute(Qt::AA_ShareOpenGLContexts));
 
+        const WId window = app.window()->winId();
         app.root()->select(AppTab::testDocument);
+        // The click is answered by the page before the studio is read in, which waits until the
+        // page has been drawn.
+        auto* stage = app.root()->findChild<StudioStage*>();
+        QVERIFY(stage);
+        QVERIFY(!stage->page());
+        QCOMPARE(mapped(engineOrMesa), QStringList());
+        QTRY_VERIFY_WITH_TIMEOUT(stage->page(), kStudioWait);
         QVERIFY2(!mapped(QRegularExpression(QStringLiteral("Qt6WebEngineCore"))).isEmpty(),
                  "the Documents page did not load the studio");
-        if (onAnXServer()) {
-            // The context the web engine shares its frames through, made just before it loaded.
-            QVERIFY(QOpenGLContext::globalShareContext());
-            QVERIFY(QOpenGLContext::globalShareContext()->isValid());
-        }
-        QVERIFY(testAttribute(Qt::AA_ShareOpenGLContexts));
+        QCOMPARE(stage->page()->objectName(), QStringLiteral("studioScreen"));
+        // The studio draws into the window as every page does: the window is neither made again
+        // (it went black meanwhile) nor turned into an OpenGL window.
+        QCOMPARE(app.window()->winId(), window);
+        QCOMPARE(app.window()->windowHandle()->surfaceType(), QSurface::RasterSurface);
+        // Nor is OpenGL loaded for it: Mesa and its LLVM stay out of the process.
+        QCOMPARE(mapped(mesa), QStringList());
 
         // The stand-in's page loads and hands its sample over; the save dialog asks where.
         QTRY_VERIFY_WITH_TIMEOUT(openSaveDialog(), kStudioWait);
@@ -157,6 +169,62 @@ private Q_SLOTS:
         const QByteArray bytes = saved.readAll();
         QVERIFY2(bytes.startsWith("Agreement between Jan Kowalski") && bytes.endsWith("% stamped by the gateway\n"),
                  bytes.constData());
+    }
+
+    // The Documents page in the window, as users see it, in each language and scheme: the stand-in's
+    // page on the panel, its title readable.
+    void theDocumentsPageReadsInEachSchemeAndLanguage() {
+        StandInCheckout checkout;
+        QVERIFY(checkout.isValid());
+        TestPlatform fakes;
+        fakes.environment = checkout.environment();
+        fakes.defaults->setValue(RootView::setupKey, true);
+        fakes.defaults->setValue(Tour::flagKey, true);
+        ShellOptions options;
+        options.config = quickConfig(freeLoopbackPort());
+        options.platform = fakes.platform();
+        options.tray = false;
+        const StudioWiring studio = studioOnDemand({QStringLiteral(FERNHOLM_STUDIO_MODULE)});
+        const std::shared_ptr<void> keep = studio.prepare(options.platform, options.hooks);
+        FernholmApplication app(std::move(options));
+        studio.attach(app.model());
+        const QString before = Appearance::instance().appAppearance();
+        const auto restore = qScopeGuard([before] {
+            Appearance::instance().setAppAppearance(before);
+            L10n::setLanguage(QStringLiteral("en"));
+        });
+        app.showWindow();
+        app.window()->resize(RootView::minimumWidth, RootView::minimumHeight);
+        QTRY_COMPARE_WITH_TIMEOUT(app.model().supervision().link(), SidecarLink::trusted, 30'000);
+        app.root()->select(AppTab::testDocument);
+
+        for (const QString& language : {QStringLiteral("en"), QStringLiteral("pl")}) {
+            app.root()->setLanguage(language);
+            for (const QString& scheme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+                Appearance::instance().setAppAppearance(scheme);
+                auto* stage = app.root()->findChild<StudioStage*>();
+                QVERIFY(stage);
+                QTRY_VERIFY_WITH_TIMEOUT(stage->page(), kStudioWait);
+                const QColor panel = Theme::panel.resolve(Appearance::instance().scheme());
+                // The stand-in's title: its first line, 32 px into the page; below its few lines
+                // the page is empty.
+                const QRect page(stage->mapTo(app.window(), QPoint(0, 0)), stage->size());
+                const QRectF title(page.left() + 32, page.top() + 32, 300, 60);
+                QImage image;
+                QColor ink;
+                const auto readable = [&] {
+                    image = app.window()->grab().toImage();
+                    ink = mostDistinct(image, title, panel);
+                    return near(sample(image, QPointF(page.center().x(), page.bottom() - 40)), panel, 2) &&
+                           contrastRatio(ink, panel) >= 7.0;
+                };
+                QTRY_VERIFY2_WITH_TIMEOUT(
+                    readable(),
+                    qPrintable(QStringLiteral("panel %1, title ink %2").arg(describe(panel), describe(ink))),
+                    kStudioWait);
+                saveScreenshot(image, QStringLiteral("documents-%1-%2").arg(scheme, language));
+            }
+        }
     }
 
 private:

@@ -1,4 +1,6 @@
 #include "FernholmApp/studio/DocumentWriter.h"
+#include "FernholmApp/studio/StudioColorScheme.h"
+#include "FernholmApp/studio/StudioEngine.h"
 #include "FernholmApp/studio/StudioHost.h"
 #include "FernholmApp/studio/StudioMessage.h"
 #include "support/FileSizeLimit.h"
@@ -6,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -38,6 +41,49 @@ class StudioRulesTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The engine's extra command line, with the application's scheme as its preference.
+    void theEnginesFlagsCarryThePreferredScheme_data() {
+        QTest::addColumn<QString>("flags");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("none, dark") << "" << true << "--blink-settings=preferredColorScheme=0";
+        QTest::newRow("none, light") << "" << false << "--blink-settings=preferredColorScheme=1";
+        QTest::newRow("other flags kept") << "--disable-gpu  --no-first-run" << true
+                                          << "--disable-gpu --no-first-run --blink-settings=preferredColorScheme=0";
+        QTest::newRow("other settings kept") << "--blink-settings=hideScrollbars=true" << false
+                                             << "--blink-settings=hideScrollbars=true,preferredColorScheme=1";
+        QTest::newRow("a preference replaced")
+            << "--blink-settings=preferredColorScheme=1,hideScrollbars=true --disable-gpu" << true
+            << "--blink-settings=hideScrollbars=true,preferredColorScheme=0 --disable-gpu";
+    }
+    void theEnginesFlagsCarryThePreferredScheme() {
+        QFETCH(QString, flags);
+        QFETCH(bool, dark);
+        QFETCH(QString, expected);
+        QCOMPARE(flagsPreferring(flags, dark ? ColorScheme::dark : ColorScheme::light), expected);
+    }
+
+    // What the engine reads as it starts is there while it starts, and only then: a process
+    // started later (a browser opening a link) inherits none of it. The engine starts once.
+    void theEngineIsToldWhatItReadsOnlyAsItStarts() {
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+        qunsetenv("QT_XCB_GL_INTEGRATION");
+        QStringList seen;
+        const auto record = [&seen] {
+            seen << qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS") << qEnvironmentVariable("QT_XCB_GL_INTEGRATION")
+                 << QQuickWindow::sceneGraphBackend();
+        };
+        QCOMPARE(startEngine(ColorScheme::dark, record), ColorScheme::dark);
+        QCOMPARE(seen, (QStringList{QStringLiteral("--disable-gpu --blink-settings=preferredColorScheme=0"),
+                                    QStringLiteral("none"), QStringLiteral("software")}));
+        QCOMPARE(qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
+        QVERIFY(!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"));
+
+        seen.clear();
+        QCOMPARE(startEngine(ColorScheme::light, record), ColorScheme::dark);
+        QCOMPARE(seen, QStringList());
+    }
+
     void studioAddresses_data() {
         QTest::addColumn<QString>("url");
         QTest::addColumn<int>("port");

@@ -2,8 +2,6 @@
 
 #include <QGuiApplication>
 #include <QOpenGLContext>
-#include <QSurfaceFormat>
-
 
 // Qt's own setter of the global share context. QtGui exports it, but declares it only in its
 // private headers; tst_globalsharecontext checks it still does what is relied on here, and fails
@@ -17,7 +15,7 @@ namespace {
 QOpenGLContext* made = nullptr;
 
 void dropContext() {
-    // Once the application object is gone: the web engine may still have used it until then.
+    // Once the application object is gone: the web engine may still have read it until then.
     qt_gl_set_global_share_context(nullptr);
     delete made;
     made = nullptr;
@@ -25,19 +23,13 @@ void dropContext() {
 
 } // namespace
 
-bool provideGlobalShareContext() {
-    if (QOpenGLContext* context = QOpenGLContext::globalShareContext()) {
-        return context->isValid();
+void provideGlobalShareContext() {
+    if (QOpenGLContext::globalShareContext()) {
+        return;
     }
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     made = new QOpenGLContext;
-    made->setFormat(QSurfaceFormat::defaultFormat());
-    const bool created = made->create();
-    // Handed over even when it could not be created, as Qt's own start-up does: the web engine
-    // reads the context's format whatever it is, and draws in software when it is not valid.
     qt_gl_set_global_share_context(made);
     qAddPostRoutine(dropContext);
-    return created;
 }
 
 } // namespace fernholm

@@ -2,14 +2,14 @@
 
 namespace fernholm {
 
-// The web engine shares its textures with the widgets through Qt's global share context, which
-// it makes itself only when it is loaded before the application object exists. Loaded later, as
-// the studio module is, it finds that context here: made on the first call and handed to Qt, with
-// Qt::AA_ShareOpenGLContexts set as the engine expects. False when no OpenGL context can be made
-// (the engine then draws in software); it is handed over all the same, since the engine reads it
-// whatever it is. Later calls only answer.
+// The web engine checks, as its library is loaded, whether Qt holds a global OpenGL share context,
+// and warns that it "seems to be initialized from a plugin" when there is none: loaded after the
+// application object exists, as the studio module is, it never finds the one Qt makes at start.
+// The studio draws in software (StudioEngine.h), so the engine never uses such a context: it is
+// handed one that is never created, which costs no OpenGL library and no context. To be called
+// before the module's libraries are loaded; later calls do nothing.
 //
 // GUI thread only, with a QGuiApplication.
-bool provideGlobalShareContext();
+void provideGlobalShareContext();
 
 } // namespace fernholm

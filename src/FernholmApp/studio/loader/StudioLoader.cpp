@@ -2,6 +2,7 @@
 
 #include "FernholmApp/studio/loader/GlobalShareContext.h"
 #include "FernholmApp/studio/loader/StudioModule.h"
+#include "FernholmApp/studio/loader/StudioStage.h"
 #include "FernholmApp/studio/loader/StudioUnavailable.h"
 
 #include "FernholmApp/model/AppModel.h"
@@ -10,7 +11,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFutureWatcher>
+#include <QLibrary>
 #include <QPluginLoader>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace fernholm {
 
@@ -21,6 +25,10 @@ const QString moduleFile = QStringLiteral("tarvine_studio.so");
 } // namespace
 
 StudioLoader::StudioLoader(QStringList candidates) : m_candidates(std::move(candidates)) {}
+
+StudioLoader::~StudioLoader() {
+    m_reading.waitForFinished();
+}
 
 QStringList StudioLoader::standardLocations() {
     const QDir program(QCoreApplication::applicationDirPath());
@@ -64,7 +72,37 @@ StudioModule* StudioLoader::module() {
     if (m_sync) {
         m_module->sink().sync(m_sync->keep, m_sync->mayLoad);
     }
+    if (std::exchange(m_wantsSample, false)) {
+        m_module->openSample();
+    }
     return m_module;
+}
+
+void StudioLoader::prepare(QObject* context, std::function<void()> ready) {
+    if (m_tried) {
+        ready();
+        return;
+    }
+    if (!std::exchange(m_readingStarted, true)) {
+        // Before anything of the web engine is loaded: it looks for the context as it loads.
+        provideGlobalShareContext();
+        const QStringList candidates = m_candidates;
+        m_reading = QtConcurrent::run([candidates] {
+            for (const QString& candidate : candidates) {
+                // Loaded, the library stays when the QLibrary goes: module() loads it again, from
+                // memory. A failure here is met again, and reported, there.
+                if (QFileInfo(candidate).isFile() && QLibrary(candidate).load()) {
+                    return;
+                }
+            }
+        });
+    }
+    auto* watcher = new QFutureWatcher<void>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, context, [watcher, ready = std::move(ready)] {
+        watcher->deleteLater();
+        ready();
+    });
+    watcher->setFuture(m_reading);
 }
 
 void StudioLoader::attach(AppModel& model) {
@@ -88,6 +126,10 @@ void StudioLoader::languageChanged() {
 }
 
 void StudioLoader::openSample() {
+    if (!m_tried && !m_reading.isFinished()) {
+        m_wantsSample = true;
+        return;
+    }
     if (StudioModule* studio = module()) {
         studio->openSample();
     }
@@ -122,7 +164,9 @@ StudioWiring studioOnDemand(QStringList candidates) {
                                                                           : candidates);
         *made = loader;
         platform.studio = loader.get();
-        hooks.studioPage = [loader] { return loader->makePage(); };
+        hooks.studioPage = [loader] {
+            return new StudioStage(*loader);
+        };
         hooks.studioLanguageChanged = [loader] { loader->languageChanged(); };
         hooks.openStudioSample = [loader] { loader->openSample(); };
         return loader;

@@ -3,10 +3,12 @@
 #include "FernholmApp/model/StudioSink.h"
 #include "FernholmApp/shell/FernholmApplication.h"
 
+#include <QFuture>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -27,6 +29,10 @@ class StudioLoader final : public StudioSink {
 public:
     // `candidates`: the module files to try, in order.
     explicit StudioLoader(QStringList candidates);
+    // Waits for libraries still being read in: the application goes only once they are there.
+    ~StudioLoader() override;
+    StudioLoader(const StudioLoader&) = delete;
+    StudioLoader& operator=(const StudioLoader&) = delete;
 
     // Where the program's module is: beside the private libraries of an installed program, then
     // beside the program itself (the build tree).
@@ -35,14 +41,21 @@ public:
     // The module, loaded on the first call; nothing when it could not be.
     StudioModule* module();
     bool isLoaded() const { return m_module != nullptr; }
+    // Reads the module's file and the libraries it needs (the web engine) into the process on a
+    // worker thread, so that module() then finds them there instead of holding the GUI thread
+    // for the disk; `ready` runs afterwards on the GUI thread while `context` lives (at once when
+    // module() was called before).
+    void prepare(QObject* context, std::function<void()> ready);
     // Why the module could not be loaded; empty while nothing failed.
     const QString& failure() const { return m_failure; }
 
     void attach(AppModel& model);
-    // The Documents page: the studio's, or a notice that it could not be loaded.
+    // The studio's page, or a notice that the module could not be loaded; loads the module.
     QWidget* makePage();
     // Forwarded once the module is there; a module loaded later starts in the current language.
     void languageChanged();
+    // Loads the module, unless its libraries are being read in: then the module opens the sample
+    // once it is loaded.
     void openSample();
 
     void sync(bool keep, bool mayLoad) override;
@@ -56,10 +69,14 @@ private:
     QString m_failure;
     QPointer<AppModel> m_model;
     std::optional<StudioSync> m_sync;
+    QFuture<void> m_reading; // the libraries read in by prepare(); finished while nothing is read
+    bool m_readingStarted = false;
+    bool m_wantsSample = false;
 };
 
 // The program's studio wiring: a loader over `candidates` (none: the standard locations), made
-// into the platform's studio sink and the root view's studio hooks when the shell prepares it.
+// into the platform's studio sink and the root view's studio hooks when the shell prepares it. Its
+// Documents page is a StudioStage.
 StudioWiring studioOnDemand(QStringList candidates = {});
 
 } // namespace fernholm
