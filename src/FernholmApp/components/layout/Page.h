@@ -48,6 +48,7 @@ public:
     void orderTabStops();
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
