@@ -3,6 +3,10 @@
 //   POST /fake/request   {"text", "surface"?, "status"?, "reason"?, "route"?, "fingerprint"?, "ts"?}
 //                        a request passes through: it is checked like a prompt, and its event and
 //                        detail record are kept and counted; answers {"event", "cursor"}
+//   POST /fake/events    {"count", "tokens"?, "status"?} a burst of `count` requests, kept as
+//                        events only (no detail, no counting), each with `tokens` placeholders
+//                        (2 by default) and the status given ("redacted" by default), numbered on
+//                        from those held; answers {"cursor"}
 //   POST /fake/status    members merged into the kept status (null removes one); answers it
 //   GET  /fake/report    the last problem report received, {} before the first
 //   GET  /fake/log       {"requests": [...]}: every request received outside /fake/, oldest first,
@@ -15,6 +19,9 @@
 #include "fakegateway/FakeGateway.h"
 #include "fakegateway/Scanner.h"
 #include "fakegateway/Wire.h"
+
+#include <QDateTime>
+#include <QTimeZone>
 
 namespace fernholm::fake {
 
@@ -129,8 +136,37 @@ Reply passRequest(const Request& request, GatewayState& state) {
     return FakeGateway::json({{QStringLiteral("event"), event}, {QStringLiteral("cursor"), state.events.size()}});
 }
 
+Reply addEvents(const Request& request, GatewayState& state) {
+    const auto body = bodyObject(request);
+    const qint64 count = body ? body->value(QLatin1String("count")).toInteger(-1) : -1;
+    const qint64 tokens = body ? body->value(QLatin1String("tokens")).toInteger(2) : -1;
+    if (count < 0 || tokens < 0) {
+        return FakeGateway::error(400, QStringLiteral(R"(the body must hold a whole "count" and maybe "tokens")"));
+    }
+    const QString status = optionalText(*body, "status", QStringLiteral("redacted"));
+    for (qint64 n = 0; n < count; ++n) {
+        const qint64 number = state.events.size();
+        QJsonArray placeholders;
+        for (qint64 t = 0; t < tokens; ++t) {
+            placeholders.append(QStringLiteral("[EMAIL_ADDRESS_%1]").arg(t + 1));
+        }
+        // One a second from the start of a day, so that a burst spans days as a real one would.
+        const QDateTime at = QDateTime(QDate(2024, 5, 1), QTime(0, 0), QTimeZone::utc()).addSecs(number);
+        state.events.append(QJsonObject{
+            {QStringLiteral("ts"), at.toString(Qt::ISODate)},
+            {QStringLiteral("surface"), QStringLiteral("claude_web")},
+            {QStringLiteral("entities"), QJsonObject{{QStringLiteral("EMAIL_ADDRESS"), tokens}}},
+            {QStringLiteral("tokens"), placeholders},
+            {QStringLiteral("status"), status},
+            {QStringLiteral("route"), QStringLiteral("chat")},
+        });
+    }
+    return FakeGateway::json({{QStringLiteral("cursor"), state.events.size()}});
+}
+
 const EndpointGroup hooks("test hooks", [](FakeGateway& gateway) {
     gateway.route("POST", "/fake/request", guarded(passRequest));
+    gateway.route("POST", "/fake/events", guarded(addEvents));
 
     gateway.route("POST", "/fake/status", guarded([](const Request& request, GatewayState& state) {
                       const auto body = bodyObject(request);

@@ -12,13 +12,19 @@ namespace fernholm {
 ActivityFeed::ActivityFeed(const GatewayClient& client, int limit, QObject* parent)
     : QObject(parent), m_client(client), m_limit(std::max(limit, 0)) {}
 
-void ActivityFeed::appendEvents(const QList<Event>& events) {
-    if (events.isEmpty()) {
+void ActivityFeed::appendEvents(const QList<Event>& events, qint64 skipped) {
+    skipped = std::max<qint64>(skipped, 0);
+    if (events.isEmpty() && skipped == 0) {
         return;
     }
-    QList<Event> held = m_recentEvents + events;
-    const qsizetype dropped = std::max<qsizetype>(held.size() - m_limit, 0);
-    held.remove(0, dropped);
+    // Positions stay contiguous: events held from before skipped ones go too.
+    const qsizetype fromNew = std::min<qsizetype>(events.size(), m_limit);
+    const qsizetype fromHeld = skipped > 0 ? 0 : std::min<qsizetype>(m_recentEvents.size(), m_limit - fromNew);
+    QList<Event> held;
+    held.reserve(fromHeld + fromNew);
+    held.append(m_recentEvents.sliced(m_recentEvents.size() - fromHeld));
+    held.append(events.sliced(events.size() - fromNew));
+    const qint64 dropped = (m_recentEvents.size() - fromHeld) + skipped + (events.size() - fromNew);
     setRecentEvents(held, m_recentEventsOffset + dropped);
 }
 

@@ -16,6 +16,14 @@
 
 namespace fernholm {
 
+namespace {
+
+// The most blocked requests of one poll's backlog, beyond the event window, that the notices are
+// told of: as many as the window holds, far more than one notice can name.
+constexpr qsizetype blockedNotedAtMost = 200;
+
+} // namespace
+
 // The loop is a precise single-shot timer of the model's, armed again at the end of each poll,
 // so the pause is counted from the end of the poll before it and a slow poll stretches the
 // period instead of piling polls up. Stopping the loop stops the timer at once but never a poll
@@ -178,7 +186,13 @@ QCoro::Task<> AppModel::pollSteps() {
         }
     }
 
-    const Result<EventsPage> page = co_await m_client.events(m_cursor);
+    // Only the newest events stay in the window, so a backlog is read for those (and for the blocked
+    // requests among the rest, which the notices still tell of) and not kept whole.
+    EventsWindow window;
+    window.newest = m_activity->limit();
+    window.note = &BlockNotifier::isBlocked;
+    window.notedAtMost = blockedNotedAtMost;
+    const Result<EventsPage> page = co_await m_client.events(m_cursor, std::move(window));
     if (overtaken()) {
         co_return;
     }
@@ -188,11 +202,12 @@ QCoro::Task<> AppModel::pollSteps() {
         co_return;
     }
     m_cursor = page.value().cursor;
-    m_activity->appendEvents(page.value().events);
+    m_activity->appendEvents(page.value().events, page.value().skipped);
 
     // An empty page still goes to the notifier: a notice held back by its cooldown goes out then.
     const double now = std::chrono::duration<double>(m_platform.monotonicClock() - m_clockOrigin).count();
-    const std::optional<BlockNotice> notice = m_blockNotifier->ingest(page.value().events, now);
+    const std::optional<BlockNotice> notice = m_blockNotifier->ingest(
+        page.value().noted.isEmpty() ? page.value().events : page.value().noted + page.value().events, now);
     if (notice && m_systemNotifier) {
         m_systemNotifier->post(blockNotificationIdentifier, notice->title, notice->body);
     }

@@ -34,6 +34,11 @@ struct Event {
 struct EventsPage {
     QList<Event> events;
     qint64 cursor = 0;
+    // Read from the reply but left out because the caller asked for the newest events only
+    // (see EventsReader): how many came before `events`, and those of them it asked to have noted
+    // all the same, oldest first.
+    qint64 skipped = 0;
+    QList<Event> noted;
 
     static EventsPage fromJson(json::Object& o);
 };

@@ -1,8 +1,10 @@
 #include "FernholmKit/control/GatewayClient.h"
 
+#include "FernholmKit/control/BodyPipe.h"
 #include "FernholmKit/control/BoundedReply.h"
 #include "FernholmKit/control/LoopbackManager.h"
 
+#include <QCoroFuture>
 #include <QCoroNetworkReply>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -85,7 +87,8 @@ QByteArray GatewayClient::compactJson(const QJsonObject& body) {
 }
 
 QCoro::Task<Result<QByteArray>> GatewayClient::exchange(GatewayClient client, Method method, QString path,
-                                                        QByteArray jsonBody, QList<int> accept, CancelToken cancel) {
+                                                        QByteArray jsonBody, QList<int> accept, CancelToken cancel,
+                                                        std::shared_ptr<BodyPipe> pipe) {
     if (client.m_gate && !client.m_gate->holds()) {
         co_return GatewayError::unverified();
     }
@@ -119,8 +122,8 @@ QCoro::Task<Result<QByteArray>> GatewayClient::exchange(GatewayClient client, Me
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
         reply = manager->post(request, jsonBody);
     }
-    const qint64 limit = GatewaySession::replyLimit(jsonBody.size());
-    BoundedReply bounded(reply, limit, session.deadline());
+    const qint64 limit = pipe ? GatewaySession::streamedReplyAllowance : GatewaySession::replyLimit(jsonBody.size());
+    BoundedReply bounded(reply, limit, session.deadline(), std::move(pipe));
 
     // Our own abort and the transfer time-out both end as OperationCanceledError; remember which.
     // This call learns of the end through a queued connection, so a cancel may arrive after the
@@ -159,6 +162,9 @@ QCoro::Task<Result<QByteArray>> GatewayClient::exchange(GatewayClient client, Me
     }
     if (statusAttribute.isValid() && !accept.contains(statusAttribute.toInt())) {
         co_return GatewayError::http(statusAttribute.toInt());
+    }
+    if (bounded.rejected()) {
+        co_return QByteArray();
     }
     if (complete && (encoding.isEmpty() || encoding == "identity")) {
         // An accepted status, or a reply that is not HTTP at all (nothing to check).
@@ -229,7 +235,33 @@ QCoro::Task<Result<std::optional<DetailRecord>>> reducedDetail(QCoro::Task<Resul
 } // namespace
 
 QCoro::Task<Result<EventsPage>> GatewayClient::events(qint64 after, CancelToken cancel) const {
-    return get<EventsPage>(QStringLiteral("/api/events?after=") + QString::number(after), std::move(cancel));
+    return events(after, EventsWindow{}, std::move(cancel));
+}
+
+namespace {
+
+QCoro::Task<Result<EventsPage>> readEvents(QCoro::Task<Result<QByteArray>> exchange, std::shared_ptr<BodyPipe> pipe,
+                                           std::shared_ptr<EventsReader> reader) {
+    const Result<QByteArray> raw = co_await std::move(exchange);
+    if (!raw) {
+        pipe->abandon();
+        co_return raw.error();
+    }
+    co_await pipe->close();
+    co_return reader->finish();
+}
+
+} // namespace
+
+QCoro::Task<Result<EventsPage>> GatewayClient::events(qint64 after, EventsWindow window, CancelToken cancel) const {
+    // A backlog can be far larger than any other reply, and decoding it would hold the caller's
+    // thread for as long as the reply is large: it is read into a pipe instead, and decoded on a
+    // worker as it arrives, keeping only what the window asks for.
+    auto reader = std::make_shared<EventsReader>(std::move(window));
+    auto pipe = BodyPipe::create([reader](QByteArrayView piece) { return reader->feed(piece); });
+    const QString path = QStringLiteral("/api/events?after=") + QString::number(after);
+    return readEvents(exchange(*this, Method::get, path, QByteArray(), QList<int>{200}, std::move(cancel), pipe), pipe,
+                      reader);
 }
 
 QCoro::Task<Result<std::optional<DetailRecord>>> GatewayClient::detail(const QString& reqId, CancelToken cancel) const {

@@ -1,6 +1,7 @@
 #include "FernholmKit/control/RedactionEdits.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 
@@ -18,17 +19,23 @@ QHash<QString, bool> switches(const RedactionPage& page) {
     return on;
 }
 
-// `fresh` with what the user added to `base` to make `edited`, less what the user removed.
+// `fresh` with what the user added to `base` to make `edited`, less what the user removed. The
+// lists may be long: membership is looked up in hashes, not by walking a list per entry.
 template <typename T> QList<T> rebaseList(const QList<T>& base, const QList<T>& edited, const QList<T>& fresh) {
+    const QSet<T> inBase(base.cbegin(), base.cend());
+    const QSet<T> inEdited(edited.cbegin(), edited.cend());
     QList<T> result;
+    QSet<T> inResult;
     for (const T& item : fresh) {
-        if (!base.contains(item) || edited.contains(item)) {
+        if (!inBase.contains(item) || inEdited.contains(item)) {
             result.append(item);
+            inResult.insert(item);
         }
     }
     for (const T& item : edited) {
-        if (!base.contains(item) && !result.contains(item)) {
+        if (!inBase.contains(item) && !inResult.contains(item)) {
             result.append(item);
+            inResult.insert(item);
         }
     }
     return result;

@@ -4,6 +4,7 @@
 
 #include "FernholmKit/control/JsonDecoder.h"
 
+#include <QHashFunctions>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -69,6 +70,10 @@ struct BlocklistEntry {
     static BlocklistEntry fromJson(json::Object& o);
     bool operator==(const BlocklistEntry&) const = default;
 };
+
+inline size_t qHash(const BlocklistEntry& entry, size_t seed = 0) {
+    return qHashMulti(seed, entry.keyword, entry.label);
+}
 
 // How documents mark replaced values; both texts pass through unchanged.
 struct DocumentOptions {

@@ -14,10 +14,6 @@ namespace {
 
 const QString documentBlocked = QStringLiteral("document_blocked");
 
-bool isBlocked(const Event& event) {
-    return event.status == QLatin1String("blocked") || event.status == documentBlocked;
-}
-
 // Reasons about the gateway's own record keeping mean nothing to the user.
 bool isBookkeeping(const QString& reason) {
     return reason.contains(QLatin1String("id=")) || reason.contains(QLatin1String("upload_id")) ||
@@ -106,6 +102,10 @@ BlockNotice blockNotice(const Event& event) {
 
 BlockNotifier::BlockNotifier(double cooldown, double repeatWindow)
     : m_cooldown(cooldown), m_repeatWindow(repeatWindow) {}
+
+bool BlockNotifier::isBlocked(const Event& event) {
+    return event.status == QLatin1String("blocked") || event.status == documentBlocked;
+}
 
 QString BlockNotifier::key(const Event& event) {
     const QChar unit(0x1F);

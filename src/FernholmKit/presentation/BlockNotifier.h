@@ -48,6 +48,8 @@ public:
 
     // The identity of a blocked request across polls.
     static QString key(const Event& event);
+    // Whether ingest() takes note of an event at all: a blocked request or upload.
+    static bool isBlocked(const Event& event);
 
     double cooldown() const { return m_cooldown; }
     double repeatWindow() const { return m_repeatWindow; }

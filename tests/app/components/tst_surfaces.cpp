@@ -16,6 +16,8 @@
 #include "app/support/LayoutTesting.h"
 #include "app/support/ViewTesting.h"
 
+#include <QApplication>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
@@ -322,6 +324,70 @@ private Q_SLOTS:
         test::settle();
         QCOMPARE(page.content()->height(), content + 200 - 300 - 24);
         QCOMPARE(page.verticalScrollBar()->value(), 200);
+    }
+
+    // Tab goes through a page's controls in reading order after every kind of edit: one taken
+    // away, one made later and put in the middle (new widgets join the end of the window's focus
+    // chain), one moved to the top, one made while hidden and shown later in the middle.
+    void pageTabOrderFollowsEdits_data() {
+        QTest::addColumn<QString>("edit");
+        QTest::newRow("removed") << QStringLiteral("remove");
+        QTest::newRow("made later, put in the middle") << QStringLiteral("insert");
+        QTest::newRow("moved to the top") << QStringLiteral("move");
+        QTest::newRow("shown in the middle") << QStringLiteral("show");
+    }
+    void pageTabOrderFollowsEdits() {
+        QFETCH(QString, edit);
+        Page page;
+        auto* column = new QWidget;
+        auto* rows = new QVBoxLayout(column);
+        QList<QWidget*> controls;
+        for (int i = 0; i < 6; ++i) {
+            controls << new QPushButton(QString::number(i));
+            rows->addWidget(controls.last());
+        }
+        auto* late = new QPushButton(QStringLiteral("late"));
+        if (edit == QLatin1String("show")) {
+            late->hide();
+            rows->insertWidget(2, late);
+        }
+        page.addWidget(column);
+        page.resize(400, 600);
+        page.show();
+        page.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        test::settle();
+
+        if (edit == QLatin1String("remove")) {
+            delete controls.takeAt(2);
+        } else if (edit == QLatin1String("insert")) {
+            rows->insertWidget(3, late);
+            controls.insert(3, late);
+        } else if (edit == QLatin1String("move")) {
+            rows->removeWidget(controls.at(4));
+            rows->insertWidget(0, controls.at(4));
+            controls.move(4, 0);
+        } else {
+            late->show();
+            controls.insert(2, late);
+        }
+        test::settle();
+
+        controls.first()->setFocus(Qt::TabFocusReason);
+        QStringList reached{static_cast<QPushButton*>(controls.first())->text()};
+        for (qsizetype i = 1; i < controls.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            auto* focus = qobject_cast<QPushButton*>(QApplication::focusWidget());
+            reached << (focus ? focus->text() : QStringLiteral("?"));
+        }
+        QStringList expected;
+        for (QWidget* control : std::as_const(controls)) {
+            expected << static_cast<QPushButton*>(control)->text();
+        }
+        QCOMPARE(reached, expected);
+        if (edit != QLatin1String("insert") && edit != QLatin1String("show")) {
+            delete late;
+        }
     }
 
     // Wrapping text and flowing chips take more rows in a narrower window; the scroll range follows.

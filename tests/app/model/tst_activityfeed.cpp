@@ -90,6 +90,47 @@ private Q_SLOTS:
         }
         QCOMPARE(cacheChanges.size(), changes);
     }
+
+    // Three events are kept: the newest of those held and arriving, with events the poll skipped
+    // (older than the page, never read) counted among the dropped, so that an event's index plus
+    // the offset stays its place in the whole stream.
+    void theWindowCountsWhatItDrops_data() {
+        QTest::addColumn<QStringList>("held");
+        QTest::addColumn<QStringList>("arriving");
+        QTest::addColumn<qint64>("skipped");
+        QTest::addColumn<QStringList>("kept");
+        QTest::addColumn<qint64>("offset");
+        QTest::newRow("room for some held") << QStringList{"a", "b"} << QStringList{"c", "d"} << qint64(0)
+                                            << QStringList{"b", "c", "d"} << qint64(10 + 1);
+        QTest::newRow("a page larger than the window") << QStringList{"a"} << QStringList{"b", "c", "d", "e", "f"}
+                                                       << qint64(0) << QStringList{"d", "e", "f"} << qint64(10 + 3);
+        QTest::newRow("skipped events push out every held one")
+            << QStringList{"a"} << QStringList{"x", "y"} << qint64(40) << QStringList{"x", "y"} << qint64(10 + 41);
+        QTest::newRow("a full page after skipped ones") << QStringList{"a", "b", "c"} << QStringList{"x", "y", "z"}
+                                                        << qint64(7) << QStringList{"x", "y", "z"} << qint64(10 + 10);
+        QTest::newRow("only skipped events")
+            << QStringList{"a", "b"} << QStringList{} << qint64(5) << QStringList{} << qint64(10 + 7);
+    }
+    void theWindowCountsWhatItDrops() {
+        QFETCH(QStringList, held);
+        QFETCH(QStringList, arriving);
+        QFETCH(qint64, skipped);
+        QFETCH(QStringList, kept);
+        QFETCH(qint64, offset);
+        ActivityFeed feed(m_client, 3);
+        ActivityFeedAccess::setRecentEvents(feed, eventsOf(held), 10);
+        QSignalSpy changes(&feed, &ActivityFeed::recentEventsChanged);
+
+        feed.appendEvents(eventsOf(arriving), skipped);
+
+        QStringList stamps;
+        for (const Event& event : feed.recentEvents()) {
+            stamps.append(event.ts);
+        }
+        QCOMPARE(stamps, kept);
+        QCOMPARE(feed.recentEventsOffset(), offset);
+        QCOMPARE(changes.size(), 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(ActivityFeedTest)

@@ -120,6 +120,13 @@ class AppPollingTest : public QObject, public StandInModel {
         return queries;
     }
 
+    // A burst of `count` requests with `tokens` placeholders each, held by the gateway as events.
+    bool addGatewayEvents(int count, int tokens) {
+        return gatewayExchange(*m_model, "POST", QStringLiteral("/fake/events"),
+                               {{QStringLiteral("count"), count}, {QStringLiteral("tokens"), tokens}})
+            .ok();
+    }
+
     int rulesLoads() const { return gatewayRequests(*m_model).count(QStringLiteral("GET /api/redaction")); }
 
     // SIGKILL for the current gateway; waits until its exit has reached the model.
@@ -286,6 +293,34 @@ private Q_SLOTS:
         QCOMPARE(eventQueries().last(), QStringLiteral("after=0"));
         poll();
         QCOMPARE(eventQueries().last(), QStringLiteral("after=%1").arg(1000 + arriving));
+    }
+
+    // A backlog larger than any other reply may be (4,500 events of 50 placeholders, over 5 MB)
+    // is taken in at one poll: the newest events fill the window, the others count as dropped,
+    // the cursor moves past them all, and a blocked request deep in it is still announced.
+    void aBacklogIsTakenInAtOnePoll() {
+        AppModel& model = polled();
+        QVERIFY(passRequest({{QStringLiteral("text"), QStringLiteral("my card 4111 1111 1111 1111")},
+                             {QStringLiteral("status"), QStringLiteral("blocked")},
+                             {QStringLiteral("reason"), QStringLiteral("card number")}}));
+        QVERIFY(addGatewayEvents(4500, 50));
+        QSignalSpy changes(&model.activity(), &ActivityFeed::recentEventsChanged);
+
+        poll();
+        QCOMPARE(model.supervision().link(), SidecarLink::trusted);
+        QCOMPARE(model.cursor(), 4501);
+        const QList<Event>& held = model.activity().recentEvents();
+        QCOMPARE(held.size(), 200);
+        QCOMPARE(model.activity().recentEventsOffset(), 4301);
+        QCOMPARE(held.first().ts, QStringLiteral("2024-05-01T01:11:41+00:00")); // the 4,301st request
+        QCOMPARE(held.last().ts, QStringLiteral("2024-05-01T01:15:00+00:00"));  // the 4,501st
+        QCOMPARE(held.last().tokens.size(), 50);
+        QCOMPARE(changes.size(), 1);
+        QTRY_COMPARE(identifiers(m_fakes->notifications->added), QStringList{blockNotificationIdentifier});
+
+        poll();
+        QCOMPARE(eventQueries().last(), QStringLiteral("after=4501"));
+        QCOMPARE(model.activity().recentEventsOffset(), 4301);
     }
 
     // A request's detail, with its original text, goes with the last event of its request out of

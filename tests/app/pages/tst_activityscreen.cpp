@@ -1,12 +1,14 @@
 // The activity log on a model that never starts: the test sets the model's events and watches
 // which rows the page lists, under which day, and what opening a row asks of the gateway (a
 // loopback server stands in for it). Days are reckoned in a fixed zone from a fixed "now".
+#include "FernholmApp/model/ActivityFeed.h"
 #include "FernholmApp/model/AppModel.h"
 #include "FernholmApp/components/layout/PageHeader.h"
 #include "FernholmApp/components/text/SectionLabel.h"
 #include "FernholmApp/components/controls/SegmentedControl.h"
 #include "FernholmApp/components/layout/Surface.h"
 #include "FernholmApp/pages/activity/ActivityScreen.h"
+#include "FernholmApp/components/activity/EventRow.h"
 #include "FernholmApp/components/activity/EventRowList.h"
 #include "FernholmKit/presentation/ActivityText.h"
 #include "FernholmKit/text/L10n.h"
@@ -15,6 +17,7 @@
 #include "app/support/ViewTesting.h"
 #include "support/TestHttpServer.h"
 
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -229,6 +232,60 @@ private Q_SLOTS:
             QCOMPARE(rows->isOpen(row.id), row.id == 3);
         }
         QCOMPARE(rows->rows().first().id, 7);
+    }
+
+    // A burst of new events pushes every held one out of the window: afterwards the page has one
+    // row per listed event, each showing its own event, and nothing of the rows that went; a row
+    // the user had open or had the keyboard on is never made to show another event.
+    void aBurstReplacesEveryRow() {
+        TestHttpServer server;
+        QVERIFY(server.listen());
+        Log log(&server);
+        // Every 10 minutes from the start of 4 March: 200 events span two days, 300 more two more.
+        const auto stream = [](int from, int count) {
+            QList<Event> events;
+            const QDateTime start(QDate(2025, 3, 4), QTime(0, 0), QTimeZone::utc());
+            for (int n = from; n < from + count; ++n) {
+                events << anEvent(start.addSecs(qint64(n) * 600).toString(Qt::ISODate), n % 5 == 0   ? "passed"
+                                                                                        : n % 7 == 0 ? "blocked"
+                                                                                                     : "redacted");
+            }
+            return events;
+        };
+        ActivityFeed& feed = log.model->activity();
+        ActivityFeedAccess::setRecentEvents(feed, stream(0, 200), 0);
+        log.show();
+        log.screen->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(log.screen.get()));
+        const DayGroup newest = log.screen->groups().first();
+        EventRowList* newestRows = log.screen->rowsFor(newest.id);
+        log.screen->toggle(newest.rows.at(0));
+        const QPointer<QWidget> open = newestRows->eventRowFor(newest.rows.at(0).id);
+        const QPointer<QWidget> focused = newestRows->eventRowFor(newest.rows.at(2).id);
+        focused->setFocus(Qt::TabFocusReason);
+        QVERIFY(open && focused && focused->hasFocus());
+
+        feed.appendEvents(stream(200, 300));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        QCOMPARE(feed.recentEventsOffset(), 300);
+        qsizetype listed = 0;
+        for (const DayGroup& group : log.screen->groups()) {
+            EventRowList* rows = log.screen->rowsFor(group.id);
+            QVERIFY(rows);
+            QCOMPARE(rows->rows(), group.rows);
+            for (const ActivityRow& row : group.rows) {
+                QVERIFY(row.id >= 300);
+                auto* shown = qobject_cast<EventRow*>(rows->eventRowFor(row.id));
+                QVERIFY(shown && shown->isVisible());
+                QCOMPARE(shown->event(), row.event);
+                QVERIFY(!rows->isOpen(row.id));
+                ++listed;
+            }
+        }
+        QCOMPARE(log.screen->findChildren<EventRow*>().size(), listed);
+        QVERIFY(!open);
+        QVERIFY(!focused);
     }
 
     void headerTexts() {

@@ -31,6 +31,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -329,6 +330,69 @@ private Q_SLOTS:
         QCOMPARE(rowKeywords(lists.block()).mid(0, 3), (QStringList{"word 0", "word 2", "word 3"}));
         QCOMPARE(lists.block().rows().at(1)->chip()->fill(), RedactionBlocklistCard::palette[1]);
         QCOMPARE(lists.block().rows().at(1)->removeButton()->accessibleName(), QStringLiteral("Remove word 2"));
+    }
+
+    // Removing an entry with the keyboard takes away its own row only: the others stay the same
+    // widgets with the same texts, their colours follow their new positions, and focus goes on to
+    // the entry that took the removed one's place (the one before it, after the last; the phrase
+    // field once the list is empty).
+    void blockRemovalKeepsTheOtherRowsAndFocus_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("removed");
+        QTest::addColumn<QString>("focused"); // the keyword whose remove button has focus after
+        QTest::newRow("the first") << 4 << 0 << QStringLiteral("word 1");
+        QTest::newRow("one in the middle") << 4 << 2 << QStringLiteral("word 3");
+        QTest::newRow("the last") << 4 << 3 << QStringLiteral("word 2");
+        QTest::newRow("a duplicate's twin") << 4 << 1 << QStringLiteral("word 2");
+        QTest::newRow("the only one") << 1 << 0 << QString();
+    }
+    void blockRemovalKeepsTheOtherRowsAndFocus() {
+        QFETCH(int, count);
+        QFETCH(int, removed);
+        QFETCH(QString, focused);
+        RedactionPage page;
+        for (int i = 0; i < count; ++i) {
+            page.blocklist << entry(QStringLiteral("word %1").arg(i), QStringLiteral("Label %1").arg(i));
+        }
+        if (QTest::currentDataTag() == QLatin1String("a duplicate's twin")) {
+            page.blocklist[1] = page.blocklist[0];
+        }
+        Lists lists(page);
+        lists.show();
+        lists.view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(lists.view.get()));
+        QList<QPointer<BlockRow>> before;
+        for (BlockRow* row : lists.block().rows()) {
+            before << row;
+        }
+        RemoveButton* remove = before.at(removed)->removeButton();
+        remove->setFocus(Qt::TabFocusReason);
+        QVERIFY(remove->hasFocus());
+        QTest::keyClick(remove, Qt::Key_Space);
+
+        QList<BlocklistEntry> expected = page.blocklist;
+        expected.removeAt(removed);
+        QCOMPARE(lists.page().blocklist, expected);
+        QList<QPointer<BlockRow>> kept = before;
+        kept.removeAt(removed);
+        const QList<BlockRow*> rows = lists.block().rows();
+        QCOMPARE(rows.size(), kept.size());
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            QCOMPARE(rows.at(i), kept.at(i).data());
+            QCOMPARE(rows.at(i)->keyword()->text(), expected.at(i).keyword);
+            QCOMPARE(rows.at(i)->removeButton()->accessibleName(), QStringLiteral("Remove ") + expected.at(i).keyword);
+            QCOMPARE(rows.at(i)->chip()->fill(), RedactionBlocklistCard::labelColor(i));
+        }
+        QWidget* focus = QApplication::focusWidget();
+        if (focused.isEmpty()) {
+            QCOMPARE(focus, static_cast<QWidget*>(lists.block().keywordField()));
+        } else {
+            QVERIFY(focus);
+            auto* button = qobject_cast<RemoveButton*>(focus);
+            QVERIFY2(button, focus->metaObject()->className());
+            QCOMPARE(button->value(), focused);
+            QVERIFY(rows.contains(qobject_cast<BlockRow*>(button->parentWidget())));
+        }
     }
 
     void blockAddsDuplicates() {

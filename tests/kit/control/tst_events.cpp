@@ -142,6 +142,38 @@ private Q_SLOTS:
         }
     }
 
+    // A backlog longer than any other reply may be (over 6 MB here) is read whole, keeping the
+    // newest events asked for and the blocked ones among the rest, and counting what it left out.
+    void aLongPageIsReadForItsNewestEvents() {
+        QByteArrayList events;
+        for (int n = 0; n < 6000; ++n) {
+            QByteArray tokens;
+            for (int t = 0; t < 40; ++t) {
+                tokens += (t ? "," : "") + QByteArray("\"[EMAIL_ADDRESS_") + QByteArray::number(t) + "]\"";
+            }
+            events << QByteArray(R"({"ts": "t)") + QByteArray::number(n) + R"(", "surface": "claude_web", )" +
+                          R"("entities": {"EMAIL_ADDRESS": 40}, "tokens": [)" + tokens + R"(], "status": ")" +
+                          (n == 10 || n == 20 ? "blocked" : "redacted") + "\"}";
+        }
+        const QByteArray body = R"({"events": [)" + events.join(',') + R"(], "cursor": 6000})";
+        QVERIFY(body.size() > GatewaySession::replyAllowance);
+        m_server->setReply("/api/events", ScriptedReply::json(body));
+        auto gate = provenGate();
+        const GatewayClient client(m_server->port(), testToken, gate);
+        const EventsWindow window{200, [](const Event& e) { return e.status == QLatin1String("blocked"); }, 10};
+        const auto page = QCoro::waitFor(client.events(0, window));
+        QVERIFY2(page, qPrintable(failureText(page)));
+        QCOMPARE(page.value().cursor, 6000);
+        QCOMPARE(page.value().events.size(), 200);
+        QCOMPARE(page.value().events.first().ts, QStringLiteral("t5800"));
+        QCOMPARE(page.value().events.last().ts, QStringLiteral("t5999"));
+        QCOMPARE(page.value().events.last().tokens.size(), 40);
+        QCOMPARE(page.value().skipped, 5800);
+        QCOMPARE(page.value().noted.size(), 2);
+        QCOMPARE(page.value().noted.last().ts, QStringLiteral("t20"));
+        QVERIFY(gate->holds());
+    }
+
     void fullEventDecodes() {
         const auto page = json::decode<EventsPage>(R"({"cursor": 42, "events": [{"ts": "2026-05-01T10:00:00+02:00",
             "surface": "claude_web", "entities": {"EMAIL": 2, "PERSON": 1}, "tokens": ["[EMAIL_1]", "[PERSON_1]"],

@@ -141,6 +141,26 @@ private Q_SLOTS:
         QVERIFY(!gate->holds());
     }
 
+    // An events reply is read as it arrives, so a backlog may be far larger than any other reply;
+    // one that is endless white space is given up once it has sent more than a reply holds
+    // besides its events, as a reply that is not what it claims (a decoding error, the proof
+    // kept), and without holding what it sent.
+    void endlessEventsReplyIsGivenUp() {
+        m_server->setReply("/api/events", ScriptedReply::streamed(-1));
+        auto gate = provenGate();
+        const GatewayClient client(m_server->port(), testToken, gate);
+        EventsWindow window;
+        window.newest = 200;
+        const long before = peakResidentKiB();
+        const auto answer = answerOf(client.events(0, window));
+        QVERIFY2(answer, "the exchange did not end");
+        QCOMPARE(answer->error().kind(), GatewayError::Kind::decoding);
+        QVERIFY2(answer->error().text().contains(QString::number(EventsReader::maxFrameBytes)),
+                 qPrintable(answer->error().text()));
+        QVERIFY(gate->holds());
+        checkPeakGrowth(before);
+    }
+
     // An honest reply grows with what was sent: a stamped copy of a file of several MB is taken
     // whole, although it is larger than the allowance for replies alone.
     void largeStampedCopyIsTakenWhole() {

@@ -10,6 +10,7 @@
 #include "FernholmApp/components/activity/StatusWidgets.h"
 #include "FernholmKit/presentation/ActivityText.h"
 
+#include <QApplication>
 #include <QPropertyAnimation>
 #include <QVBoxLayout>
 
@@ -19,8 +20,8 @@ namespace fernholm {
 class EventListItem : public QWidget {
 public:
     EventListItem(AppModel& model, const ActivityRow& row, bool showTokens, int padding, const Calendar& calendar,
-                  std::function<void()> toggle, QWidget* parent)
-        : QWidget(parent), m_model(model), m_row(row) {
+                  std::function<void(const ActivityRow&)> toggle, QWidget* parent)
+        : QWidget(parent), m_model(model), m_row(row), m_toggle(std::move(toggle)) {
         QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
@@ -30,7 +31,8 @@ public:
         m_divider = new RowDivider(this);
         m_column->addWidget(m_divider);
         // Every listed event was redacted or blocked, so every row opens.
-        m_eventRow = new EventRow(row.event, false, true, showTokens, padding, std::move(toggle), this);
+        m_eventRow = new EventRow(
+            row.event, false, true, showTokens, padding, [this] { m_toggle(m_row); }, this);
         m_eventRow->setCalendar(calendar);
         m_column->addWidget(m_eventRow);
         m_report = new ReportBlockedButton(row.event, model, this);
@@ -55,9 +57,29 @@ public:
 
     void setCalendar(const Calendar& calendar) { m_eventRow->setCalendar(calendar); }
 
+    // Moves the item into another list of the same page, closed and unseen until it is shown.
+    void moveTo(QWidget* list, const std::function<void(const ActivityRow&)>& toggle, const Calendar& calendar) {
+        setParent(list);
+        m_toggle = toggle;
+        setCalendar(calendar);
+    }
+
     void setFirst(bool first) { m_divider->setVisible(!first); }
 
     bool isOpen() const { return m_eventRow->isExpanded(); }
+
+    // What shows and hides in the item for its event: an item shows another event of the same
+    // shape without showing or hiding any part, and so without laying out the page again.
+    static int shapeOf(const Event& event, bool showTokens) {
+        const bool tokens = EventRow::showsTokens(event, showTokens);
+        return (pillKind(event.status) == PillKind::blocked ? 1 : 0) |
+               (event.status.startsWith(QLatin1String("document_")) ? 2 : 0) |
+               int(tokens ? std::min<qsizetype>(event.tokens.size(), 5) : 0) << 2;
+    }
+
+    // Whether the item may show another row: it is closed (an open one holds its request's
+    // detail) and the keyboard is not on it.
+    bool isSpare() const { return !isOpen() && !m_detail && !isAncestorOf(QApplication::focusWidget()); }
 
     // An opened row unfolds a new detail under it (its picker and panels start afresh); a closed
     // one folds it away.
@@ -105,6 +127,7 @@ public:
 private:
     AppModel& m_model;
     ActivityRow m_row;
+    std::function<void(const ActivityRow&)> m_toggle;
     QVBoxLayout* m_column;
     RowDivider* m_divider;
     EventRow* m_eventRow;
@@ -126,35 +149,110 @@ EventRowList::EventRowList(AppModel& model, bool showTokens, int verticalPadding
 
 EventRowList::~EventRowList() = default;
 
-void EventRowList::setRows(const QList<ActivityRow>& rows, const QSet<qint64>& expanded) {
+EventRowList::Spares::~Spares() {
+    release();
+}
+
+void EventRowList::Spares::release() {
+    for (const QList<EventListItem*>& items : std::as_const(m_items)) {
+        for (EventListItem* item : items) {
+            item->deleteLater();
+        }
+    }
+    m_items.clear();
+}
+
+namespace {
+
+// An item of the given shape, else of any, taken out of `byShape`; null when it is empty.
+EventListItem* takeSpare(QHash<int, QList<EventListItem*>>& byShape, int shape, bool anyShape) {
+    auto same = byShape.find(shape);
+    if (same == byShape.end() && anyShape) {
+        same = byShape.begin();
+    }
+    if (same == byShape.end()) {
+        return nullptr;
+    }
+    EventListItem* item = same->takeLast();
+    if (same->isEmpty()) {
+        byShape.erase(same);
+    }
+    return item;
+}
+
+} // namespace
+
+void EventRowList::setRows(const QList<ActivityRow>& rows, const QSet<qint64>& expanded, Spares* spares) {
+    QSet<qint64> wanted;
+    wanted.reserve(rows.size());
+    for (const ActivityRow& row : rows) {
+        wanted.insert(row.id);
+    }
+    // The items of rows that left show the rows that came: a burst of new events replaces most
+    // rows of a list, and telling a row about another event costs a fraction of making one.
+    QHash<int, QList<EventListItem*>> spare;
+    QList<EventListItem*> leaving;
+    for (auto it = m_items.cbegin(); it != m_items.cend(); ++it) {
+        if (wanted.contains(it.key())) {
+            continue;
+        }
+        if (it.value()->isSpare()) {
+            spare[EventListItem::shapeOf(it.value()->row().event, m_showTokens)].append(it.value());
+        } else {
+            leaving.append(it.value());
+        }
+    }
     QHash<qint64, EventListItem*> kept;
+    kept.reserve(rows.size());
     QList<QWidget*> order;
+    order.reserve(rows.size());
     for (const ActivityRow& row : rows) {
         if (kept.contains(row.id)) {
             continue;
         }
         EventListItem* item = m_items.value(row.id);
+        if (!item) {
+            // An item of this list before one of another, and one of the row's shape before one
+            // that must show or hide a part (each of which lays the page out again at once).
+            const int shape = EventListItem::shapeOf(row.event, m_showTokens);
+            item = takeSpare(spare, shape, false);
+            EventListItem* moved = item || !spares ? nullptr : takeSpare(spares->m_items, shape, false);
+            if (!item && !moved) {
+                item = takeSpare(spare, shape, true);
+            }
+            if (!item && !moved && spares) {
+                moved = takeSpare(spares->m_items, shape, true);
+            }
+            if (moved) {
+                moved->moveTo(this, m_toggle, m_calendar);
+                item = moved;
+            }
+        }
         if (item) {
             item->setRow(row);
         } else {
-            const qint64 id = row.id;
-            item = new EventListItem(m_model, row, m_showTokens, m_padding, m_calendar, [this, id] {
-                if (EventListItem* current = m_items.value(id)) {
-                    m_toggle(current->row());
-                }
-            }, this);
+            item = new EventListItem(m_model, row, m_showTokens, m_padding, m_calendar, m_toggle, this);
         }
         item->setFirst(order.isEmpty());
         item->setOpen(expanded.contains(row.id));
         kept.insert(row.id, item);
         order.append(item);
     }
-    for (auto it = m_items.cbegin(); it != m_items.cend(); ++it) {
-        if (kept.value(it.key()) != it.value()) {
-            m_column->removeWidget(it.value());
-            it.value()->deleteLater();
-            it.value()->hide();
+    for (const QList<EventListItem*>& items : std::as_const(spare)) {
+        for (EventListItem* item : items) {
+            if (spares) {
+                m_column->removeWidget(item);
+                item->hide();
+                spares->m_items[EventListItem::shapeOf(item->row().event, m_showTokens)].append(item);
+            } else {
+                leaving.append(item);
+            }
         }
+    }
+    for (EventListItem* item : std::as_const(leaving)) {
+        m_column->removeWidget(item);
+        item->deleteLater();
+        item->hide();
     }
     m_items = kept;
     m_rows = rows;

@@ -24,8 +24,10 @@ class EventListItem;
 //     list->setRows(rows, expanded);   // every change of the model's events
 //
 // Rows are kept by id: a row whose id stays is the same widget afterwards (open detail, hover,
-// focus survive), only told about a changed event. Clicking a row calls the toggle callback; the
-// owner keeps the set of open ids and hands it back with setRows or setExpanded.
+// focus survive), only told about a changed event. The widgets of rows that left show the rows
+// that came, unless open or holding the focus, so a burst of events makes no new widgets.
+// Clicking a row calls the toggle callback; the owner keeps the set of open ids and hands it
+// back with setRows or setExpanded.
 class EventRowList : public QWidget {
     Q_OBJECT
 public:
@@ -33,7 +35,23 @@ public:
                  std::function<void(const ActivityRow&)> toggle, QWidget* parent = nullptr);
     ~EventRowList() override;
 
-    void setRows(const QList<ActivityRow>& rows, const QSet<qint64>& expanded);
+    // Rows that one list of a page gives up, for another list of the same page (same owner,
+    // tokens and padding) to show its new rows with: pass one pool to each list's setRows, the
+    // lists that lose rows before those that gain them; what is left goes with the pool.
+    class Spares {
+    public:
+        Spares() = default;
+        Spares(const Spares&) = delete;
+        Spares& operator=(const Spares&) = delete;
+        ~Spares();
+        void release();
+
+    private:
+        friend class EventRowList;
+        QHash<int, QList<EventListItem*>> m_items; // by shape
+    };
+
+    void setRows(const QList<ActivityRow>& rows, const QSet<qint64>& expanded, Spares* spares = nullptr);
     void setExpanded(const QSet<qint64>& expanded);
     // The calendar the rows' times are told in (the system's unless set).
     void setCalendar(const Calendar& calendar);

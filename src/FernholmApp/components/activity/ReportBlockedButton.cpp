@@ -31,8 +31,13 @@ void ReportBlockedButton::setEvent(const Event& event) {
     if (event == m_event) {
         return;
     }
+    const bool wasOffered = isOffered();
     m_event = event;
-    refresh();
+    // Only whether the link is offered changes what it shows: a row that shows another event of
+    // the same kind lays out nothing again.
+    if (isOffered() != wasOffered) {
+        refresh();
+    }
 }
 
 bool ReportBlockedButton::isOffered() const {

@@ -3,7 +3,9 @@
 #include "FernholmApp/components/controls/ScrollBar.h"
 
 #include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QEvent>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
@@ -23,21 +25,51 @@ bool takesTab(const QWidget* widget) {
     return (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && widget->isEnabled();
 }
 
+// Whether `second` follows `first` in Tab order as setTabOrder(first, second) would chain them:
+// nothing that Tab would stop at stands between them in the focus chain but `first`'s own
+// children (hidden rows on their way out, labels and the like may).
+bool tabLeadsTo(QWidget* first, QWidget* second) {
+    for (QWidget* next = first->nextInFocusChain(); next != first; next = next->nextInFocusChain()) {
+        if (next == second) {
+            return true;
+        }
+        if (takesTab(next) && next->isVisible() && !first->isAncestorOf(next)) {
+            return false;
+        }
+    }
+    return false;
+}
+
 // The Tab stops under `parent`, depth first, each container's children by rows (top, then
-// left); a widget that takes Tab itself is a leaf.
+// left); a widget that takes Tab itself is a leaf. Run after every relayout of a page of
+// thousands of widgets: most of them have no children, and most containers' children stand in
+// order already, so neither costs a list or a sort.
 void collectStops(QWidget* parent, QList<QWidget*>& stops) {
-    QList<QWidget*> children;
-    for (QObject* object : parent->children()) {
-        auto* child = qobject_cast<QWidget*>(object);
-        if (child && !child->isWindow() && !child->isHidden()) {
+    const QObjectList& objects = parent->children();
+    if (objects.isEmpty()) {
+        return;
+    }
+    QVarLengthArray<QWidget*, 16> children;
+    for (QObject* object : objects) {
+        if (!object->isWidgetType()) {
+            continue;
+        }
+        auto* child = static_cast<QWidget*>(object);
+        if (!child->isWindow() && !child->isHidden()) {
             children.append(child);
         }
     }
     // Rows: from the top, each row taking every child that starts above the row's bottom so
     // far; inside a row, left to right.
-    std::stable_sort(children.begin(), children.end(),
-                     [](const QWidget* a, const QWidget* b) { return a->y() < b->y(); });
-    QList<QWidget*> ordered;
+    const auto higher = [](const QWidget* a, const QWidget* b) {
+        return a->y() < b->y();
+    };
+    const auto lefter = [](const QWidget* a, const QWidget* b) {
+        return a->x() < b->x();
+    };
+    if (!std::is_sorted(children.begin(), children.end(), higher)) {
+        std::stable_sort(children.begin(), children.end(), higher);
+    }
     for (qsizetype start = 0; start < children.size();) {
         int bottom = children.at(start)->geometry().bottom();
         qsizetype end = start + 1;
@@ -45,13 +77,14 @@ void collectStops(QWidget* parent, QList<QWidget*>& stops) {
             bottom = std::max(bottom, children.at(end)->geometry().bottom());
             ++end;
         }
-        QList<QWidget*> row = children.mid(start, end - start);
-        std::stable_sort(row.begin(), row.end(), [](const QWidget* a, const QWidget* b) { return a->x() < b->x(); });
-        ordered.append(row);
+        const auto rowBegin = children.begin() + start;
+        const auto rowEnd = children.begin() + end;
+        if (end - start > 1 && !std::is_sorted(rowBegin, rowEnd, lefter)) {
+            std::stable_sort(rowBegin, rowEnd, lefter);
+        }
         start = end;
     }
-    children = ordered;
-    for (QWidget* child : std::as_const(children)) {
+    for (QWidget* child : children) {
         if (takesTab(child) && !child->focusProxy()) {
             stops.append(child);
         } else {
@@ -59,6 +92,9 @@ void collectStops(QWidget* parent, QList<QWidget*>& stops) {
         }
     }
 }
+
+// Posted to the page, after the layout requests of the same turn.
+const QEvent::Type orderEvent = QEvent::Type(QEvent::registerEventType());
 
 } // namespace
 
@@ -109,6 +145,10 @@ Page::Page(qreal spacing, QWidget* parent) : QScrollArea(parent) {
     content->installEventFilter(this);
     // Transparent all the way down: the panel behind shows through.
     content->setAutoFillBackground(false);
+    // The column hangs from the top: when the page grows or shrinks (a row added or removed far
+    // down), only what it uncovers is painted, not the whole page again. Sections that move
+    // repaint themselves.
+    content->setAttribute(Qt::WA_StaticContents);
     viewport()->setAutoFillBackground(false);
     setSpacing(spacing);
 }
@@ -125,18 +165,35 @@ void Page::orderTabStops() {
     m_orderPending = false;
     QList<QWidget*> stops;
     collectStops(content(), stops);
+    // Most relayouts move nothing in reading order, and most edits change it in one place (a row
+    // removed, a section shown): only the pairs that are out of order are chained again, since
+    // chaining one moves a widget in the window's focus chain and costs far more than a look.
     for (qsizetype i = 1; i < stops.size(); ++i) {
-        QWidget::setTabOrder(stops.at(i - 1), stops.at(i));
+        if (!tabLeadsTo(stops.at(i - 1), stops.at(i))) {
+            QWidget::setTabOrder(stops.at(i - 1), stops.at(i));
+        }
     }
 }
 
 bool Page::eventFilter(QObject* watched, QEvent* event) {
     if (watched == content() && event->type() == QEvent::LayoutRequest && !m_orderPending) {
-        // After the relayout that follows: the order is read from the new geometry.
+        // After the relayout that follows: the order is read from the new geometry. A relayout
+        // often asks for another one on its way (the column's size changed); posted at low
+        // priority, the order is read once, after all of them.
         m_orderPending = true;
-        QMetaObject::invokeMethod(this, &Page::orderTabStops, Qt::QueuedConnection);
+        QCoreApplication::postEvent(this, new QEvent(orderEvent), Qt::LowEventPriority);
     }
     return QScrollArea::eventFilter(watched, event);
+}
+
+bool Page::event(QEvent* event) {
+    if (event->type() == orderEvent) {
+        if (m_orderPending) {
+            orderTabStops();
+        }
+        return true;
+    }
+    return QScrollArea::event(event);
 }
 
 void Page::setSpacing(qreal spacing) {

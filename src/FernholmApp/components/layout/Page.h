@@ -50,6 +50,7 @@ public:
     void orderTabStops();
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

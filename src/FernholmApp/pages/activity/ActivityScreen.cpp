@@ -15,6 +15,7 @@
 #include "FernholmKit/presentation/ActivityText.h"
 #include "FernholmKit/text/L10n.h"
 
+#include <QDateTime>
 #include <QVBoxLayout>
 
 namespace fernholm {
@@ -42,6 +43,7 @@ struct ActivityScreen::DaySection {
     SectionLabel* label = nullptr;
     EventRowList* rows = nullptr;
     QString day;
+    QString heading; // what the label's text was worked out from
 };
 
 ActivityScreen::ActivityScreen(AppModel& model, QWidget* parent)
@@ -114,6 +116,7 @@ void ActivityScreen::setNow(std::function<Time()> now) {
     m_now = std::move(now);
     for (DaySection* section : std::as_const(m_sections)) {
         section->label->setText(activityDayLabel(section->day, m_now(), m_calendar));
+        section->heading.clear();
     }
 }
 
@@ -134,12 +137,33 @@ void ActivityScreen::refresh() {
     const ActivityFeed& feed = m_model.activity();
     m_groups = activityGroups(feed.recentEvents(), feed.recentEventsOffset(), m_filter, m_calendar);
     const Time now = m_now();
+    // A heading names its day relative to today, in the current language: it is worked out again
+    // only when one of the three changed (formatting a date is costly).
+    const QDate today =
+        QDateTime::fromMSecsSinceEpoch(qint64(secondsSince1970(now) * 1000), m_calendar.timeZone).date();
+    const QString headingContext = today.toString(Qt::ISODate) + QLatin1Char('|') + L10n::language();
 
+    // The sections of days that left show the days that came, as the rows inside them do.
+    QSet<QString> wanted;
+    for (const DayGroup& group : std::as_const(m_groups)) {
+        wanted.insert(group.id);
+    }
+    QList<DaySection*> spare;
+    for (auto it = m_sections.cbegin(); it != m_sections.cend(); ++it) {
+        if (!wanted.contains(it.key())) {
+            spare.append(it.value());
+        }
+    }
     QHash<QString, DaySection*> kept;
+    QList<DaySection*> shown;
     QList<QWidget*> order;
     QList<QString> ids;
     for (const DayGroup& group : std::as_const(m_groups)) {
         DaySection* section = m_sections.value(group.id);
+        if (!section && !spare.isEmpty()) {
+            section = spare.takeLast();
+            section->day = group.day;
+        }
         if (!section) {
             section = new DaySection;
             section->day = group.day;
@@ -155,20 +179,31 @@ void ActivityScreen::refresh() {
             card->body()->addWidget(section->rows);
             sectionColumn->addWidget(card);
         }
-        section->label->setText(activityDayLabel(group.day, now, m_calendar));
-        section->rows->setRows(group.rows, m_expanded);
+        const QString heading = group.day + QLatin1Char('|') + headingContext;
+        if (section->heading != heading) {
+            section->heading = heading;
+            section->label->setText(activityDayLabel(group.day, now, m_calendar));
+        }
         kept.insert(group.id, section);
+        shown.append(section);
         order.append(section->widget);
         ids.append(group.id);
     }
-    for (auto it = m_sections.cbegin(); it != m_sections.cend(); ++it) {
-        if (kept.value(it.key()) != it.value()) {
-            m_daysColumn->removeWidget(it.value()->widget);
-            it.value()->widget->hide();
-            it.value()->widget->deleteLater();
-            delete it.value();
-        }
+    // Rows move between days as events come and go: the oldest day loses rows while the newest
+    // gains them. Lists hand the rows they lose to the lists that gain rows, so a poll makes no
+    // new rows; the sections that go give up theirs first, then the lists from the oldest up.
+    EventRowList::Spares rows;
+    for (DaySection* section : std::as_const(spare)) {
+        section->rows->setRows({}, m_expanded, &rows);
+        m_daysColumn->removeWidget(section->widget);
+        section->widget->hide();
+        section->widget->deleteLater();
+        delete section;
     }
+    for (qsizetype i = m_groups.size() - 1; i >= 0; --i) {
+        shown.at(i)->rows->setRows(m_groups.at(i).rows, m_expanded, &rows);
+    }
+    rows.release();
     m_sections = kept;
     m_order = ids;
     arrangeWidgets(m_daysColumn, order);

@@ -13,6 +13,7 @@
 #include "FernholmKit/presentation/ActivityText.h"
 #include "FernholmKit/text/L10n.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -65,14 +66,17 @@ BlockRow::BlockRow(QWidget* parent) : QWidget(parent) {
 }
 
 void BlockRow::setEntry(const QString& keyword, const QString& label, int index) {
-    m_keyword->setText(keyword);
-    m_keyword->setToolTip(keyword);
-    m_chip->setText(RedactionBlocklistCard::chipText(label));
-    m_chip->setFill(RedactionBlocklistCard::labelColor(index));
-    m_chip->setToolTip(label);
-    if (m_remove->value() != keyword) {
+    // A row that only moved keeps its texts: only its colour follows the position.
+    if (m_remove->value() != keyword || m_keyword->text() != keyword) {
+        m_keyword->setText(keyword);
+        m_keyword->setToolTip(keyword);
         m_remove->setValue(keyword);
     }
+    if (m_chip->toolTip() != label) {
+        m_chip->setText(RedactionBlocklistCard::chipText(label));
+        m_chip->setToolTip(label);
+    }
+    m_chip->setFill(RedactionBlocklistCard::labelColor(index));
 }
 
 RedactionBlocklistCard::RedactionBlocklistCard(RedactionDraft& draft, QWidget* parent)
@@ -155,23 +159,50 @@ void RedactionBlocklistCard::removeAt(int index) {
 void RedactionBlocklistCard::sync() {
     const QList<BlocklistEntry>& entries = m_draft.edited().blocklist;
     auto* rows = static_cast<QVBoxLayout*>(m_rowBox->layout());
-    while (m_rows.size() > entries.size()) {
-        BlockRow* row = m_rows.takeLast();
+    // Rows stand for entries: the rows of the entries before and after the stretch an edit
+    // changed stay as they are, so that removing an entry takes away its own row and renames
+    // none of the others. Inside the stretch rows are reused in place, and the extra ones go or
+    // new ones come.
+    const qsizetype before = m_rows.size();
+    const qsizetype after = entries.size();
+    qsizetype head = 0;
+    while (head < before && head < after && m_shown.at(head) == entries.at(head)) {
+        ++head;
+    }
+    qsizetype tail = 0;
+    while (tail < before - head && tail < after - head &&
+           m_shown.at(before - 1 - tail) == entries.at(after - 1 - tail)) {
+        ++tail;
+    }
+    const qsizetype changedBefore = before - head - tail;
+    const qsizetype changedAfter = after - head - tail;
+    bool hadFocus = false;
+    for (qsizetype n = changedAfter; n < changedBefore; ++n) {
+        BlockRow* row = m_rows.takeAt(head + changedAfter);
+        hadFocus = hadFocus || row->isAncestorOf(QApplication::focusWidget());
         rows->removeWidget(row);
         row->hide();
         row->deleteLater();
     }
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        if (i == m_rows.size()) {
-            auto* row = new BlockRow(m_rowBox);
-            connect(row->removeButton(), &QAbstractButton::clicked, this,
-                    [this, row] { removeAt(int(m_rows.indexOf(row))); });
-            rows->addWidget(row);
-            m_rows.append(row);
-        }
+    for (qsizetype n = changedBefore; n < changedAfter; ++n) {
+        auto* row = new BlockRow(m_rowBox);
+        connect(row->removeButton(), &QAbstractButton::clicked, this,
+                [this, row] { removeAt(int(m_rows.indexOf(row))); });
+        rows->insertWidget(int(head + n), row);
+        m_rows.insert(head + n, row);
+    }
+    for (qsizetype i = head; i < after; ++i) {
         m_rows[i]->setEntry(entries[i].keyword, entries[i].label, int(i));
     }
+    m_shown = entries;
     m_rowBox->setVisible(!entries.isEmpty());
+    if (hadFocus) {
+        // Focus goes on to the entry that took the removed one's place, else the one before it,
+        // else the entry field.
+        const qsizetype next = std::min(head + changedAfter, m_rows.size() - 1);
+        QWidget* target = next >= 0 ? static_cast<QWidget*>(m_rows.at(next)->removeButton()) : m_keyword;
+        target->setFocus(Qt::OtherFocusReason);
+    }
 
     const auto& policy = m_draft.edited().organisation;
     const qsizetype extra = policy ? policy->blocklist.size() : 0;

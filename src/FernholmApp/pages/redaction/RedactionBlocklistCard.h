@@ -2,6 +2,7 @@
 
 #include "FernholmApp/components/layout/Surface.h"
 #include "FernholmApp/theme/Theme.h"
+#include "FernholmKit/control/RedactionModels.h"
 
 #include <QList>
 
@@ -45,9 +46,11 @@ private:
 // label will produce, and a line counting the entries an organisation adds. Adding and removing
 // edit the draft's working copy (one change per edit).
 //
-// Built once; on every RedactionDraft::changed the rows are updated in place by position and the
-// entry fields are left alone, so typed text and focus survive polls and reloads. The draft must
-// outlive the card.
+// Built once; on every RedactionDraft::changed the rows are updated in place and the entry fields
+// are left alone, so typed text and focus survive polls and reloads. A row stays with its entry:
+// removing one takes away that row only (focus, if it was there, goes on to the entry that took
+// its place) and the rest keep their texts, only their colours follow their positions. The draft
+// must outlive the card.
 class RedactionBlocklistCard : public Surface {
     Q_OBJECT
 public:
@@ -96,6 +99,7 @@ private:
     RedactionDraft& m_draft;
     QWidget* m_rowBox = nullptr;
     QList<BlockRow*> m_rows;
+    QList<BlocklistEntry> m_shown; // the entries m_rows show, in order
     EntryField* m_keyword = nullptr;
     EntryField* m_label = nullptr;
     PrimaryButton* m_add = nullptr;

@@ -16,6 +16,23 @@ namespace fernholm {
 
 namespace {
 
+// Whether no part of `widget` can show in its window: an ancestor clips all of it away.
+bool clippedAway(const QWidget* widget) {
+    QRect area = widget->rect();
+    for (const QWidget* w = widget; !w->isWindow() && w->parentWidget(); w = w->parentWidget()) {
+        area.translate(w->pos());
+        area &= w->parentWidget()->rect();
+        if (area.isEmpty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+namespace {
+
 // The lock of an organisation line, drawn at its symbol size and centred in its box.
 class LockMark : public QWidget {
 public:
@@ -86,7 +103,12 @@ void LabelChip::setFill(const ThemeColor& fill) {
         return;
     }
     m_fill = fill;
-    update();
+    // Removing an entry recolours every row below it, most of them scrolled far out of sight.
+    // Qt would still take each into its next repaint and weigh it against all the rows beside
+    // it; one out of sight is painted in its new colour when it is scrolled into view.
+    if (!clippedAway(this)) {
+        update();
+    }
 }
 
 QSize LabelChip::sizeHint() const {

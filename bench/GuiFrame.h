@@ -1,0 +1,39 @@
+#pragma once
+
+// What one user action or poll costs the GUI thread, measured the way a frame pays for it: the
+// action itself, then the work it queued for the same turn of the event loop (posted calls,
+// layout requests and the relayouts they set off, deferred deletions, the repaint of what
+// changed). Shared by the benchmarks that time actions on real pages, offscreen.
+
+#include <QCoreApplication>
+#include <QEvent>
+
+#include <time.h>
+
+namespace fernholm::bench {
+
+// CPU time of the calling thread, in seconds: other threads (Qt's, the pool's) are not counted.
+inline double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// CPU time of the whole process, in seconds.
+inline double processCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// The rest of the frame: what the event loop delivers before it next waits. Each round may post
+// more (a relayout asks its parent for one, a queued call posts another), so a few are run;
+// widgets post their repaints as update requests, so the paint of the changed region is in here.
+inline void finishFrame() {
+    for (int round = 0; round < 6; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+} // namespace fernholm::bench
