@@ -24,32 +24,44 @@ PromptView::PromptView(QWidget* parent) : QWidget(parent) {
     for (PromptPanel* panel : {m_written, m_received}) {
         connect(panel, &PromptPanel::toggleRequested, this, [this, panel] { toggle(panel); });
         panel->hide();
+        // Placed by arrange(), never sized to its hint when first shown.
+        panel->setAttribute(Qt::WA_Resized);
     }
 }
 
 void PromptView::setRecord(const DetailRecord& record) {
+    // The texts are cut into runs again only when they or the values changed, not for a new
+    // latency or language.
+    const bool sameTexts = m_hasRecord && record.beforeText == m_record.beforeText &&
+                           record.afterText == m_record.afterText && record.details == m_record.details;
     m_record = record;
+    m_hasRecord = true;
     const QString written = record.beforeText.value_or(QString()).trimmed();
     const QString sent = record.afterText.value_or(QString()).trimmed();
-
-    QStringList values;
-    values.reserve(record.details.size());
-    for (const DetectionDetail& detail : record.details) {
-        values.append(detail.value);
+    if (!sameTexts) {
+        QStringList values;
+        values.reserve(record.details.size());
+        for (const DetectionDetail& detail : record.details) {
+            values.append(detail.value);
+        }
+        m_writtenSegments = Workbench::highlighting(written, values);
+        m_sentSegments = Workbench::segments(sent, record.details, {});
     }
     const QString writtenLabel = fernholm::tr(QStringLiteral("You wrote"));
-    m_written->setContent(writtenLabel, written, Workbench::highlighting(written, values));
+    m_written->setContent(writtenLabel, written, m_writtenSegments);
     m_written->setExpanded(m_expanded.contains(writtenLabel));
     m_written->setVisible(!written.isEmpty());
 
     const QString receivedLabel = fernholm::tr(QStringLiteral("{name} received"),
                                                {{QStringLiteral("name"), destinationLabel(record.surface)}});
-    m_received->setContent(receivedLabel, sent, Workbench::segments(sent, record.details, {}));
+    m_received->setContent(receivedLabel, sent, m_sentSegments);
     m_received->setExpanded(m_expanded.contains(receivedLabel));
     m_received->setVisible(!sent.isEmpty());
 
     updateGeometry();
-    arrange(width(), true);
+    if (isVisible()) {
+        arrange(width(), true);
+    }
 }
 
 bool PromptView::isEmpty() const {
@@ -63,7 +75,9 @@ void PromptView::toggle(PromptPanel* panel) {
     }
     panel->setExpanded(m_expanded.contains(label));
     updateGeometry();
-    arrange(width(), true);
+    if (isVisible()) {
+        arrange(width(), true);
+    }
 }
 
 int PromptView::arrange(int width, bool apply) const {
@@ -99,8 +113,9 @@ int PromptView::heightForWidth(int width) const {
 }
 
 QSize PromptView::sizeHint() const {
-    const int width = 640;
-    return QSize(width, heightForWidth(width));
+    // The height at the width the view has, once it has one (see PromptPanel::sizeHint).
+    const int width = testAttribute(Qt::WA_Resized) && this->width() > 0 ? this->width() : 640;
+    return QSize(640, heightForWidth(width));
 }
 
 QSize PromptView::minimumSizeHint() const {
@@ -109,6 +124,11 @@ QSize PromptView::minimumSizeHint() const {
 
 void PromptView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    arrange(width(), true);
+}
+
+void PromptView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
     arrange(width(), true);
 }
 

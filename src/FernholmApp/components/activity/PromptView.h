@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FernholmKit/control/EventModels.h"
+#include "FernholmKit/presentation/Workbench.h"
 
 #include <QSet>
 #include <QString>
@@ -36,12 +37,16 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     int arrange(int width, bool apply) const;
     void toggle(PromptPanel* panel);
 
     DetailRecord m_record;
+    bool m_hasRecord = false;
+    QList<AnonymizedSegment> m_writtenSegments;
+    QList<AnonymizedSegment> m_sentSegments;
     QSet<QString> m_expanded;
     PromptPanel* m_written;
     PromptPanel* m_received;
