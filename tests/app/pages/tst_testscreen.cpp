@@ -288,6 +288,33 @@ private Q_SLOTS:
         QCOMPARE(screen.replyEditor()->text(), QStringLiteral("A reply"));
     }
 
+    // Typing changes the prompt, not the result shown for it: until the next check arrives the
+    // result keeps its text (its selection and scroll position with it) and its chips, and only
+    // the copy pill says the result is out of date.
+    void typingLeavesTheShownResultAsItIs() {
+        TestScreen& screen = ready();
+        pasted(prompt + QStringLiteral(" Regards, John Smith"));
+        const QList<WorkbenchChip*> chips = screen.chips();
+        QCOMPARE(chips.size(), 2);
+        AnonymizedTextView* result = screen.resultText();
+        select(*result, 0, 5);
+        QSignalSpy rebuilt(result->document(), &QTextDocument::contentsChanged);
+
+        screen.promptEditor()->setFocus();
+        screen.promptEditor()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(screen.promptEditor(), QStringLiteral(" Thanks"));
+        QCOMPARE(rebuilt.count(), 0);
+        QCOMPARE(screen.chips(), chips);
+        QCOMPARE(result->textCursor().selectedText(), QStringLiteral("Write"));
+        QCOMPARE(screen.copyPill()->title(), QStringLiteral("Updating…"));
+
+        current();
+        QVERIFY(rebuilt.count() > 0);
+        QVERIFY(result->joinedText().endsWith(QStringLiteral(" Thanks")));
+        QCOMPARE(screen.chips(), chips);
+        QCOMPARE(screen.copyPill()->title(), QStringLiteral("Copy anonymized"));
+    }
+
     // --- The result ---
 
     // A token pill shows its value to the AI; the shown (green) value hides it again; plain text

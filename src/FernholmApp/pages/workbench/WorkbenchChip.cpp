@@ -68,6 +68,10 @@ QString WorkbenchChip::trailingText() const {
 }
 
 QList<WorkbenchChip::Part> WorkbenchChip::parts() const {
+    // Measured once per item: layouts and paints ask again and again.
+    if (m_parts) {
+        return *m_parts;
+    }
     QList<Part> out;
     const auto add = [&out](const QString& text, const QFont& font, qreal maxWidth = -1) {
         qreal width = QFontMetricsF(font).horizontalAdvance(text);
@@ -86,6 +90,7 @@ QList<WorkbenchChip::Part> WorkbenchChip::parts() const {
     } else {
         add(trailingText(), Fonts::sans(11, 400));
     }
+    m_parts = out;
     return out;
 }
 
@@ -150,6 +155,7 @@ void WorkbenchChip::paintEvent(QPaintEvent*) {
 }
 
 void WorkbenchChip::changed() {
+    m_parts.reset();
     setToolTip(m_item.token ? fernholm::tr("Show “{value}” to the AI", {{"value", m_item.value}})
                             : fernholm::tr("Hide it again"));
     QStringList name;

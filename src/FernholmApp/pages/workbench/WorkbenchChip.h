@@ -52,6 +52,7 @@ private:
 
     WorkbenchItem m_item;
     bool m_hiddenByUser = false;
+    mutable std::optional<QList<Part>> m_parts; // measured for the item as it is
 };
 
 } // namespace fernholm
