@@ -907,6 +907,7 @@ private Q_SLOTS:
         paged.page->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(paged.page.get()));
         view->setFocus(Qt::TabFocusReason);
+        paged.page->setAttribute(Qt::WA_KeyboardFocusChange); // as after Tab: the ring shows
         QTest::keyClick(view, Qt::Key_Down);
         QTest::keyClick(view, Qt::Key_Down);
         paged.settle();

@@ -523,6 +523,37 @@ private Q_SLOTS:
                                            "Person name|John Smith|[PERSON_1]"}));
     }
 
+    // A result of hundreds of values gets all its chips, in the order of the text, over a few
+    // turns of the event loop; a new result before they are all made starts over with its own.
+    void chipsOfAManyValuedResult() {
+        TestScreen& screen = offline();
+        const auto manyValued = [](int count, const QString& name) {
+            QList<DetectionDetail> details;
+            QString text;
+            for (int i = 1; i <= count; ++i) {
+                details << detection(QStringLiteral("PERSON"), QStringLiteral("%1 %2").arg(name).arg(i),
+                                     QStringLiteral("[PERSON_%1]").arg(i));
+                text += QStringLiteral("Write to [PERSON_%1]. ").arg(i);
+            }
+            return scanResult(text, details, 12);
+        };
+        WorkbenchSessionAccess::setScanResult(workbench(), manyValued(300, QStringLiteral("Anna")));
+        WorkbenchSessionAccess::setScanResult(workbench(), manyValued(400, QStringLiteral("Ewa")));
+        QTRY_COMPARE(screen.chips().size(), 400);
+        for (int i = 0; i < 400; ++i) {
+            QCOMPARE(screen.chips().at(i)->item().value, QStringLiteral("Ewa %1").arg(i + 1));
+            QVERIFY(screen.chips().at(i)->isVisible());
+        }
+        QCOMPARE(screen.chipsRow()->findChildren<WorkbenchChip*>().size(), 400);
+        QCOMPARE(screen.foundCountLabel()->text(), QStringLiteral("400 values found"));
+        // In reading order: each chip after the one before it, on its row or a lower one.
+        for (int i = 1; i < 400; ++i) {
+            const QRect before = screen.chips().at(i - 1)->geometry();
+            const QRect chip = screen.chips().at(i)->geometry();
+            QVERIFY(chip.top() > before.top() || (chip.top() == before.top() && chip.left() > before.right()));
+        }
+    }
+
     void chipsRowAndCount_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");
