@@ -8,15 +8,18 @@
 #include "FernholmApp/model/Clipboard.h"
 #include "FernholmApp/pages/workbench/TestScreen.h"
 #include "FernholmApp/theme/BrandFonts.h"
+#include "FernholmKit/presentation/ActivityText.h"
 #include "TextFixtures.h"
 #include "app/support/WorkbenchSessionAccess.h"
 #include "support/MemoryDefaults.h"
 #include "support/MemoryKeychain.h"
 #include "support/MemoryLoginItem.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QWheelEvent>
 
 #include <chrono>
@@ -121,8 +124,23 @@ BENCHMARK_CAPTURE(BM_KeystrokeWithResult, paragraphs, Shape::paragraphs)
 BENCHMARK_CAPTURE(BM_KeystrokeWithResult, oneline, Shape::oneLine)->Apply(textSizes)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_KeystrokeWithResult, nospaces, Shape::noSpaces)->Apply(textSizes)->Unit(benchmark::kMillisecond);
 
-// Two checks of the typed prompt take turns (their values differ), so that each one is new.
-void BM_CheckResultArrives(benchmark::State& state, Shape shape) {
+// Everything a new result set off is done: all its chips are made and its text is laid out.
+void settleResult(Workbench& bench, qsizetype chips) {
+    for (int turn = 0; turn < 100'000 && bench.screen.chips().size() < chips; ++turn) {
+        QCoreApplication::processEvents();
+    }
+    bench.screen.resultText()->document()->documentLayout()->documentSize();
+    finishFrame();
+}
+
+qsizetype chipsOf(const LongPrompt& prompt) {
+    return dedupedByToken(prompt.details).size();
+}
+
+// Two checks of the typed prompt take turns (their values differ), so that each one is new: the
+// frame that shows a result (its text, its first chips); and everything it sets off, to the last
+// chip and the end of the text's layout.
+void BM_CheckResultArrives(benchmark::State& state, Shape shape, bool settled) {
     const LongPrompt prompts[2] = {longPrompt(shape, int(state.range(0)), 0),
                                    longPrompt(shape, int(state.range(0)), 1)};
     Workbench bench;
@@ -130,16 +148,31 @@ void BM_CheckResultArrives(benchmark::State& state, Shape shape) {
     finishFrame();
     int turn = 0;
     for (auto _ : state) {
-        test::WorkbenchSessionAccess::setScanResult(bench.session(), prompts[turn++ % 2].scanResult());
-        finishFrame();
+        const LongPrompt& prompt = prompts[turn++ % 2];
+        test::WorkbenchSessionAccess::setScanResult(bench.session(), prompt.scanResult());
+        if (settled) {
+            settleResult(bench, chipsOf(prompt));
+        } else {
+            finishFrame();
+            state.PauseTiming();
+            settleResult(bench, chipsOf(prompt));
+            state.ResumeTiming();
+        }
     }
     countSize(state, prompts[0]);
 }
-BENCHMARK_CAPTURE(BM_CheckResultArrives, paragraphs, Shape::paragraphs)
+BENCHMARK_CAPTURE(BM_CheckResultArrives, paragraphs, Shape::paragraphs, false)
     ->Apply(textSizes)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_CheckResultArrives, oneline, Shape::oneLine)->Apply(textSizes)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_CheckResultArrives, nospaces, Shape::noSpaces)->Apply(textSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CheckResultArrives, oneline, Shape::oneLine, false)
+    ->Apply(textSizes)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CheckResultArrives, nospaces, Shape::noSpaces, false)
+    ->Apply(textSizes)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CheckResultArrives, paragraphs_settled, Shape::paragraphs, true)
+    ->Apply(textSizes)
+    ->Unit(benchmark::kMillisecond);
 
 // A restored reply of one line with every value put back, scrolled by one wheel step (down, then
 // up again).

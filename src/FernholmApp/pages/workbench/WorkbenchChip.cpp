@@ -78,7 +78,11 @@ QList<WorkbenchChip::Part> WorkbenchChip::parts() const {
         if (maxWidth >= 0) {
             width = std::min(width, maxWidth);
         }
-        out.append(Part{text, font, width});
+        QStaticText shaped(text);
+        shaped.setTextFormat(Qt::PlainText);
+        shaped.setPerformanceHint(QStaticText::AggressiveCaching);
+        shaped.prepare(QTransform(), font);
+        out.append(Part{text, font, width, shaped});
     };
     if (const auto shownCaption = caption()) {
         add(*shownCaption, Fonts::sans(11, 400));
@@ -145,7 +149,8 @@ void WorkbenchChip::paintEvent(QPaintEvent*) {
             }
             p.setFont(part.font);
             p.setPen(color);
-            p.drawText(QRectF(x, 0, part.width + 1, capsule.height()), Qt::AlignLeft | Qt::AlignVCenter, part.text);
+            // The line of the part's font in the middle of the height, as centred text sits.
+            p.drawStaticText(QPointF(x, (capsule.height() - QFontMetricsF(part.font).height()) / 2), part.shaped);
             x += part.width;
         }
         if (FocusRing::visible(this)) {

@@ -3,6 +3,7 @@
 #include "FernholmKit/presentation/Workbench.h"
 
 #include <QAbstractButton>
+#include <QStaticText>
 
 #include <optional>
 
@@ -45,6 +46,7 @@ private:
         QString text;
         QFont font;
         qreal width = 0;
+        QStaticText shaped; // laid out once, drawn at every paint
     };
     // The text parts after the symbol, in order, with their drawn widths.
     QList<Part> parts() const;
