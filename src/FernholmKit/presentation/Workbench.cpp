@@ -155,7 +155,14 @@ void appendHighlighted(QList<AnonymizedSegment>& out, const QString& text, const
 
 QList<AnonymizedSegment> Workbench::segments(const QString& afterText, const QList<DetectionDetail>& details,
                                              const QStringList& kept) {
-    const QHash<QString, DetectionDetail> map = tokenMap(details);
+    // Token -> its first detail, looked up by views into the text: no copy per bracket.
+    QHash<QStringView, const DetectionDetail*> map;
+    map.reserve(details.size());
+    for (const DetectionDetail& detail : details) {
+        if (!map.contains(QStringView(detail.token))) {
+            map.insert(QStringView(detail.token), &detail);
+        }
+    }
     const CaselessText::Values values(byLength(kept));
     QList<AnonymizedSegment> out;
     qsizetype cursor = 0;
@@ -172,13 +179,13 @@ QList<AnonymizedSegment> Workbench::segments(const QString& afterText, const QLi
         if (close < 0) {
             break;
         }
-        const auto found = map.constFind(QStringView(afterText).mid(open, close - open + 1).toString());
-        if (found == map.constEnd()) {
+        const DetectionDetail* found = map.value(QStringView(afterText).mid(open, close - open + 1));
+        if (!found) {
             search = open + 1; // an inner "[" may still open a token
             continue;
         }
         appendHighlighted(out, afterText.mid(cursor, open - cursor), values);
-        out.append(AnonymizedSegment::token(found.key(), found->value, found->entityType));
+        out.append(AnonymizedSegment::token(found->token, found->value, found->entityType));
         cursor = close + 1;
         search = cursor;
     }

@@ -555,6 +555,10 @@ private Q_SLOTS:
         QVERIFY(visibleIn(view->writtenPanel()->toggle(), paged.page.get()));
         QVERIFY(visibleIn(view->receivedPanel()->toggle(), paged.page.get()));
         QCOMPARE(paged.page->verticalScrollBar()->maximum(), 0); // the collapsed detail fits the window
+        MarkedText* writtenText = view->writtenPanel()->plainText();
+        const QString first = QStringLiteral("anna.nowak1@example.pl");
+        QCOMPARE(writtenText->markedRanges().constFirst(),
+                 std::make_pair(int(record.beforeText->indexOf(first)), int(first.size())));
         saveScreenshot(lightAndDark(paged.page.get()), QStringLiteral("eventdetail-200k-collapsed"));
 
         QTest::mouseClick(view->writtenPanel()->toggle(), Qt::LeftButton);
@@ -575,6 +579,9 @@ private Q_SLOTS:
         QTest::mouseClick(view->receivedPanel()->toggle(), Qt::LeftButton);
         paged.settle();
         QVERIFY(paged.page->content()->height() > 2000 * QFontMetricsF(Fonts::sans(14)).lineSpacing());
+        // Shown whole, every value is marked.
+        QCOMPARE(writtenText->markedRanges().size(), 2000);
+        QCOMPARE(writtenText->text(), record.beforeText->trimmed());
         bar->setValue(0);
         paged.settle();
         saveScreenshot(lightAndDark(paged.page.get()), QStringLiteral("eventdetail-200k-expanded"));

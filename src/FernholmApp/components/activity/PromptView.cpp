@@ -12,6 +12,9 @@ namespace fernholm {
 namespace {
 
 constexpr int gap = 12;
+// While its panel is collapsed, what the user wrote is marked this far: the panel lays out only
+// its first lines, far fewer characters; the rest is marked when the panel is expanded.
+constexpr qsizetype markedWhileCollapsed = 64 * 1024;
 
 } // namespace
 
@@ -38,16 +41,18 @@ void PromptView::setRecord(const DetailRecord& record) {
     m_hasRecord = true;
     const QString written = record.beforeText.value_or(QString()).trimmed();
     const QString sent = record.afterText.value_or(QString()).trimmed();
+    const QString writtenLabel = fernholm::tr(QStringLiteral("You wrote"));
     if (!sameTexts) {
-        QStringList values;
-        values.reserve(record.details.size());
+        m_values.clear();
+        m_values.reserve(record.details.size());
         for (const DetectionDetail& detail : record.details) {
-            values.append(detail.value);
+            m_values.append(detail.value);
         }
-        m_writtenSegments = Workbench::highlighting(written, values);
+        m_writtenSegments.clear();
+        m_writtenMarkedWhole = false;
         m_sentSegments = Workbench::segments(sent, record.details, {});
     }
-    const QString writtenLabel = fernholm::tr(QStringLiteral("You wrote"));
+    markWritten(written, m_expanded.contains(writtenLabel));
     m_written->setContent(writtenLabel, written, m_writtenSegments);
     m_written->setExpanded(m_expanded.contains(writtenLabel));
     m_written->setVisible(!written.isEmpty());
@@ -68,10 +73,27 @@ bool PromptView::isEmpty() const {
     return m_written->isHidden() && m_received->isHidden();
 }
 
+void PromptView::markWritten(const QString& written, bool whole) {
+    if (m_writtenMarkedWhole || (!whole && !m_writtenSegments.isEmpty())) {
+        return;
+    }
+    if (whole || written.size() <= markedWhileCollapsed) {
+        m_writtenSegments = Workbench::highlighting(written, m_values);
+        m_writtenMarkedWhole = true;
+        return;
+    }
+    m_writtenSegments = Workbench::highlighting(written.left(markedWhileCollapsed), m_values);
+    m_writtenSegments.append(AnonymizedSegment::plain(written.mid(markedWhileCollapsed)));
+}
+
 void PromptView::toggle(PromptPanel* panel) {
     const QString label = panel->label();
     if (!m_expanded.remove(label)) {
         m_expanded.insert(label);
+    }
+    if (panel == m_written && m_expanded.contains(label) && !m_writtenMarkedWhole) {
+        markWritten(panel->text(), true);
+        panel->setContent(label, panel->text(), m_writtenSegments);
     }
     panel->setExpanded(m_expanded.contains(label));
     updateGeometry();

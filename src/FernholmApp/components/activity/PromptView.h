@@ -42,10 +42,15 @@ protected:
 private:
     int arrange(int width, bool apply) const;
     void toggle(PromptPanel* panel);
+    // Cuts what the user wrote into runs with the values marked: all of it, or while its panel is
+    // collapsed, only the part a preview may show (the rest one plain run).
+    void markWritten(const QString& written, bool whole);
 
     DetailRecord m_record;
     bool m_hasRecord = false;
-    QList<AnonymizedSegment> m_writtenSegments;
+    QStringList m_values;                       // the record's values, to mark
+    QList<AnonymizedSegment> m_writtenSegments; // empty until marked
+    bool m_writtenMarkedWhole = false;
     QList<AnonymizedSegment> m_sentSegments;
     QSet<QString> m_expanded;
     PromptPanel* m_written;
