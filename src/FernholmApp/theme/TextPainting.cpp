@@ -63,6 +63,17 @@ int pixelSizeOf(const QFont& font) {
 
 } // namespace
 
+QTextOption::WrapMode wrapModeFor(QStringView text) {
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > longRun) {
+            return QTextOption::WrapAnywhere;
+        }
+    }
+    return QTextOption::WrapAtWordBoundaryOrAnywhere;
+}
+
 qreal lineHeight(const QFont& font, qreal lineSpacing) {
     return QFontMetricsF(font).lineSpacing() + lineSpacing;
 }
@@ -92,12 +103,17 @@ Lines layout(const QString& text, const QFont& font, qreal width, const Options&
     } else {
         QTextLayout textLayout(t, font);
         QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        option.setWrapMode(wrapModeFor(t));
         textLayout.setTextOption(option);
         textLayout.beginLayout();
         QList<std::pair<int, int>> spans;
         QList<qreal> naturalWidths;
-        for (QTextLine line = textLayout.createLine(); line.isValid(); line = textLayout.createLine()) {
+        // One line past the cap tells that the text goes on; the rest need not be laid out.
+        while (options.maxLines <= 0 || spans.size() <= options.maxLines) {
+            QTextLine line = textLayout.createLine();
+            if (!line.isValid()) {
+                break;
+            }
             line.setLineWidth(w);
             spans.append({line.textStart(), line.textLength()});
             naturalWidths.append(line.naturalTextWidth());

@@ -5,6 +5,8 @@
 #include <QRectF>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+#include <QTextOption>
 
 class QPainter;
 
@@ -43,6 +45,16 @@ QSizeF size(const QString& text, const QFont& font, qreal width, const Options& 
 // Returns whether something was cut.
 bool draw(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font, const QColor& color,
           const Options& options = {});
+
+// Runs without white space longer than this wrap anywhere (wrapModeFor).
+constexpr qsizetype longRun = 4096;
+
+// How to wrap `text` into lines: at word boundaries, inside a word only where it is wider than
+// the line; but anywhere when the text holds a run of more than longRun characters without
+// white space. Qt looks for a word boundary to the end of such a run for every line it breaks
+// inside it, so laying it out takes time in the square of its length; wrapping anywhere keeps it
+// in proportion (and a run that long has no words to keep whole).
+QTextOption::WrapMode wrapModeFor(QStringView text);
 
 // The height of one line: the font's line spacing plus the extra spacing.
 qreal lineHeight(const QFont& font, qreal lineSpacing = 0);

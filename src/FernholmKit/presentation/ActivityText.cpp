@@ -306,7 +306,16 @@ QString slugifyLabel(const QString& label) {
 }
 
 bool promptPreviewIsClipped(const QString& text, qsizetype lineLimit) {
-    return text.count(u'\n') + 1 > lineLimit || graphemes::count(text) > lineLimit * 100;
+    const qsizetype characterLimit = lineLimit * 100;
+    if (text.count(u'\n') + 1 > lineLimit) {
+        return true;
+    }
+    if (text.size() <= characterLimit) {
+        return false; // a character takes at least one unit
+    }
+    // Counting the characters of a long text stops at its first part when that holds enough.
+    const qsizetype part = std::min(text.size(), 4 * characterLimit);
+    return graphemes::count(QStringView(text).first(part)) > characterLimit || graphemes::count(text) > characterLimit;
 }
 
 QList<DetectionDetail> dedupedByToken(const QList<DetectionDetail>& details) {

@@ -111,9 +111,59 @@ QStringList Workbench::tokenValues(const QString& value, const QList<DetectionDe
     return taken.isEmpty() ? QStringList{value} : taken;
 }
 
+namespace {
+
+// Values to mark, longest first (in characters); values of one length keep their order.
+QStringList byLength(const QStringList& values) {
+    QList<std::pair<qsizetype, QString>> sized;
+    for (const QString& value : values) {
+        if (!value.isEmpty()) {
+            sized.append({graphemes::count(value), value});
+        }
+    }
+    std::stable_sort(sized.begin(), sized.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    QStringList out;
+    out.reserve(sized.size());
+    for (const auto& entry : std::as_const(sized)) {
+        out.append(entry.second);
+    }
+    return out;
+}
+
+// `text` cut at the occurrences of `values` (prepared by byLength): the earliest first, at one
+// start the longer value. One pass through the text for all values.
+void appendHighlighted(QList<AnonymizedSegment>& out, const QString& text, const CaselessText::Values& values) {
+    if (text.isEmpty()) {
+        return;
+    }
+    qsizetype cursor = 0;
+    if (!values.isEmpty()) {
+        for (const CaselessText::Occurrence& found : CaselessText(text).cover(values)) {
+            if (found.start > cursor) {
+                out.append(AnonymizedSegment::plain(text.mid(cursor, found.start - cursor)));
+            }
+            out.append(AnonymizedSegment::restored(text.mid(found.start, found.end - found.start)));
+            cursor = found.end;
+        }
+    }
+    if (cursor < text.size()) {
+        out.append(AnonymizedSegment::plain(text.mid(cursor)));
+    }
+}
+
+} // namespace
+
 QList<AnonymizedSegment> Workbench::segments(const QString& afterText, const QList<DetectionDetail>& details,
                                              const QStringList& kept) {
-    const QHash<QString, DetectionDetail> map = tokenMap(details);
+    // Token -> its first detail, looked up by views into the text: no copy per bracket.
+    QHash<QStringView, const DetectionDetail*> map;
+    map.reserve(details.size());
+    for (const DetectionDetail& detail : details) {
+        if (!map.contains(QStringView(detail.token))) {
+            map.insert(QStringView(detail.token), &detail);
+        }
+    }
+    const CaselessText::Values values(byLength(kept));
     QList<AnonymizedSegment> out;
     qsizetype cursor = 0;
     qsizetype search = 0;
@@ -129,68 +179,23 @@ QList<AnonymizedSegment> Workbench::segments(const QString& afterText, const QLi
         if (close < 0) {
             break;
         }
-        const QString candidate = afterText.mid(open, close - open + 1);
-        const auto found = map.constFind(candidate);
-        if (found == map.constEnd()) {
+        const DetectionDetail* found = map.value(QStringView(afterText).mid(open, close - open + 1));
+        if (!found) {
             search = open + 1; // an inner "[" may still open a token
             continue;
         }
-        out += highlighting(afterText.mid(cursor, open - cursor), kept);
-        out.append(AnonymizedSegment::token(candidate, found->value, found->entityType));
+        appendHighlighted(out, afterText.mid(cursor, open - cursor), values);
+        out.append(AnonymizedSegment::token(found->token, found->value, found->entityType));
         cursor = close + 1;
         search = cursor;
     }
-    out += highlighting(afterText.mid(cursor), kept);
+    appendHighlighted(out, afterText.mid(cursor), values);
     return out;
 }
 
 QList<AnonymizedSegment> Workbench::highlighting(const QString& text, const QStringList& values) {
-    if (text.isEmpty()) {
-        return {};
-    }
-    struct Candidate {
-        QString value;
-        qsizetype length = 0; // in characters
-        bool searched = false;
-        std::optional<std::pair<qsizetype, qsizetype>> next; // first occurrence at or after the cursor
-    };
-    QList<Candidate> candidates;
-    for (const QString& value : values) {
-        if (!value.isEmpty()) {
-            candidates.append(Candidate{value, graphemes::count(value), false, std::nullopt});
-        }
-    }
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const Candidate& a, const Candidate& b) { return a.length > b.length; });
-
-    const CaselessText folded(text);
     QList<AnonymizedSegment> out;
-    qsizetype cursor = 0;
-    while (cursor < text.size()) {
-        const std::pair<qsizetype, qsizetype>* best = nullptr;
-        for (Candidate& candidate : candidates) {
-            if (!candidate.searched || (candidate.next && candidate.next->first < cursor)) {
-                candidate.next = folded.find(candidate.value, cursor);
-                candidate.searched = true;
-            }
-            // Strictly earlier only: at one start the longer value, sorted first, wins.
-            if (candidate.next && (!best || candidate.next->first < best->first)) {
-                best = &*candidate.next;
-            }
-        }
-        if (!best || best->second <= cursor) {
-            break;
-        }
-        const auto [start, end] = *best;
-        if (start > cursor) {
-            out.append(AnonymizedSegment::plain(text.mid(cursor, start - cursor)));
-        }
-        out.append(AnonymizedSegment::restored(text.mid(start, end - start)));
-        cursor = end;
-    }
-    if (cursor < text.size()) {
-        out.append(AnonymizedSegment::plain(text.mid(cursor)));
-    }
+    appendHighlighted(out, text, CaselessText::Values(byLength(values)));
     return out;
 }
 

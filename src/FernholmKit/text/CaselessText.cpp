@@ -5,6 +5,8 @@
 #include <unicode/unorm2.h>
 #include <unicode/ustring.h>
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <vector>
 
@@ -23,8 +25,10 @@ QString caselessForm(const UChar* text, int32_t length) {
     if (U_FAILURE(status)) {
         return QString(reinterpret_cast<const QChar*>(text), length);
     }
-    auto apply = [&status](auto&& step, const std::vector<UChar>& in) {
-        std::vector<UChar> out(in.size() * 3 + 4);
+    // A character is short: its forms fit on the stack.
+    using Buffer = QVarLengthArray<UChar, 96>;
+    auto apply = [&status](auto&& step, const Buffer& in) {
+        Buffer out(in.size() * 3 + 4);
         int32_t written =
             step(in.data(), static_cast<int32_t>(in.size()), out.data(), static_cast<int32_t>(out.size()), &status);
         if (status == U_BUFFER_OVERFLOW_ERROR) {
@@ -42,7 +46,7 @@ QString caselessForm(const UChar* text, int32_t length) {
     auto fold = [](const UChar* src, int32_t n, UChar* dst, int32_t cap, UErrorCode* err) {
         return u_strFoldCase(dst, cap, src, n, U_FOLD_CASE_DEFAULT, err);
     };
-    std::vector<UChar> form(text, text + length);
+    Buffer form(text, text + length);
     form = apply(normalize, form);
     form = apply(fold, form);
     form = apply(normalize, form);
@@ -62,6 +66,50 @@ char32_t codePointAt(const QString& text, qsizetype i, qsizetype* width) {
     return c.unicode();
 }
 
+// A starter and the combining marks after it, at most this many of them.
+constexpr qsizetype maxMarks = 30;
+
+// Calls `visit(start, end)` for each character of `text` in order: one code point and the
+// combining marks after it (normalisation never reaches across a starter, so each character folds
+// on its own), a long run of marks cut into pieces of maxMarks.
+template <typename Visit> void forEachCharacter(const QString& text, Visit&& visit) {
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const qsizetype start = i;
+        qsizetype width = 0;
+        codePointAt(text, i, &width);
+        i += width;
+        for (qsizetype marks = 0; i < text.size() && marks < maxMarks; ++marks) {
+            const char32_t next = codePointAt(text, i, &width);
+            if (u_getCombiningClass(static_cast<UChar32>(next)) == 0) {
+                break;
+            }
+            i += width;
+        }
+        visit(start, i);
+    }
+}
+
+QString foldedCharacter(const QString& text, qsizetype start, qsizetype end) {
+    const char16_t first = text.at(start).unicode();
+    if (end - start == 1 && first < 0x80) {
+        return QChar(first >= u'A' && first <= u'Z' ? char16_t(first + 32) : first);
+    }
+    return caselessForm(units(text) + start, static_cast<int32_t>(end - start));
+}
+
+// The caseless form of a whole text, folded character by character as a prepared text is.
+QString folded(const QString& text) {
+    const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii) {
+        return text.toLower();
+    }
+    QString out;
+    out.reserve(text.size());
+    forEachCharacter(text, [&](qsizetype start, qsizetype end) { out += foldedCharacter(text, start, end); });
+    return out;
+}
+
 } // namespace
 
 bool CaselessText::equal(const QString& a, const QString& b) {
@@ -74,48 +122,37 @@ bool CaselessText::equal(const QString& a, const QString& b) {
     return order == 0;
 }
 
-CaselessText::CaselessText(const QString& text) {
+CaselessText::CaselessText(const QString& text) : m_size(text.size()) {
     m_folded.reserve(text.size());
     m_runStart.reserve(text.size());
-    m_runEnd.reserve(text.size());
     m_beginsRun.reserve(text.size());
-    qsizetype i = 0;
-    while (i < text.size()) {
-        const qsizetype start = i;
-        qsizetype width = 0;
-        codePointAt(text, i, &width);
-        i += width;
-        // A run: one code point and the combining marks after it; normalisation never reaches
-        // across a starter, so each run folds on its own.
-        while (i < text.size()) {
-            const char32_t next = codePointAt(text, i, &width);
-            if (u_getCombiningClass(static_cast<UChar32>(next)) == 0) {
-                break;
-            }
-            i += width;
-        }
-        QString form;
+    forEachCharacter(text, [&](qsizetype start, qsizetype end) {
         const char16_t first = text.at(start).unicode();
-        if (i - start == 1 && first < 0x80) {
-            form = QChar(first >= u'A' && first <= u'Z' ? char16_t(first + 32) : first);
-        } else {
-            form = caselessForm(units(text) + start, static_cast<int32_t>(i - start));
+        if (end - start == 1 && first < 0x80) {
+            m_runStart.append(qint32(start));
+            m_beginsRun.append(true);
+            m_folded += QChar(first >= u'A' && first <= u'Z' ? char16_t(first + 32) : first);
+            return;
         }
+        const QString form = foldedCharacter(text, start, end);
         for (qsizetype k = 0; k < form.size(); ++k) {
-            m_runStart.append(start);
-            m_runEnd.append(i);
+            m_runStart.append(qint32(start));
             m_beginsRun.append(k == 0);
         }
         m_folded += form;
-    }
+    });
+}
+
+qsizetype CaselessText::characterEnd(qsizetype after) const {
+    return after < m_folded.size() ? m_runStart.at(after) : m_size;
 }
 
 std::optional<std::pair<qsizetype, qsizetype>> CaselessText::find(const QString& value, qsizetype from) const {
-    const QString needle = caselessForm(units(value), static_cast<int32_t>(value.size()));
+    const QString needle = folded(value);
     if (needle.isEmpty()) {
         return std::nullopt;
     }
-    // The first folded unit whose run starts at or after `from`.
+    // The first folded unit whose character starts at or after `from`.
     qsizetype position = std::lower_bound(m_runStart.cbegin(), m_runStart.cend(), from) - m_runStart.cbegin();
     while (position < m_folded.size()) {
         const qsizetype at = m_folded.indexOf(needle, position);
@@ -124,11 +161,125 @@ std::optional<std::pair<qsizetype, qsizetype>> CaselessText::find(const QString&
         }
         const qsizetype after = at + needle.size();
         if (m_beginsRun.at(at) && (after == m_folded.size() || m_beginsRun.at(after))) {
-            return std::make_pair(m_runStart.at(at), m_runEnd.at(after - 1));
+            return std::make_pair(qsizetype(m_runStart.at(at)), characterEnd(after));
         }
         position = at + 1;
     }
     return std::nullopt;
+}
+
+CaselessText::Values::Values(const QStringList& values) {
+    // Node 0 is the root.
+    m_fail.push_back(0);
+    m_value.push_back(-1);
+    m_nextValueNode.push_back(0);
+    m_depth.push_back(0);
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const QString needle = folded(values.at(i));
+        if (needle.isEmpty()) {
+            continue;
+        }
+        int node = 0;
+        for (const QChar unit : needle) {
+            int next = child(node, unit.unicode());
+            if (next == 0) {
+                next = int(m_depth.size());
+                m_fail.push_back(0);
+                m_value.push_back(-1);
+                m_nextValueNode.push_back(0);
+                m_depth.push_back(m_depth[node] + 1);
+                if (node == 0) {
+                    if (m_rootChild.empty()) {
+                        m_rootChild.assign(0x10000, 0);
+                    }
+                    m_rootChild[unit.unicode()] = next;
+                } else {
+                    m_children.insert(quint64(node) << 16 | unit.unicode(), next);
+                }
+            }
+            node = next;
+        }
+        if (m_value[size_t(node)] < 0) {
+            m_value[size_t(node)] = int(i); // the first value of a spelling keeps it
+        }
+    }
+    // Failure links, breadth first: a node's link is found from its parent's.
+    std::vector<std::vector<std::pair<char16_t, int>>> children(m_depth.size());
+    for (int unit = 0; unit < int(m_rootChild.size()); ++unit) {
+        if (m_rootChild[size_t(unit)]) {
+            children[0].emplace_back(char16_t(unit), m_rootChild[size_t(unit)]);
+        }
+    }
+    for (auto it = m_children.cbegin(); it != m_children.cend(); ++it) {
+        children[size_t(it.key() >> 16)].emplace_back(char16_t(it.key() & 0xFFFF), it.value());
+    }
+    std::vector<int> queue;
+    queue.reserve(m_depth.size());
+    for (const auto& entry : children[0]) {
+        queue.push_back(entry.second);
+    }
+    for (size_t head = 0; head < queue.size(); ++head) {
+        const int node = queue[head];
+        const int link = m_fail[size_t(node)];
+        m_nextValueNode[size_t(node)] = m_value[size_t(link)] >= 0 ? link : m_nextValueNode[size_t(link)];
+        for (const auto& [unit, next] : children[size_t(node)]) {
+            int fail = link;
+            while (fail != 0 && child(fail, unit) == 0) {
+                fail = m_fail[size_t(fail)];
+            }
+            const int target = child(fail, unit);
+            m_fail[size_t(next)] = target != next ? target : 0;
+            queue.push_back(next);
+        }
+    }
+}
+
+int CaselessText::Values::child(int node, char16_t unit) const {
+    if (node == 0) {
+        return m_rootChild.empty() ? 0 : m_rootChild[unit];
+    }
+    return m_children.value(quint64(node) << 16 | unit, 0);
+}
+
+QList<CaselessText::Occurrence> CaselessText::cover(const Values& values) const {
+    if (values.isEmpty() || m_folded.isEmpty()) {
+        return {};
+    }
+    // For every folded unit that starts a character: the first value found starting there that
+    // also ends on a whole character.
+    std::vector<int> firstAt(size_t(m_folded.size()), -1); // the node of that value
+    int node = 0;
+    for (qsizetype i = 0; i < m_folded.size(); ++i) {
+        const char16_t unit = m_folded.at(i).unicode();
+        while (node != 0 && values.child(node, unit) == 0) {
+            node = values.m_fail[size_t(node)];
+        }
+        node = values.child(node, unit);
+        const bool endsRun = i + 1 == m_folded.size() || m_beginsRun.at(i + 1);
+        if (!endsRun) {
+            continue;
+        }
+        for (int hit = values.m_value[size_t(node)] >= 0 ? node : values.m_nextValueNode[size_t(node)]; hit != 0;
+             hit = values.m_nextValueNode[size_t(hit)]) {
+            const qsizetype start = i + 1 - values.m_depth[size_t(hit)];
+            int& first = firstAt[size_t(start)];
+            if (m_beginsRun.at(start) && (first < 0 || values.m_value[size_t(hit)] < values.m_value[size_t(first)])) {
+                first = hit;
+            }
+        }
+    }
+    QList<Occurrence> out;
+    for (qsizetype start = 0; start < m_folded.size();) {
+        const int hit = firstAt[size_t(start)];
+        if (hit < 0) {
+            ++start;
+            continue;
+        }
+        const qsizetype after = start + values.m_depth[size_t(hit)];
+        out.append(Occurrence{m_runStart.at(start), characterEnd(after), values.m_value[size_t(hit)]});
+        start = after;
+    }
+    return out;
 }
 
 } // namespace fernholm

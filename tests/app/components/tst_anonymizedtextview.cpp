@@ -18,6 +18,7 @@
 #include <QTextBlock>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <cmath>
 #include <memory>
@@ -540,6 +541,63 @@ private Q_SLOTS:
             FERNHOLM_COMPARE_COLOR(test::sample(image, QPointF(start.x() - 1.5, start.y())), fill, 3);
             FERNHOLM_COMPARE_COLOR(test::sample(image, QPointF(start.x() - 4.5, start.y())), backdrop, 3);
         }
+    }
+
+    // Scrolled far down one long paragraph, the values in sight still get their pills.
+    void pillsFarDownALongParagraph() {
+        Segments segments;
+        for (int i = 0; i < 400; ++i) {
+            segments << plain(QStringLiteral(" and then the report went to "))
+                     << restored(QStringLiteral("Anna Nowak"));
+        }
+        Fixture f(segments);
+        f.view->resize(300, 120);
+        QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+        QScrollBar* bar = f.view->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 2000);
+        bar->setValue(bar->maximum());
+        QCoreApplication::processEvents();
+        const QImage image = test::render(f.view.get(), ColorScheme::light);
+        const QColor backdrop = Theme::background.resolve(ColorScheme::light);
+        const QColor fill = over(Theme::green.opacity(0.14).resolve(ColorScheme::light), backdrop);
+        const auto [start, end] = documentRange(segments, int(segments.size()) - 1);
+        const QRect first = caretAt(*f.view, start);
+        QVERIFY(f.view->viewport()->rect().contains(first.center()));
+        FERNHOLM_COMPARE_COLOR(test::sample(image, QPointF(first.left() - 1.5, first.center().y())), fill, 3);
+        Q_UNUSED(end);
+    }
+
+    // Clipped to its cap, a fitted view lays out only the first part of a long text: enough for
+    // the lines it shows and one more. Selecting all of it and copying copies the whole text;
+    // no longer clipped, it holds all of it again.
+    void aClippedViewHoldsOnlyItsFirstLines() {
+        const Segments segments = longText(600);
+        Fixture f(segments);
+        f.view->setFitsContent(true);
+        f.view->setMaxLines(3);
+        f.view->setClipsToMaxLines(true);
+        f.view->resize(300, f.view->heightForWidth(300));
+        QCoreApplication::processEvents();
+        const QString whole = f.view->joinedText();
+        QVERIFY2(f.view->shownLength() < whole.size() / 20, qPrintable(QString::number(f.view->shownLength())));
+        QVERIFY(f.view->lineCount(300) > 3);
+        // The wheel does not scroll it: its first lines stay.
+        QWheelEvent wheel(QPointF(20, 20), f.view->viewport()->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(f.view->viewport(), &wheel);
+        QVERIFY(!wheel.isAccepted());
+        QCOMPARE(f.view->verticalScrollBar()->value(), 0);
+        const qreal lineHeight = QFontMetricsF(Fonts::sans(14)).lineSpacing();
+        QCOMPARE(f.view->heightForWidth(300), int(std::ceil(8 + 3 * (lineHeight + 5))) + 2);
+        // Measured wider, more of the text goes in for three lines and one more.
+        const qsizetype narrow = f.view->shownLength();
+        QVERIFY(f.view->lineCount(2000) > 3);
+        QVERIFY(f.view->shownLength() > narrow);
+        f.view->selectAll();
+        f.view->copy();
+        QCOMPARE(QApplication::clipboard()->text(), whole);
+        f.view->setClipsToMaxLines(false);
+        QCOMPARE(f.view->shownLength(), whole.size());
     }
 
     void textColoursFollowTheScheme_data() {

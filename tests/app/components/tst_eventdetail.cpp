@@ -2,39 +2,48 @@
 // filled for real by the stand-in gateway): its three states, the caption, the prompt panels
 // with their clipping and pills, the entities table, the geometry and colours, and how an
 // event list hangs the detail under an open row and keeps it across polls.
-#include "FernholmApp/model/AppModel.h"
 #include "FernholmApp/components/activity/AnonymizedTextView.h"
-#include "FernholmApp/components/text/ElidedText.h"
 #include "FernholmApp/components/activity/EntitiesGrid.h"
 #include "FernholmApp/components/activity/EventDetail.h"
-#include "FernholmApp/components/text/MarkedText.h"
-#include "FernholmApp/components/controls/Motion.h"
+#include "FernholmApp/components/activity/EventRowList.h"
 #include "FernholmApp/components/activity/PromptPanel.h"
 #include "FernholmApp/components/activity/PromptView.h"
 #include "FernholmApp/components/activity/RedactionTable.h"
+#include "FernholmApp/components/controls/Motion.h"
 #include "FernholmApp/components/controls/SegmentedControl.h"
+#include "FernholmApp/components/layout/Page.h"
+#include "FernholmApp/components/text/ElidedText.h"
+#include "FernholmApp/components/text/MarkedText.h"
 #include "FernholmApp/components/text/SourcePill.h"
 #include "FernholmApp/components/text/TextLabel.h"
-#include "FernholmApp/components/activity/EventRowList.h"
+#include "FernholmApp/model/AppModel.h"
+#include "FernholmApp/theme/Fonts.h"
 #include "FernholmApp/theme/Theme.h"
 #include "FernholmKit/text/L10n.h"
 #include "app/support/ActivityFeedAccess.h"
+#include "app/support/PixelProbes.h"
 #include "app/support/StandInCheckout.h"
 #include "app/support/TestPlatform.h"
 #include "app/support/ViewTesting.h"
 #include "support/LoopbackPort.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleTableInterface>
 #include <QApplication>
+#include <QClipboard>
+#include <QFontMetricsF>
 #include <QPointer>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QSpontaneKeyEvent>
+#include <QTableView>
+#include <QTest>
 #include <QTextCursor>
 #include <QToolTip>
-#include <QSignalSpy>
-#include <QAccessible>
-#include <QTest>
-#include <QtMath>
-#include <QFontMetricsF>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+#include <QtMath>
 
 #include <cmath>
 #include <limits>
@@ -96,6 +105,73 @@ QString paragraph(int length) {
     }
     return out.left(length);
 }
+
+// One paragraph of `length` characters without white space (a pasted key or blob).
+QString unbroken(int length) {
+    QString out;
+    out.reserve(length);
+    for (int i = 0; i < length; ++i) {
+        out += QChar(u'a' + i % 26);
+    }
+    return out;
+}
+
+// Short words, each letter carrying two combining marks (drawn on the letter, no wider).
+QString marked(int length) {
+    QString out;
+    for (int i = 0; out.size() < length; ++i) {
+        out += i % 5 == 4 ? QStringLiteral(" ") : QStringLiteral("a\u0301\u0323");
+    }
+    return out.left(length);
+}
+
+// `count` found values, one in every 100 characters of a prompt.
+DetailRecord longRecord(int count) {
+    DetailRecord r = aRecord();
+    r.details.clear();
+    QString before;
+    QString after;
+    for (int i = 1; i <= count; ++i) {
+        const QString value = QStringLiteral("anna.nowak%1@example.pl").arg(i);
+        const QString token = QStringLiteral("[EMAIL_ADDRESS_%1]").arg(i);
+        r.details << aDetail(value, token, QStringLiteral("EMAIL_ADDRESS"), i % 3 ? "rules" : "model",
+                             0.5 + i % 50 / 100.0);
+        const QString line =
+            QStringLiteral("Please send the quarterly figures and the minutes of the meeting to %1 soon, please.\n");
+        before += line.arg(value);
+        after += line.arg(token);
+    }
+    r.beforeText = before;
+    r.afterText = after;
+    return r;
+}
+
+// A detail of `reqId` on a scrolling page in a window `width` x `height`, as the activity page
+// holds one.
+struct Paged {
+    explicit Paged(const Cache& cache, int width = 860, int height = 700) {
+        model = std::make_unique<AppModel>(quickConfig(), fakes.platform());
+        ActivityFeedAccess::setDetailCache(model->activity(), cache);
+        page = std::make_unique<Page>();
+        detail = new EventDetail(model->activity(), reqId);
+        page->addWidget(detail);
+        page->resize(width, height);
+        page->show();
+        settle();
+    }
+    void settle() {
+        for (int pass = 0; pass < 8; ++pass) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+        }
+    }
+    RedactionTable* table() const { return detail->table(); }
+
+    TestPlatform fakes;
+    std::unique_ptr<AppModel> model;
+    std::unique_ptr<Page> page;
+    EventDetail* detail = nullptr;
+};
 
 // A model that never starts, and a detail of `reqId` laid out in a window `width` wide.
 struct Shown {
@@ -196,16 +272,18 @@ private Q_SLOTS:
         QCOMPARE(shown.detail->table(), table);
         QCOMPARE(table->detailView(), DetailView::entities);
         QCOMPARE(table->picker()->selectedIndex(), 1);
-        QVERIFY(visibleIn(table->entitiesGrid(), shown.frame.get()));
+        EntitiesGrid* grid = table->entitiesGrid();
+        QVERIFY(visibleIn(grid, shown.frame.get()));
         QVERIFY(!visibleIn(table->promptView(), shown.frame.get()));
-        QWidget* firstCell = table->entitiesGrid()->cell(0, 0);
-        QVERIFY(firstCell);
+        QCOMPARE(grid->cellText(0, 0), QStringLiteral("PERSON"));
+        grid->setCurrentEntry(1);
 
         // A poll that changes another request's entry: nothing here is rebuilt.
         Cache cache = shown.model->activity().detailCache();
         cache.insert(QStringLiteral("other"), std::nullopt);
         ActivityFeedAccess::setDetailCache(shown.model->activity(), cache);
-        QCOMPARE(table->entitiesGrid()->cell(0, 0), firstCell);
+        QCOMPARE(table->entitiesGrid(), grid);
+        QCOMPARE(grid->currentEntry(), 1);
 
         // A failed refetch after the record would turn it to none; it is shown as such.
         shown.set(std::nullopt);
@@ -332,7 +410,7 @@ private Q_SLOTS:
         QCOMPARE(written->toggle()->text(), QStringLiteral("Show all"));
         QCOMPARE(received->toggle()->text(), QStringLiteral("Show all"));
         const int clippedHeight = written->plainText()->height();
-        QCOMPARE(written->plainText()->lineCount(written->plainText()->width()), 20);
+        QVERIFY(written->plainText()->lineCount(written->plainText()->width()) > PromptPanel::lineLimit);
         saveScreenshot(lightAndDark(shown.frame.get()), QStringLiteral("eventdetail-clipped"));
 
         QTest::mouseClick(written->toggle(), Qt::LeftButton);
@@ -342,6 +420,7 @@ private Q_SLOTS:
         QCOMPARE(written->toggle()->text(), QStringLiteral("Show less"));
         QCOMPARE(received->toggle()->text(), QStringLiteral("Show all"));
         QCOMPARE(shown.table()->expandedPanels(), QSet<QString>{QStringLiteral("You wrote")});
+        QCOMPARE(written->plainText()->lineCount(written->plainText()->width()), 20);
         const int expandedHeight = written->plainText()->height();
         QVERIFY2(expandedHeight * 12 > clippedHeight * 19, qPrintable(QStringLiteral("%1 -> %2").arg(clippedHeight).arg(expandedHeight)));
         // Side by side, the panels share the taller one's height.
@@ -398,6 +477,121 @@ private Q_SLOTS:
         QVERIFY(received->tokenText()->height() >= received->tokenText()->heightForWidth(received->tokenText()->width()));
         QVERIFY(rectIn(written, shown.frame.get()).bottom() < shown.frame->height());
         saveScreenshot(lightAndDark(shown.frame.get()), QStringLiteral("eventdetail-long-paragraph-all"));
+    }
+
+    // A long prompt in a collapsed panel: its first twelve lines and "Show all". Only a first
+    // part of the text is in the view, enough for those lines (at least one more line is laid
+    // out); selecting all that shows and copying it copies the whole text. "Show all" puts the
+    // whole text in and shows every line, "Show less" goes back to the twelve lines.
+    void aLongPromptInACollapsedPanel_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("paragraphs") << lines(2000, QStringLiteral("Please send the quarterly report to the office"));
+        QTest::newRow("one line") << paragraph(50'000);
+        QTest::newRow("no spaces") << unbroken(50'000);
+        // Marks take no width: the first guess at how much the lines hold is too short.
+        QTest::newRow("combining marks") << marked(50'000);
+    }
+    void aLongPromptInACollapsedPanel() {
+        QFETCH(QString, text);
+        DetailRecord record = aRecord();
+        record.beforeText = text;
+        record.afterText = QStringLiteral("[PERSON_NAME_1] ") + text;
+        Shown shown(Cache{{reqId, record}});
+        PromptView* view = shown.table()->promptView();
+        PromptPanel* written = view->writtenPanel();
+        PromptPanel* received = view->receivedPanel();
+        MarkedText* plain = written->plainText();
+        AnonymizedTextView* pills = received->tokenText();
+        QVERIFY(pills && visibleIn(pills, shown.frame.get()));
+
+        // Twelve lines, as high as a text of twelve short lines in the same view.
+        MarkedText twelve(plain->font(), Theme::ink);
+        twelve.setLineSpacing(4);
+        twelve.setSegments({AnonymizedSegment::plain(lines(12))});
+        QVERIFY(std::abs(plain->height() - twelve.heightForWidth(plain->width())) <= 1);
+        QCOMPARE(pills->height(), pills->heightForWidth(pills->width()));
+        for (PromptPanel* panel : {written, received}) {
+            QVERIFY(visibleIn(panel->toggle(), shown.frame.get()));
+            QCOMPARE(panel->toggle()->text(), QStringLiteral("Show all"));
+        }
+        QVERIFY2(plain->shownLength() < text.size() / 4, qPrintable(QString::number(plain->shownLength())));
+        QVERIFY(pills->shownLength() < record.afterText->size() / 4);
+        QVERIFY(plain->lineCount(plain->width()) > PromptPanel::lineLimit);
+        QVERIFY(pills->lineCount(pills->width()) > PromptPanel::lineLimit);
+        QCOMPARE(plain->text(), text);
+
+        plain->selectAll();
+        plain->copy();
+        QCOMPARE(QApplication::clipboard()->text(), text);
+        pills->selectAll();
+        pills->copy();
+        QCOMPARE(QApplication::clipboard()->text(), *record.afterText);
+
+        QTest::mouseClick(written->toggle(), Qt::LeftButton);
+        QTest::mouseClick(received->toggle(), Qt::LeftButton);
+        shown.settle();
+        QCOMPARE(written->toggle()->text(), QStringLiteral("Show less"));
+        QCOMPARE(plain->shownLength(), text.size());
+        QCOMPARE(pills->shownLength(), record.afterText->size());
+        const int allLines = plain->lineCount(plain->width());
+        QVERIFY(allLines > 20 * PromptPanel::lineLimit);
+        QCOMPARE(plain->height(), plain->heightForWidth(plain->width()));
+        QVERIFY(plain->height() >= allLines * QFontMetricsF(plain->font()).lineSpacing());
+
+        QTest::mouseClick(written->toggle(), Qt::LeftButton);
+        shown.settle();
+        QCOMPARE(written->toggle()->text(), QStringLiteral("Show all"));
+        QVERIFY(plain->shownLength() < text.size() / 4);
+        QVERIFY(std::abs(plain->height() - twelve.heightForWidth(plain->width())) <= 1);
+    }
+
+    // A prompt of 200,000 characters opened in the activity page: its panels collapsed, then
+    // both shown whole and the page scrolled to their end.
+    void aPromptOf200000Characters() {
+        const DetailRecord record = longRecord(2000);
+        QVERIFY(record.beforeText->size() > 200'000);
+        Paged paged(Cache{{reqId, record}});
+        PromptView* view = paged.table()->promptView();
+        QVERIFY(visibleIn(view->writtenPanel()->toggle(), paged.page.get()));
+        QVERIFY(visibleIn(view->receivedPanel()->toggle(), paged.page.get()));
+        QCOMPARE(paged.page->verticalScrollBar()->maximum(), 0); // the collapsed detail fits the window
+        MarkedText* writtenText = view->writtenPanel()->plainText();
+        const QString first = QStringLiteral("anna.nowak1@example.pl");
+        QCOMPARE(writtenText->markedRanges().constFirst(),
+                 std::make_pair(int(record.beforeText->indexOf(first)), int(first.size())));
+        saveScreenshot(lightAndDark(paged.page.get()), QStringLiteral("eventdetail-200k-collapsed"));
+
+        QTest::mouseClick(view->writtenPanel()->toggle(), Qt::LeftButton);
+        paged.settle();
+        // The wheel over the panel still collapsed scrolls the page, not the panel's text.
+        QScrollBar* bar = paged.page->verticalScrollBar();
+        QCOMPARE(bar->value(), 0);
+        QWidget* preview = view->receivedPanel()->tokenText()->viewport();
+        const QPointF inside(preview->width() / 2.0, preview->height() / 2.0);
+        QWheelEvent wheel(inside, preview->mapToGlobal(inside), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        // As the window system delivers it, so that it goes on to the page when the panel leaves it.
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        QApplication::instance()->notify(preview, &wheel);
+        QVERIFY(bar->value() > 0);
+        QCOMPARE(view->receivedPanel()->tokenText()->verticalScrollBar()->value(), 0);
+
+        QTest::mouseClick(view->receivedPanel()->toggle(), Qt::LeftButton);
+        paged.settle();
+        QVERIFY(paged.page->content()->height() > 2000 * QFontMetricsF(Fonts::sans(14)).lineSpacing());
+        // Shown whole, every value is marked.
+        QCOMPARE(writtenText->markedRanges().size(), 2000);
+        QCOMPARE(writtenText->text(), record.beforeText->trimmed());
+        bar->setValue(0);
+        paged.settle();
+        saveScreenshot(lightAndDark(paged.page.get()), QStringLiteral("eventdetail-200k-expanded"));
+        bar->setValue(bar->maximum());
+        paged.settle();
+        // The taller text ends the row; its "Show less" is in sight at the end of the page.
+        const QRect written = rectIn(view->writtenPanel()->toggle(), paged.page->viewport());
+        const QRect received = rectIn(view->receivedPanel()->toggle(), paged.page->viewport());
+        QVERIFY(paged.page->viewport()->rect().contains(written.bottom() > received.bottom() ? written : received));
+        saveScreenshot(lightAndDark(paged.page.get()), QStringLiteral("eventdetail-200k-expanded-end"));
     }
 
     void receivedTextAndItsSpokenForm_data() {
@@ -499,8 +693,10 @@ private Q_SLOTS:
         QCOMPARE(table->picker()->options().at(1).label, QStringLiteral("Wartości"));
         QCOMPARE(table->picker()->selectedIndex(), 1);
         QCOMPARE(table->caption()->text(), QStringLiteral("Sprawdzono w 41 ms · przed wysłaniem ukryto 2 wartości"));
-        QCOMPARE(table->entitiesGrid()->header(3)->text(), QStringLiteral("Wysłane do AI"));
-        QCOMPARE(qobject_cast<SourcePill*>(table->entitiesGrid()->cell(1, 1))->label(), QStringLiteral("Reguły"));
+        QCOMPARE(table->entitiesGrid()->headerText(3), QStringLiteral("Wysłane do AI"));
+        QCOMPARE(table->entitiesGrid()->cellText(1, 1), QStringLiteral("Reguły"));
+        QCOMPARE(table->entitiesGrid()->table()->model()->headerData(3, Qt::Horizontal).toString(),
+                 QStringLiteral("Wysłane do AI"));
         QCOMPARE(table->promptView()->writtenPanel()->title()->text(), QStringLiteral("TWÓJ TEKST"));
         QCOMPARE(shown.detail->footnote()->text(),
                  QStringLiteral("Widoczne tylko na tym komputerze — sam dziennik aktywności przechowuje wyłącznie "
@@ -554,13 +750,20 @@ private Q_SLOTS:
         shown.settle();
         EntitiesGrid* grid = shown.table()->entitiesGrid();
         QVERIFY(visibleIn(grid, shown.frame.get()));
-        QCOMPARE(qobject_cast<TextLabel*>(grid->cell(0, 0))->text(), QStringLiteral("PERSON"));
-        auto* pill = qobject_cast<SourcePill*>(grid->cell(0, 1));
-        QCOMPARE(pill->label(), source);
-        QCOMPARE(pill->color(), inkSource ? Theme::ink : Theme::dim);
-        QCOMPARE(qobject_cast<ElidedText*>(grid->cell(0, 2))->text(), value);
-        QCOMPARE(grid->cell(0, 3)->findChild<ElidedText*>()->text(), QStringLiteral("[PERSON_1]"));
-        QCOMPARE(qobject_cast<TextLabel*>(grid->cell(0, 4))->text(), confidence);
+        QCOMPARE(grid->cellText(0, 0), QStringLiteral("PERSON"));
+        QCOMPARE(grid->cellText(0, 1), source);
+        QCOMPARE(grid->cellText(0, 2), value);
+        QCOMPARE(grid->cellText(0, 3), QStringLiteral("[PERSON_1]"));
+        QCOMPARE(grid->cellText(0, 4), confidence);
+        QCOMPARE(grid->shownText(0, 4), confidence);
+        // The pill's label is drawn in its colour.
+        const QImage image = render(grid, ColorScheme::light);
+        const QRect pill = grid->cellRect(0, 1);
+        const ThemeColor ink = inkSource ? Theme::ink : Theme::dim;
+        const QColor fill =
+            over(ink.opacity(0.1).resolve(ColorScheme::light), Theme::surface.resolve(ColorScheme::light));
+        FERNHOLM_COMPARE_COLOR(mostDistinct(image, QRectF(pill).adjusted(6, 2, -6, -2), fill),
+                               ink.resolve(ColorScheme::light), 40);
     }
 
     // One row per distinct token, in order; the fixed columns keep their widths and the
@@ -576,21 +779,146 @@ private Q_SLOTS:
         QCOMPARE(shown.table()->detailView(), DetailView::entities);
         EntitiesGrid* grid = shown.table()->entitiesGrid();
         QCOMPARE(grid->entries().size(), 3);
-        QVERIFY(!grid->cell(3, 0));
-        QCOMPARE(grid->cell(0, 0)->width(), EntitiesGrid::entityWidth);
-        QCOMPARE(grid->cell(2, 3)->width(), EntitiesGrid::tokenWidth);
-        QVERIFY(grid->cell(2, 1)->width() <= EntitiesGrid::sourceWidth);
-        QCOMPARE(grid->cell(0, 0)->x(), 14);
-        QCOMPARE(grid->cell(0, 1)->x(), 14 + EntitiesGrid::entityWidth + 10);
-        const QRect confidence = grid->cell(2, 4)->geometry();
-        QCOMPARE(confidence.right(), grid->width() - 14 - 1);
-        auto* token = grid->cell(2, 3)->findChild<ElidedText*>();
-        QVERIFY(token->shownText().contains(QChar(0x2026)));
-        QVERIFY(token->shownText().startsWith(QStringLiteral("[A_")));
-        QVERIFY(token->shownText().endsWith(QStringLiteral("_1]")));
-        auto* value = qobject_cast<ElidedText*>(grid->cell(2, 2));
-        QCOMPARE(value->text(), QStringLiteral("a-very…456789"));
+        QCOMPARE(grid->table()->model()->rowCount(), 3);
+        QVERIFY(grid->cellText(3, 0).isEmpty());
+        QCOMPARE(grid->cellRect(0, 0).width(), EntitiesGrid::entityWidth);
+        QCOMPARE(grid->cellRect(2, 3).width(), EntitiesGrid::tokenWidth);
+        QVERIFY(grid->cellRect(2, 1).width() <= EntitiesGrid::sourceWidth);
+        QCOMPARE(grid->cellRect(0, 0).x(), 14);
+        QCOMPARE(grid->cellRect(0, 1).x(), 14 + EntitiesGrid::entityWidth + 10);
+        QCOMPARE(grid->cellRect(2, 4).right(), grid->width() - 14 - 1);
+        // Rows one pitch apart; the table ends 14 below the last one.
+        const int pitch = grid->cellRect(1, 0).top() - grid->cellRect(0, 0).top();
+        QCOMPARE(grid->cellRect(2, 0).top() - grid->cellRect(1, 0).top(), pitch);
+        QCOMPARE(grid->height(), grid->cellRect(2, 0).bottom() + 1 + 14);
+        const QString token = grid->shownText(2, 3);
+        QVERIFY(token.contains(QChar(0x2026)));
+        QVERIFY(token.startsWith(QStringLiteral("[A_")));
+        QVERIFY(token.endsWith(QStringLiteral("_1]")));
+        QCOMPARE(grid->cellText(2, 2), QStringLiteral("a-very…456789"));
         saveScreenshot(lightAndDark(shown.frame.get()), QStringLiteral("eventdetail-entities"));
+    }
+
+    // The table is made the first time the entities are shown, and then kept.
+    void theEntitiesAreMadeOnFirstUse() {
+        Shown shown(Cache{{reqId, aRecord()}});
+        RedactionTable* table = shown.table();
+        QVERIFY(!table->entitiesGrid());
+        QVERIFY(!shown.frame->findChild<QTableView*>());
+        QTest::mouseClick(table->picker()->segments().at(1), Qt::LeftButton);
+        EntitiesGrid* grid = table->entitiesGrid();
+        QVERIFY(visibleIn(grid, shown.frame.get()));
+        QCOMPARE(grid->entries().size(), 2);
+        QTest::mouseClick(table->picker()->segments().at(0), Qt::LeftButton);
+        QVERIFY(!visibleIn(grid, shown.frame.get()));
+        QTest::mouseClick(table->picker()->segments().at(1), Qt::LeftButton);
+        QCOMPARE(table->entitiesGrid(), grid);
+        QVERIFY(visibleIn(grid, shown.frame.get()));
+    }
+
+    // 2,000 entries on a page: one painted table, worked from the keyboard. The arrow keys, Page
+    // Down, End and Home move the current row and the page follows it; Ctrl+C copies the value
+    // whole.
+    void entitiesByKeyboard() {
+        Paged paged(Cache{{reqId, longRecord(2000)}});
+        paged.table()->setDetailView(DetailView::entities);
+        paged.settle();
+        EntitiesGrid* grid = paged.table()->entitiesGrid();
+        QCOMPARE(grid->entries().size(), 2000);
+        QVERIFY(grid->findChildren<QWidget*>().size() < 20);
+        QTableView* view = grid->table();
+        const auto inSight = [&](int entry) {
+            const QRect cell = grid->cellRect(entry, 0).translated(grid->mapTo(paged.page->viewport(), QPoint()));
+            return paged.page->viewport()->rect().contains(cell);
+        };
+
+        view->setFocus(Qt::TabFocusReason);
+        QVERIFY(view->hasFocus());
+        QCOMPARE(grid->currentEntry(), 0);
+        QTest::keyClick(view, Qt::Key_Down);
+        QTest::keyClick(view, Qt::Key_Down);
+        QCOMPARE(grid->currentEntry(), 2);
+        QTest::keyClick(view, Qt::Key_Up);
+        QCOMPARE(grid->currentEntry(), 1);
+
+        QTest::keyClick(view, Qt::Key_PageDown);
+        const int page = grid->currentEntry() - 1;
+        // A page is what the window shows of the table: more than a row, far less than all.
+        QVERIFY2(page > 5 && page < 40, qPrintable(QString::number(page)));
+        QVERIFY(inSight(grid->currentEntry()));
+
+        QTest::keyClick(view, Qt::Key_End);
+        QCOMPARE(grid->currentEntry(), 1999);
+        QVERIFY(inSight(1999));
+        QVERIFY(!inSight(0));
+        saveScreenshot(lightAndDark(paged.page.get()), QStringLiteral("eventdetail-entities-2000-end"));
+
+        QTest::keyClick(view, Qt::Key_Home);
+        QCOMPARE(grid->currentEntry(), 0);
+        QVERIFY(inSight(0));
+
+        QTest::keyClick(view, Qt::Key_Down);
+        QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("anna.nowak2@example.pl"));
+        QCOMPARE(grid->cellText(1, 2), QStringLiteral("anna.n…ple.pl"));
+
+        // A click picks a row too.
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          grid->cellRect(3, 0).center() - view->viewport()->mapTo(grid, QPoint()));
+        QCOMPARE(grid->currentEntry(), 3);
+    }
+
+    // A screen reader gets a table: the column names, one row per entry, the value whole.
+    void entitiesForScreenReaders() {
+        DetailRecord record = aRecord();
+        record.details << aDetail(QStringLiteral("a-very-long-value-that-will-not-fit-in-its-cell"),
+                                  QStringLiteral("[CARD_1]"), QStringLiteral("CREDIT_CARD"),
+                                  QStringLiteral("second_pass"), 0.42);
+        Shown shown(Cache{{reqId, record}});
+        shown.table()->setDetailView(DetailView::entities);
+        shown.settle();
+        QAccessibleInterface* table = QAccessible::queryAccessibleInterface(shown.table()->entitiesGrid()->table());
+        QVERIFY(table);
+        QCOMPARE(table->role(), QAccessible::Table);
+        QCOMPARE(table->text(QAccessible::Name), QStringLiteral("Entities"));
+        QAccessibleTableInterface* cells = table->tableInterface();
+        QVERIFY(cells);
+        QCOMPARE(cells->rowCount(), 3);
+        QCOMPARE(cells->columnCount(), 5);
+        const QStringList header{"Entity", "Source", "Value", "Sent to model", "Confidence"};
+        for (int column = 0; column < 5; ++column) {
+            QCOMPARE(cells->columnDescription(column), header.at(column));
+        }
+        const QStringList last{"CREDIT_CARD", "Sweep", "a-very-long-value-that-will-not-fit-in-its-cell", "[CARD_1]",
+                               "42%"};
+        for (int column = 0; column < 5; ++column) {
+            QAccessibleInterface* cell = cells->cellAt(2, column);
+            QVERIFY(cell);
+            QCOMPARE(cell->text(QAccessible::Name), last.at(column));
+        }
+    }
+
+    void entitiesScreenshots_data() {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << "en";
+        QTest::newRow("pl") << "pl";
+    }
+    // The entities of 2,000 values as the page shows them, the keyboard on the third row.
+    void entitiesScreenshots() {
+        QFETCH(QString, language);
+        L10n::setLanguage(language);
+        Paged paged(Cache{{reqId, longRecord(2000)}});
+        paged.table()->setDetailView(DetailView::entities);
+        paged.settle();
+        QTableView* view = paged.table()->entitiesGrid()->table();
+        paged.page->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(paged.page.get()));
+        view->setFocus(Qt::TabFocusReason);
+        paged.page->setAttribute(Qt::WA_KeyboardFocusChange); // as after Tab: the ring shows
+        QTest::keyClick(view, Qt::Key_Down);
+        QTest::keyClick(view, Qt::Key_Down);
+        paged.settle();
+        QVERIFY(!saveScreenshot(lightAndDark(paged.page.get()), "eventdetail-entities-2000-" + language).isEmpty());
     }
 
     void noEntities() {
@@ -599,7 +927,7 @@ private Q_SLOTS:
         Shown shown(Cache{{reqId, record}});
         shown.table()->setDetailView(DetailView::entities);
         QWidget* frame = shown.frame.get();
-        QVERIFY(!visibleIn(shown.table()->entitiesGrid(), frame));
+        QVERIFY(!shown.table()->entitiesGrid());
         QVERIFY(visibleIn(shown.table()->noEntities(), frame));
         QCOMPARE(shown.table()->noEntities()->text(), QStringLiteral("No entities recorded"));
         shown.table()->setDetailView(DetailView::prompt);
@@ -707,11 +1035,14 @@ private Q_SLOTS:
         list->setRows({{1, event}, {2, blockedLater}}, open);
         QCOMPARE(list->detailFor(1), detail);
         QCOMPARE(detail->table()->detailView(), DetailView::entities);
-        QCoreApplication::processEvents();
+        // Layout requests climb one level per pass of the event loop.
+        for (int pass = 0; pass < 8; ++pass) {
+            QCoreApplication::processEvents();
+        }
         frame.resize(820, frame.sizeHint().height() + 200);
         QCoreApplication::processEvents();
         QVERIFY(detail->isVisible());
-        QVERIFY(detail->height() > 100);
+        QTRY_VERIFY(detail->height() > 100);
         saveScreenshot(lightAndDark(&frame), QStringLiteral("eventdetail-in-list"));
 
         QTest::mouseClick(list->eventRowFor(1), Qt::LeftButton);

@@ -16,6 +16,8 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -205,6 +207,37 @@ private Q_SLOTS:
         editor->clearFocus();
         QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, QPoint(30, 8));
         QVERIFY(editor->hasFocus());
+    }
+
+    // Text without white space for thousands of characters (a pasted key or blob) wraps anywhere,
+    // so that its first line fills up after a word; once no such run is left, words are kept
+    // whole again. Typing and deleting work on throughout.
+    void aLongRunWrapsAnywhere() {
+        auto* editor = new PlainTextEditor(Fonts::sans(14));
+        Window window(editor, 300, 400);
+        QVERIFY(window.exposed());
+        const auto firstLine = [editor] {
+            const QTextBlock block = editor->document()->firstBlock();
+            return block.layout()->lineCount() > 0 ? block.layout()->lineAt(0).textLength() : 0;
+        };
+        editor->setText(QStringLiteral("word ") + QString(200, u'x'));
+        QTRY_COMPARE(firstLine(), 5); // "word " alone: the run starts a line of its own
+
+        editor->setFocus();
+        editor->moveCursor(QTextCursor::End);
+        editor->insertPlainText(QString(10'000, u'y')); // pasted
+        QTRY_VERIFY(firstLine() > 5);
+        QTest::keyClicks(editor, QStringLiteral("zz"));
+        QVERIFY(editor->text().endsWith(QStringLiteral("yzz")));
+
+        QTextCursor run = editor->textCursor();
+        run.setPosition(5);
+        run.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        editor->setTextCursor(run);
+        QTest::keyClick(editor, Qt::Key_Delete);
+        QTest::keyClicks(editor, QString(200, u'x'));
+        QCOMPARE(editor->text(), QStringLiteral("word ") + QString(200, u'x'));
+        QTRY_COMPARE(firstLine(), 5);
     }
 
     // Fitted, the editor grows with its lines between its minimum and maximum height, and

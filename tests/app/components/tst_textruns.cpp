@@ -1,5 +1,6 @@
 #include "FernholmApp/components/text/RunsLabel.h"
 #include "FernholmApp/components/text/SelectableText.h"
+#include "FernholmApp/components/text/TextPreview.h"
 #include "FernholmApp/theme/Fonts.h"
 #include "FernholmApp/theme/TextPainting.h"
 #include "FernholmApp/theme/Theme.h"
@@ -36,7 +37,19 @@ int linesHigh(int count, const QFont& font, qreal spacing = 0) {
     return int(std::ceil(count * Text::lineHeight(font) + (count - 1) * spacing - 1e-6));
 }
 
+// "p:text", "r:text" or "t:text" per segment.
+QStringList kinds(const QList<AnonymizedSegment>& segments) {
+    QStringList out;
+    for (const AnonymizedSegment& s : segments) {
+        const char* kind = s.kind == AnonymizedSegment::Kind::plain ? "p:" : s.isToken() ? "t:" : "r:";
+        out << QLatin1String(kind) + s.text;
+    }
+    return out;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(fernholm::AnonymizedSegment)
 
 // Text in runs of their own fonts and colours, cut after a number of lines; the selectable
 // text's line spacing and width cap.
@@ -118,6 +131,52 @@ private Q_SLOTS:
         QVERIFY(accessible);
         QCOMPARE(accessible->role(), QAccessible::StaticText);
         QCOMPARE(accessible->text(QAccessible::Name), label.text());
+    }
+
+    // How much of a long text a view showing its first lines lays out: its own lines up to one
+    // past the cap, and no more than that many lines of 4-pixel glyphs.
+    void previewLength_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("length");
+        QTest::newRow("a short text whole") << "one\ntwo" << 12 << 300 << 7;
+        QTest::newRow("up to the end of the line after the cap") << "a\nbb\nccc\ndddd\n" << 2 << 1000 << 9;
+        QTest::newRow("\\r\\n is one line break") << "a\r\nb\r\nc\r\nd" << 1 << 1000 << 6;
+        QTest::newRow("a long line: three lines of 4-pixel glyphs") << QString(10'000, u'x') << 2 << 100 << 81;
+        QTest::newRow("no width") << QString(100, u'x') << 0 << 0 << 2;
+    }
+    void previewLength() {
+        QFETCH(QString, text);
+        QFETCH(int, lines);
+        QFETCH(int, width);
+        QFETCH(int, length);
+        QCOMPARE(TextPreview::length(text, lines, width), length);
+    }
+
+    void previewCut_data() {
+        QTest::addColumn<QList<AnonymizedSegment>>("segments");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QStringList>("expected");
+        using S = AnonymizedSegment;
+        QTest::newRow("inside plain text") << QList<S>{S::plain("hello world")} << 5 << QStringList{"p:hello"};
+        QTest::newRow("at a boundary") << QList<S>{S::plain("ab"), S::plain("cd")} << 2 << QStringList{"p:ab"};
+        QTest::newRow("a placeholder stays whole")
+            << QList<S>{S::plain("ab"), S::token("[PERSON_1]", "Ann", "PERSON"), S::plain("cd")} << 4
+            << QStringList{"p:ab", "t:[PERSON_1]"};
+        QTest::newRow("a restored value stays whole")
+            << QList<S>{S::restored("Anna Nowak")} << 2 << QStringList{"r:Anna Nowak"};
+        QTest::newRow("a surrogate pair stays whole")
+            << QList<S>{S::plain(QStringLiteral("a\U0001F600b"))} << 2 << QStringList{QStringLiteral("p:a\U0001F600")};
+        QTest::newRow("\\r\\n stays whole") << QList<S>{S::plain("a\r\nb")} << 2 << QStringList{"p:a\r\n"};
+        QTest::newRow("nothing") << QList<S>{S::plain("ab")} << 0 << QStringList{};
+        QTest::newRow("more than there is") << QList<S>{S::plain("ab")} << 10 << QStringList{"p:ab"};
+    }
+    void previewCut() {
+        QFETCH(QList<AnonymizedSegment>, segments);
+        QFETCH(int, length);
+        QFETCH(QStringList, expected);
+        QCOMPARE(kinds(TextPreview::cut(segments, length)), expected);
     }
 
     // Extra space between lines, none after the last one.

@@ -288,6 +288,33 @@ private Q_SLOTS:
         QCOMPARE(screen.replyEditor()->text(), QStringLiteral("A reply"));
     }
 
+    // Typing changes the prompt, not the result shown for it: until the next check arrives the
+    // result keeps its text (its selection and scroll position with it) and its chips, and only
+    // the copy pill says the result is out of date.
+    void typingLeavesTheShownResultAsItIs() {
+        TestScreen& screen = ready();
+        pasted(prompt + QStringLiteral(" Regards, John Smith"));
+        const QList<WorkbenchChip*> chips = screen.chips();
+        QCOMPARE(chips.size(), 2);
+        AnonymizedTextView* result = screen.resultText();
+        select(*result, 0, 5);
+        QSignalSpy rebuilt(result->document(), &QTextDocument::contentsChanged);
+
+        screen.promptEditor()->setFocus();
+        screen.promptEditor()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(screen.promptEditor(), QStringLiteral(" Thanks"));
+        QCOMPARE(rebuilt.count(), 0);
+        QCOMPARE(screen.chips(), chips);
+        QCOMPARE(result->textCursor().selectedText(), QStringLiteral("Write"));
+        QCOMPARE(screen.copyPill()->title(), QStringLiteral("Updating…"));
+
+        current();
+        QVERIFY(rebuilt.count() > 0);
+        QVERIFY(result->joinedText().endsWith(QStringLiteral(" Thanks")));
+        QCOMPARE(screen.chips(), chips);
+        QCOMPARE(screen.copyPill()->title(), QStringLiteral("Copy anonymized"));
+    }
+
     // --- The result ---
 
     // A token pill shows its value to the AI; the shown (green) value hides it again; plain text
@@ -494,6 +521,37 @@ private Q_SLOTS:
         QCOMPARE(sent(scanPath).constLast().value("hide").toArray(), QJsonArray{"invoice"});
         QCOMPARE(chipTexts(), (QStringList{"-|anna@example.com|Shown", "Hidden by you|invoice|[HIDDEN_1]",
                                            "Person name|John Smith|[PERSON_1]"}));
+    }
+
+    // A result of hundreds of values gets all its chips, in the order of the text, over a few
+    // turns of the event loop; a new result before they are all made starts over with its own.
+    void chipsOfAManyValuedResult() {
+        TestScreen& screen = offline();
+        const auto manyValued = [](int count, const QString& name) {
+            QList<DetectionDetail> details;
+            QString text;
+            for (int i = 1; i <= count; ++i) {
+                details << detection(QStringLiteral("PERSON"), QStringLiteral("%1 %2").arg(name).arg(i),
+                                     QStringLiteral("[PERSON_%1]").arg(i));
+                text += QStringLiteral("Write to [PERSON_%1]. ").arg(i);
+            }
+            return scanResult(text, details, 12);
+        };
+        WorkbenchSessionAccess::setScanResult(workbench(), manyValued(300, QStringLiteral("Anna")));
+        WorkbenchSessionAccess::setScanResult(workbench(), manyValued(400, QStringLiteral("Ewa")));
+        QTRY_COMPARE(screen.chips().size(), 400);
+        for (int i = 0; i < 400; ++i) {
+            QCOMPARE(screen.chips().at(i)->item().value, QStringLiteral("Ewa %1").arg(i + 1));
+            QVERIFY(screen.chips().at(i)->isVisible());
+        }
+        QCOMPARE(screen.chipsRow()->findChildren<WorkbenchChip*>().size(), 400);
+        QCOMPARE(screen.foundCountLabel()->text(), QStringLiteral("400 values found"));
+        // In reading order: each chip after the one before it, on its row or a lower one.
+        for (int i = 1; i < 400; ++i) {
+            const QRect before = screen.chips().at(i - 1)->geometry();
+            const QRect chip = screen.chips().at(i)->geometry();
+            QVERIFY(chip.top() > before.top() || (chip.top() == before.top() && chip.left() > before.right()));
+        }
     }
 
     void chipsRowAndCount_data() {

@@ -142,6 +142,67 @@ private Q_SLOTS:
         QCOMPARE(render(Workbench::highlighting(QString(), {"ab"})), QStringList{});
     }
 
+    // All values are looked for in one reading of the text: at each point the earliest value
+    // found there wins (the longest where several start at one place), then the reading goes on
+    // from its end; each value in any letter case and canonically equal spelling.
+    void highlightingManyValues_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("values");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("nested and overlapping values")
+            << QStringLiteral("Anna Nowak met anna and NOWAK") << QStringList{"Nowak", "Anna", "Anna Nowak"}
+            << QStringList{"r:Anna Nowak", "p: met ", "r:anna", "p: and ", "r:NOWAK"};
+        QTest::newRow("shared beginnings")
+            << QStringLiteral("Kowalska, Kowalski, Kowal.") << QStringList{"Kowalski", "Kowal", "Kowalska"}
+            << QStringList{"r:Kowalska", "p:, ", "r:Kowalski", "p:, ", "r:Kowal", "p:."};
+        QTest::newRow("a value inside another, found later")
+            << QStringLiteral("xabcd bc") << QStringList{"bc", "abcd"} << QStringList{"p:x", "r:abcd", "p: ", "r:bc"};
+        QTest::newRow("one value's end begins another")
+            << QStringLiteral("ababab") << QStringList{"bab", "ab"} << QStringList{"r:ab", "r:ab", "r:ab"};
+        QTest::newRow("the earlier start wins over the longer value")
+            << QStringLiteral("one two three") << QStringList{"two three", "one two"}
+            << QStringList{"r:one two", "p: three"};
+        QTest::newRow("only whole characters")
+            << QStringLiteral("caf") + eAcute + QStringLiteral(" cafe") << QStringList{"cafe"}
+            << QStringList{QStringLiteral("p:caf") + eAcute + QStringLiteral(" "), "r:cafe"};
+        QTest::newRow("folding changes the length") << QStringLiteral("Straße 5, STRASSE 6") << QStringList{"strasse"}
+                                                    << QStringList{"r:Straße", "p: 5, ", "r:STRASSE", "p: 6"};
+        QString marks;
+        for (int i = 0; i < 5000; ++i) {
+            marks += QChar(i % 2 ? 0x0301 : 0x0323);
+        }
+        QTest::newRow("after a long run of combining marks")
+            << QStringLiteral("a") + marks + QStringLiteral(" to Anna") << QStringList{"anna"}
+            << QStringList{QStringLiteral("p:a") + marks + QStringLiteral(" to "), "r:Anna"};
+        QTest::newRow("no values") << QStringLiteral("text") << QStringList{} << QStringList{"p:text"};
+        QTest::newRow("only empty values") << QStringLiteral("text") << QStringList{"", ""} << QStringList{"p:text"};
+    }
+    void highlightingManyValues() {
+        QFETCH(QString, text);
+        QFETCH(QStringList, values);
+        QFETCH(QStringList, expected);
+        QCOMPARE(render(Workbench::highlighting(text, values)), expected);
+    }
+
+    // A thousand values in a long text: each is found where it stands.
+    void highlightingAThousandValues() {
+        QStringList values;
+        QString text;
+        QStringList expected;
+        for (int i = 0; i < 1000; ++i) {
+            values << QStringLiteral("Person%1x").arg(i);
+        }
+        // In reverse order, so that the order of the list says nothing about the text's.
+        for (int i = 999; i >= 0; --i) {
+            text += QStringLiteral("write to PERSON%1X, ").arg(i);
+            expected << QStringLiteral("p:") + (i == 999 ? QString() : QStringLiteral(", ")) +
+                            QStringLiteral("write to ")
+                     << QStringLiteral("r:PERSON%1X").arg(i);
+        }
+        expected << QStringLiteral("p:, ");
+        QCOMPARE(render(Workbench::highlighting(text, values)), expected);
+    }
+
     void items_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("details");

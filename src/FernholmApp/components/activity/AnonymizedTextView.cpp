@@ -1,7 +1,9 @@
 #include "FernholmApp/components/activity/AnonymizedTextView.h"
 
+#include "FernholmApp/components/text/TextPreview.h"
 #include "FernholmApp/theme/Fonts.h"
 #include "FernholmApp/theme/Painting.h"
+#include "FernholmApp/theme/TextPainting.h"
 #include "FernholmApp/theme/Theme.h"
 #include "FernholmApp/theme/ThemePalette.h"
 #include "FernholmKit/presentation/ActivityText.h"
@@ -24,6 +26,7 @@
 #include <QTextLayout>
 #include <QToolTip>
 #include <QUrl>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -162,6 +165,12 @@ AnonymizedTextView::AnonymizedTextView(const QFont& textFont, bool dark, QWidget
 
     connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) { activateLink(url); });
     connect(this, &QTextEdit::selectionChanged, this, &AnonymizedTextView::selectionDidChange);
+    // A clipped view keeps showing its first lines, also while a selection is dragged below.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (value != 0 && previewing()) {
+            verticalScrollBar()->setValue(0);
+        }
+    });
     connect(&Appearance::instance(), &Appearance::schemeChanged, this, &AnonymizedTextView::syncScheme);
 }
 
@@ -172,7 +181,69 @@ void AnonymizedTextView::setSegments(const QList<AnonymizedSegment>& segments) {
         return;
     }
     m_segments = segments;
+    qsizetype size = 0;
+    for (const AnonymizedSegment& segment : m_segments) {
+        size += segment.text.size();
+    }
+    m_joined.clear();
+    m_joined.reserve(size);
+    for (const AnonymizedSegment& segment : m_segments) {
+        m_joined += segment.text;
+    }
+    m_wrap = Text::wrapModeFor(m_joined);
+    m_shownLength = -1;
+    showFirst(previewLength());
+}
+
+qsizetype AnonymizedTextView::previewLength() const {
+    if (!previewing()) {
+        return m_joined.size();
+    }
+    return TextPreview::length(m_joined, *m_maxLines, width() > 1 ? width() : unofferedWidth);
+}
+
+void AnonymizedTextView::showFirst(qsizetype length) {
+    length = std::clamp<qsizetype>(length, 0, m_joined.size());
+    if (length == m_shownLength) {
+        return;
+    }
+    m_shown = length == m_joined.size() ? m_segments : TextPreview::cut(m_segments, length);
+    m_shownLength = 0;
+    for (const AnonymizedSegment& segment : std::as_const(m_shown)) {
+        m_shownLength += segment.text.size();
+    }
     rebuild();
+}
+
+void AnonymizedTextView::coverWidth(int width) {
+    if (!previewing()) {
+        return;
+    }
+    showFirst(std::max(m_shownLength, TextPreview::length(m_joined, *m_maxLines, width)));
+    // Glyphs narrower than the estimate (marks, zero-width characters) leave too few lines.
+    while (m_shownLength < m_joined.size() && linesAt(width) <= *m_maxLines) {
+        showFirst(TextPreview::grown(m_shownLength, m_joined.size()));
+    }
+}
+
+void AnonymizedTextView::setClipsToMaxLines(bool clips) {
+    if (clips == m_clips) {
+        return;
+    }
+    m_clips = clips;
+    setVerticalScrollBarPolicy(clips ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    showFirst(previewLength());
+    if (clips) {
+        verticalScrollBar()->setValue(0);
+    }
+}
+
+void AnonymizedTextView::wheelEvent(QWheelEvent* event) {
+    if (previewing()) {
+        event->ignore(); // for the page around it
+        return;
+    }
+    QTextBrowser::wheelEvent(event);
 }
 
 void AnonymizedTextView::setInteractive(bool interactive) {
@@ -209,6 +280,7 @@ void AnonymizedTextView::setFitsContent(bool fits) {
     policy.setVerticalPolicy(fits ? QSizePolicy::Preferred : QSizePolicy::Expanding);
     policy.setHeightForWidth(fits);
     setSizePolicy(policy);
+    showFirst(previewLength());
     updateGeometry();
 }
 
@@ -221,6 +293,7 @@ void AnonymizedTextView::setMaxLines(std::optional<int> lines) {
     }
     m_maxLines = lines;
     m_heights.clear();
+    showFirst(previewLength());
     updateGeometry();
 }
 
@@ -246,14 +319,20 @@ AnonymizedTextView::Fill AnonymizedTextView::fill(QTextDocument& document, const
     const QFont lightToken = Fonts::mono(std::min(size, qreal(12)), 500);
     const QFont darkToken = Fonts::mono(std::max(size - 1, qreal(1)), 400);
 
+    if (&document != this->document()) {
+        QTextOption option = document.defaultTextOption();
+        option.setWrapMode(m_wrap);
+        document.setDefaultTextOption(option);
+    }
+
     Fill out;
-    out.segments.reserve(m_segments.size());
+    out.segments.reserve(m_shown.size());
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
     cursor.setBlockFormat(block);
     cursor.setBlockCharFormat(base);
-    for (qsizetype i = 0; i < m_segments.size(); ++i) {
-        const AnonymizedSegment& segment = m_segments.at(i);
+    for (qsizetype i = 0; i < m_shown.size(); ++i) {
+        const AnonymizedSegment& segment = m_shown.at(i);
         QTextCharFormat format = base;
         std::optional<Band> band;
         switch (segment.kind) {
@@ -325,27 +404,46 @@ void AnonymizedTextView::rebuild() {
     m_rebuilding = true;
     m_scheme = Appearance::schemeOf(this);
     m_shownFont = m_font;
+    setWordWrapMode(m_wrap);
+    // Filled with a page size, the document would lay out everything it is given at once; with
+    // none, it lays nothing out until the page size is back, and then lays itself out in steps,
+    // as far as it is shown (QTextDocumentLayout lays out a whole new text lazily, a change at
+    // once).
+    const QSizeF page = document()->pageSize();
+    document()->setPageSize(QSizeF(0, 0));
     m_fill = fill(*document(), m_shownFont, m_scheme);
-    m_joined.clear();
-    for (const AnonymizedSegment& segment : m_segments) {
-        m_joined += segment.text;
-    }
+    // Still without a page size: moving the caret (which went to the end with the text) repaints
+    // where it was, and would lay everything out up to there.
     setTextCursor(QTextCursor(document()));
+    document()->setPageSize(page);
     m_rebuilding = false;
 
-    // Lay the whole text out now, so that the scroll range is the new one before going back.
-    document()->documentLayout()->documentSize();
+    // The document lays itself out in steps as far as it is shown; to go back to the scroll
+    // position, lay it out that far now (and no further).
+    if (vertical > 0) {
+        layOutDownTo(vertical + viewport()->height());
+    }
     verticalScrollBar()->setValue(vertical);
     horizontalScrollBar()->setValue(horizontal);
 
     m_measure.reset();
     m_heights.clear();
+    m_lines.clear();
     if (m_fitsContent) {
         updateGeometry();
     }
     viewport()->update();
     if (hadSelection) {
         selectionDidChange();
+    }
+}
+
+void AnonymizedTextView::layOutDownTo(qreal y) {
+    const QAbstractTextDocumentLayout* layout = document()->documentLayout();
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        if (layout->blockBoundingRect(block).bottom() >= y) { // lays out up to this block
+            break;
+        }
     }
 }
 
@@ -504,7 +602,12 @@ bool AnonymizedTextView::viewportEvent(QEvent* event) {
 QMimeData* AnonymizedTextView::createMimeDataFromSelection() const {
     const auto [location, length] = selectedRange();
     auto* data = new QMimeData;
-    data->setText(m_joined.mid(location, length));
+    if (m_shownLength < m_joined.size() && textCursor().selectionEnd() >= document()->characterCount() - 1) {
+        // The selection runs to the end of what is in the document: it takes the rest of the text.
+        data->setText(m_joined.mid(location));
+    } else {
+        data->setText(m_joined.mid(location, length));
+    }
     return data;
 }
 
@@ -523,35 +626,55 @@ void AnonymizedTextView::paintEvent(QPaintEvent* event) {
 }
 
 // One pill per line fragment of every band run, as high as the line's glyphs (the extra line
-// spacing stays clear), reaching pillOutset beyond the run's first and last glyph.
+// spacing stays clear), reaching pillOutset beyond the run's first and last glyph. Only the runs
+// and lines in the exposed rectangle are visited.
 void AnonymizedTextView::paintPills(QPainter& painter, const QRectF& exposed) const {
     const QTextDocument* doc = document();
     const QAbstractTextDocumentLayout* layout = doc->documentLayout();
+    const int first = std::max(0, layout->hitTest(QPointF(0, exposed.top()), Qt::FuzzyHit));
+    const int last = layout->hitTest(QPointF(doc->pageSize().width(), exposed.bottom()), Qt::FuzzyHit);
+    const auto& bands = m_fill.bands;
+    // Runs come in document order and do not overlap: the first one that ends after `first`.
+    auto run = std::partition_point(bands.cbegin(), bands.cend(),
+                                    [first](const BandRun& band) { return band.range.end <= first; });
     const QColor restored = Theme::green.opacity(0.14).resolve(m_scheme);
     const QColor token = Theme::token.opacity(0.12).resolve(m_scheme);
-    for (const BandRun& run : m_fill.bands) {
-        const QColor& color = run.band == Band::token ? token : restored;
-        for (QTextBlock block = doc->findBlock(run.range.start); block.isValid() && block.position() < run.range.end;
+    for (; run != bands.cend() && (last < 0 || run->range.start <= last); ++run) {
+        const QColor& color = run->band == Band::token ? token : restored;
+        for (QTextBlock block = doc->findBlock(run->range.start); block.isValid() && block.position() < run->range.end;
              block = block.next()) {
             const QRectF blockRect = layout->blockBoundingRect(block);
             if (blockRect.top() > exposed.bottom()) {
-                return; // runs and blocks come in document order
+                return;
             }
             const QTextLayout* text = block.layout();
-            if (!text || blockRect.bottom() < exposed.top()) {
+            if (!text || blockRect.bottom() < exposed.top() || text->lineCount() == 0) {
                 continue;
             }
-            const int from = std::max(run.range.start, block.position()) - block.position();
-            const int to = std::min(run.range.end, block.position() + block.length() - 1) - block.position();
-            const QString blockText = block.text();
-            for (int i = 0; i < text->lineCount() && from < to; ++i) {
+            const int from = std::max(run->range.start, block.position()) - block.position();
+            const int to = std::min(run->range.end, block.position() + block.length() - 1) - block.position();
+            // The line holding `from`: the last one that starts at or before it.
+            int lo = 0;
+            int hi = text->lineCount() - 1;
+            while (lo < hi) {
+                const int mid = (lo + hi + 1) / 2;
+                if (text->lineAt(mid).textStart() <= from) {
+                    lo = mid;
+                } else {
+                    hi = mid - 1;
+                }
+            }
+            for (int i = lo; i < text->lineCount(); ++i) {
                 const QTextLine line = text->lineAt(i);
+                if (line.textStart() >= to || text->position().y() + line.y() > exposed.bottom()) {
+                    break;
+                }
                 const int lineEnd = line.textStart() + line.textLength();
                 const int a = std::max(from, line.textStart());
                 int b = std::min(to, lineEnd);
                 // A line broken after a space keeps the space at its end: no pill over it.
                 if (b == lineEnd && i + 1 < text->lineCount()) {
-                    while (b > a && blockText.at(b - 1).isSpace()) {
+                    while (b > a && doc->characterAt(block.position() + b - 1).isSpace()) {
                         --b;
                     }
                 }
@@ -595,14 +718,43 @@ QSize AnonymizedTextView::minimumSizeHint() const {
 }
 
 int AnonymizedTextView::lineCount(int width) const {
-    fittingHeight(width); // fills the measuring document
-    m_measure->setTextWidth(std::max(qreal(std::max(width, 0)), 2 * insetH));
-    m_measure->documentLayout()->documentSize();
+    // Measuring may put more of a clipped text in the document; what is shown stays the same.
+    const_cast<AnonymizedTextView*>(this)->coverWidth(std::max(width, 0));
+    return linesAt(std::max(width, 0));
+}
+
+int AnonymizedTextView::linesAt(int width) const {
+    if (const auto known = m_lines.constFind(width); known != m_lines.constEnd()) {
+        return *known;
+    }
+    const QTextDocument* doc = laidOutAt(width);
     int lines = 0;
-    for (QTextBlock block = m_measure->begin(); block.isValid(); block = block.next()) {
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
         lines += block.layout() ? block.layout()->lineCount() : 0;
     }
+    m_lines.insert(width, lines);
     return lines;
+}
+
+const QTextDocument* AnonymizedTextView::laidOutAt(int width) const {
+    // The margins come off the width inside the document; a width below them leaves no room.
+    const qreal textWidth = std::max(qreal(std::max(width, 0)), 2 * insetH);
+    if (document()->pageSize().width() == textWidth && m_shownFont == m_font) {
+        document()->documentLayout()->documentSize(); // completes its layout
+        return document();
+    }
+    if (!m_measure) {
+        m_measure = std::make_unique<QTextDocument>();
+        m_measure->setUndoRedoEnabled(false);
+        fill(*m_measure, m_shownFont, m_scheme);
+        m_measureWidth = -1;
+    }
+    if (m_measureWidth != textWidth) {
+        m_measure->setTextWidth(textWidth);
+        m_measureWidth = textWidth;
+    }
+    m_measure->documentLayout()->documentSize();
+    return m_measure.get();
 }
 
 // 2 x the vertical inset plus the text's height at `width`, at most maxLines lines of the font,
@@ -612,14 +764,8 @@ int AnonymizedTextView::fittingHeight(int width) const {
     if (const auto cached = m_heights.constFind(width); cached != m_heights.constEnd()) {
         return *cached;
     }
-    if (!m_measure) {
-        m_measure = std::make_unique<QTextDocument>();
-        m_measure->setUndoRedoEnabled(false);
-        fill(*m_measure, m_shownFont, m_scheme);
-    }
-    // The margins come off the width inside the document; a width below them leaves no room.
-    m_measure->setTextWidth(std::max(qreal(width), 2 * insetH));
-    qreal height = m_measure->documentLayout()->documentSize().height();
+    const_cast<AnonymizedTextView*>(this)->coverWidth(width);
+    qreal height = laidOutAt(width)->documentLayout()->documentSize().height();
     if (m_maxLines) {
         const qreal lineHeight = QFontMetricsF(m_font).lineSpacing() + lineSpacing;
         height = std::min(height, 2 * insetV + lineHeight * *m_maxLines);

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QTextBrowser>
+#include <QTextOption>
 
 #include <functional>
 #include <memory>
@@ -84,6 +85,14 @@ public:
     void setFitsContent(bool fits);
     std::optional<int> maxLines() const { return m_maxLines; }
     void setMaxLines(std::optional<int> lines);
+    // A fitted view capped at maxLines that shows its first lines and cuts off the rest (it never
+    // scrolls): of a long text it puts in the document and lays out only as much as those lines
+    // need at the widths it is measured at (TextPreview). Off by default: a capped view scrolls.
+    // Selecting all that is shown and copying it copies the whole text.
+    bool clipsToMaxLines() const { return m_clips; }
+    void setClipsToMaxLines(bool clips);
+    // How much of joinedText() is in the document now: all of it, unless clipped.
+    qsizetype shownLength() const { return m_shownLength; }
 
     bool isDark() const { return m_dark; }
 
@@ -109,7 +118,8 @@ public:
     // hide candidate.
     QMenu* createContextMenu();
 
-    // The number of lines the whole text takes in a view `width` wide (no line cap).
+    // The number of lines the text takes in a view `width` wide (no line cap). A clipped view lays
+    // out only its first lines: it counts at least one more than its cap when the text is longer.
     int lineCount(int width) const;
 
     bool hasHeightForWidth() const override;
@@ -121,6 +131,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     QMimeData* createMimeDataFromSelection() const override;
 
 private:
@@ -141,6 +152,18 @@ private:
     };
 
     Fill fill(QTextDocument& document, const QFont& font, ColorScheme scheme) const;
+    bool previewing() const { return m_clips && m_fitsContent && m_maxLines.has_value(); }
+    // Puts the first `length` units of the text in the document (rebuilding it when that changes).
+    void showFirst(qsizetype length);
+    qsizetype previewLength() const;
+    // While previewing: makes sure enough of the text is in the document to tell at `width`
+    // whether it goes past the cap.
+    void coverWidth(int width);
+    int linesAt(int width) const;
+    // The shown text laid out in a view `width` wide: the view's own document when it is laid
+    // out at that width already, else the measuring document.
+    const QTextDocument* laidOutAt(int width) const;
+    void layOutDownTo(qreal y);
     void rebuild();
     void syncScheme();
     void recolor();
@@ -152,6 +175,10 @@ private:
     int fittingHeight(int width) const;
 
     QList<AnonymizedSegment> m_segments;
+    QList<AnonymizedSegment> m_shown; // the segments in the document: all, or the first ones
+    qsizetype m_shownLength = 0;
+    bool m_clips = false;
+    QTextOption::WrapMode m_wrap = QTextOption::WrapAtWordBoundaryOrAnywhere;
     bool m_interactive = true;
     QFont m_font;
     QFont m_shownFont; // the font of the text as last built
@@ -168,7 +195,9 @@ private:
     ColorScheme m_scheme = ColorScheme::light; // what the palette and the text colours are for
     bool m_rebuilding = false;
     mutable std::unique_ptr<QTextDocument> m_measure; // built on demand for heightForWidth
-    mutable QHash<int, int> m_heights;                // width -> fitting height
+    mutable qreal m_measureWidth = -1;
+    mutable QHash<int, int> m_heights; // width -> fitting height
+    mutable QHash<int, int> m_lines;   // width -> lines of the shown text
 };
 
 } // namespace fernholm

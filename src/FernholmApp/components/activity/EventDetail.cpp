@@ -26,6 +26,11 @@ EventDetail::EventDetail(const ActivityFeed& feed, const QString& ts, QWidget* p
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    // Born as wide as the row it opens under, so that its text is not first laid out at a new
+    // widget's width of 100 px.
+    if (parent && parent->width() > 0) {
+        resize(parent->width(), height());
+    }
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 0, 20, 20);
     column->setSpacing(8);

@@ -94,6 +94,10 @@ PromptPanel::PromptPanel(bool dark, QWidget* parent) : QWidget(parent), m_dark(d
     m_plain->setLineSpacing(4);
     m_toggle = new ExpandLink(dark, this);
     connect(m_toggle, &QAbstractButton::clicked, this, &PromptPanel::toggleRequested);
+    // Placed by arrange(), never sized to their hints when first shown.
+    for (QWidget* child : std::initializer_list<QWidget*>{m_title, m_plain, m_toggle}) {
+        child->setAttribute(Qt::WA_Resized);
+    }
     refresh();
 }
 
@@ -101,10 +105,15 @@ void PromptPanel::setContent(const QString& label, const QString& text, const QL
     if (m_hasSegments && label == m_label && text == m_text && segments == m_segments) {
         return;
     }
+    const bool newText = !m_hasSegments || segments != m_segments;
     m_hasSegments = true;
     m_label = label;
     m_text = text;
     m_segments = segments;
+    if (newText) {
+        m_manyLines = promptPreviewIsClipped(m_text, lineLimit);
+        m_spokenStale = true;
+    }
     refresh();
 }
 
@@ -123,7 +132,7 @@ bool PromptPanel::isClipped() const {
 bool PromptPanel::passesLimitAt(int width) const {
     // Long by its characters or line breaks, or by the lines it lays out into at this width: a
     // single long paragraph wraps past the limit as surely as many short lines do.
-    if (promptPreviewIsClipped(m_text, lineLimit)) {
+    if (m_manyLines) {
         return true;
     }
     const int inner = std::max(1, width - 2 * padH);
@@ -179,10 +188,12 @@ void PromptPanel::refresh() {
     if (pills) {
         if (!m_tokens) {
             m_tokens = new AnonymizedTextView(Fonts::sans(14), true, this);
+            // Placed by arrange(), never sized to its hint when first shown.
+            m_tokens->setAttribute(Qt::WA_Resized);
             m_tokens->setInteractive(false);
             m_tokens->setFitsContent(true);
             // Clipped to its first lines, never scrolled.
-            m_tokens->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            m_tokens->setClipsToMaxLines(true);
             m_tokens->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             m_tokens->setTooltip([](const AnonymizedSegment& segment) -> std::optional<QString> {
                 if (segment.isToken()) {
@@ -191,27 +202,35 @@ void PromptPanel::refresh() {
                 return std::nullopt;
             });
         }
-        m_tokens->setSegments(m_segments);
         m_tokens->setMaxLines(limit);
-        m_tokens->setAccessibleName(spokenForm(m_segments));
+        m_tokens->setSegments(m_segments);
+        if (m_spokenStale || m_spokenLanguage != L10n::language()) {
+            m_tokens->setAccessibleName(spokenForm(m_segments));
+            m_spokenStale = false;
+            m_spokenLanguage = L10n::language();
+        }
         m_tokens->show();
         m_plain->hide();
     } else {
         if (m_tokens) {
             m_tokens->hide();
         }
+        m_plain->setMaxLines(limit);
         if (m_dark) {
             // Without a placeholder there is nothing to draw as a pill: the text as it was sent.
             m_plain->setSegments({AnonymizedSegment::plain(m_text)});
         } else {
             m_plain->setSegments(m_segments);
         }
-        m_plain->setMaxLines(limit);
         m_plain->show();
     }
     m_toggle->setText(m_expanded ? fernholm::tr(QStringLiteral("Show less")) : fernholm::tr(QStringLiteral("Show all")));
     updateGeometry();
-    arrange(width(), true);
+    // Not shown yet, the panel has no width of its own to lay its text out at: that waits for
+    // the layout to give it one (showEvent, resizeEvent).
+    if (isVisible()) {
+        arrange(width(), true);
+    }
     update();
 }
 
@@ -258,8 +277,10 @@ int PromptPanel::heightForWidth(int width) const {
 }
 
 QSize PromptPanel::sizeHint() const {
-    const int width = 320;
-    return QSize(width, heightForWidth(width));
+    // The height at the width the panel has, once it has one: asking at another width would lay
+    // the text out once more for nothing.
+    const int width = testAttribute(Qt::WA_Resized) && this->width() > 0 ? this->width() : 320;
+    return QSize(320, heightForWidth(width));
 }
 
 QSize PromptPanel::minimumSizeHint() const {
@@ -268,6 +289,11 @@ QSize PromptPanel::minimumSizeHint() const {
 
 void PromptPanel::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    arrange(width(), true);
+}
+
+void PromptPanel::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
     arrange(width(), true);
 }
 

@@ -71,6 +71,7 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     // Places the children for `width` when `apply`; returns the panel's height.
@@ -83,6 +84,9 @@ private:
     QString m_text;
     QList<AnonymizedSegment> m_segments;
     bool m_hasSegments = false;
+    bool m_manyLines = false;  // more line breaks or characters than the preview shows
+    bool m_spokenStale = true; // the pill view's accessible name is not made from the segments yet
+    QString m_spokenLanguage;  // the language it was told in
     bool m_expanded = false;
     mutable bool m_clipped = false;
     TextLabel* m_title;

@@ -12,6 +12,9 @@ namespace fernholm {
 namespace {
 
 constexpr int gap = 12;
+// While its panel is collapsed, what the user wrote is marked this far: the panel lays out only
+// its first lines, far fewer characters; the rest is marked when the panel is expanded.
+constexpr qsizetype markedWhileCollapsed = 64 * 1024;
 
 } // namespace
 
@@ -24,36 +27,63 @@ PromptView::PromptView(QWidget* parent) : QWidget(parent) {
     for (PromptPanel* panel : {m_written, m_received}) {
         connect(panel, &PromptPanel::toggleRequested, this, [this, panel] { toggle(panel); });
         panel->hide();
+        // Placed by arrange(), never sized to its hint when first shown.
+        panel->setAttribute(Qt::WA_Resized);
     }
 }
 
 void PromptView::setRecord(const DetailRecord& record) {
+    // The texts are cut into runs again only when they or the values changed, not for a new
+    // latency or language.
+    const bool sameTexts = m_hasRecord && record.beforeText == m_record.beforeText &&
+                           record.afterText == m_record.afterText && record.details == m_record.details;
     m_record = record;
+    m_hasRecord = true;
     const QString written = record.beforeText.value_or(QString()).trimmed();
     const QString sent = record.afterText.value_or(QString()).trimmed();
-
-    QStringList values;
-    values.reserve(record.details.size());
-    for (const DetectionDetail& detail : record.details) {
-        values.append(detail.value);
-    }
     const QString writtenLabel = fernholm::tr(QStringLiteral("You wrote"));
-    m_written->setContent(writtenLabel, written, Workbench::highlighting(written, values));
+    if (!sameTexts) {
+        m_values.clear();
+        m_values.reserve(record.details.size());
+        for (const DetectionDetail& detail : record.details) {
+            m_values.append(detail.value);
+        }
+        m_writtenSegments.clear();
+        m_writtenMarkedWhole = false;
+        m_sentSegments = Workbench::segments(sent, record.details, {});
+    }
+    markWritten(written, m_expanded.contains(writtenLabel));
+    m_written->setContent(writtenLabel, written, m_writtenSegments);
     m_written->setExpanded(m_expanded.contains(writtenLabel));
     m_written->setVisible(!written.isEmpty());
 
     const QString receivedLabel = fernholm::tr(QStringLiteral("{name} received"),
                                                {{QStringLiteral("name"), destinationLabel(record.surface)}});
-    m_received->setContent(receivedLabel, sent, Workbench::segments(sent, record.details, {}));
+    m_received->setContent(receivedLabel, sent, m_sentSegments);
     m_received->setExpanded(m_expanded.contains(receivedLabel));
     m_received->setVisible(!sent.isEmpty());
 
     updateGeometry();
-    arrange(width(), true);
+    if (isVisible()) {
+        arrange(width(), true);
+    }
 }
 
 bool PromptView::isEmpty() const {
     return m_written->isHidden() && m_received->isHidden();
+}
+
+void PromptView::markWritten(const QString& written, bool whole) {
+    if (m_writtenMarkedWhole || (!whole && !m_writtenSegments.isEmpty())) {
+        return;
+    }
+    if (whole || written.size() <= markedWhileCollapsed) {
+        m_writtenSegments = Workbench::highlighting(written, m_values);
+        m_writtenMarkedWhole = true;
+        return;
+    }
+    m_writtenSegments = Workbench::highlighting(written.left(markedWhileCollapsed), m_values);
+    m_writtenSegments.append(AnonymizedSegment::plain(written.mid(markedWhileCollapsed)));
 }
 
 void PromptView::toggle(PromptPanel* panel) {
@@ -61,9 +91,15 @@ void PromptView::toggle(PromptPanel* panel) {
     if (!m_expanded.remove(label)) {
         m_expanded.insert(label);
     }
+    if (panel == m_written && m_expanded.contains(label) && !m_writtenMarkedWhole) {
+        markWritten(panel->text(), true);
+        panel->setContent(label, panel->text(), m_writtenSegments);
+    }
     panel->setExpanded(m_expanded.contains(label));
     updateGeometry();
-    arrange(width(), true);
+    if (isVisible()) {
+        arrange(width(), true);
+    }
 }
 
 int PromptView::arrange(int width, bool apply) const {
@@ -99,8 +135,9 @@ int PromptView::heightForWidth(int width) const {
 }
 
 QSize PromptView::sizeHint() const {
-    const int width = 640;
-    return QSize(width, heightForWidth(width));
+    // The height at the width the view has, once it has one (see PromptPanel::sizeHint).
+    const int width = testAttribute(Qt::WA_Resized) && this->width() > 0 ? this->width() : 640;
+    return QSize(640, heightForWidth(width));
 }
 
 QSize PromptView::minimumSizeHint() const {
@@ -109,6 +146,11 @@ QSize PromptView::minimumSizeHint() const {
 
 void PromptView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    arrange(width(), true);
+}
+
+void PromptView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
     arrange(width(), true);
 }
 

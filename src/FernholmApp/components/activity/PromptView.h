@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FernholmKit/control/EventModels.h"
+#include "FernholmKit/presentation/Workbench.h"
 
 #include <QSet>
 #include <QString>
@@ -36,12 +37,21 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     int arrange(int width, bool apply) const;
     void toggle(PromptPanel* panel);
+    // Cuts what the user wrote into runs with the values marked: all of it, or while its panel is
+    // collapsed, only the part a preview may show (the rest one plain run).
+    void markWritten(const QString& written, bool whole);
 
     DetailRecord m_record;
+    bool m_hasRecord = false;
+    QStringList m_values;                       // the record's values, to mark
+    QList<AnonymizedSegment> m_writtenSegments; // empty until marked
+    bool m_writtenMarkedWhole = false;
+    QList<AnonymizedSegment> m_sentSegments;
     QSet<QString> m_expanded;
     PromptPanel* m_written;
     PromptPanel* m_received;

@@ -52,8 +52,7 @@ RedactionTable::RedactionTable(const DetailFetchState& state, QWidget* parent)
     column->addLayout(header);
     m_prompt = new PromptView(m_loaded);
     column->addWidget(m_prompt);
-    m_entities = new EntitiesGrid(m_loaded);
-    column->addWidget(m_entities);
+    m_column = column;
     m_noEntities = new TextLabel(fernholm::tr(QStringLiteral("No entities recorded")), Fonts::sans(12), Theme::dim,
                                  m_loaded);
     column->addWidget(m_noEntities);
@@ -109,10 +108,17 @@ void RedactionTable::refresh() {
         const QList<DetectionDetail> entries = dedupedByToken(record.details);
         m_caption->setText(captionText(record));
         m_prompt->setRecord(record);
-        m_entities->setEntries(entries);
         const bool prompt = m_view == DetailView::prompt;
+        if (!prompt && !entries.isEmpty() && !m_entities) {
+            // Made the first time the entities are shown: most details are only ever read as text.
+            m_entities = new EntitiesGrid(m_loaded);
+            m_column->insertWidget(m_column->indexOf(m_noEntities), m_entities);
+        }
+        if (m_entities) {
+            m_entities->setEntries(entries);
+            m_entities->setVisible(!prompt && !entries.isEmpty());
+        }
         m_prompt->setVisible(prompt && !m_prompt->isEmpty());
-        m_entities->setVisible(!prompt && !entries.isEmpty());
         m_noEntities->setVisible(!prompt && entries.isEmpty());
         m_message->hide();
         m_loaded->show();

@@ -6,6 +6,8 @@
 
 #include <QSet>
 
+class QVBoxLayout;
+
 namespace fernholm {
 
 class EntitiesGrid;
@@ -45,6 +47,7 @@ public:
     TextLabel* caption() const { return m_caption; }
     SegmentedControl* picker() const { return m_picker; }
     PromptView* promptView() const { return m_prompt; }
+    // The entities table: null until the entities view is first shown with entries.
     EntitiesGrid* entitiesGrid() const { return m_entities; }
     // "No entities recorded" in the entities view of a record without details.
     TextLabel* noEntities() const { return m_noEntities; }
@@ -63,7 +66,8 @@ private:
     TextLabel* m_caption;
     SegmentedControl* m_picker;
     PromptView* m_prompt;
-    EntitiesGrid* m_entities;
+    QVBoxLayout* m_column;
+    EntitiesGrid* m_entities = nullptr;
     TextLabel* m_noEntities;
 };
 

@@ -1,6 +1,7 @@
 #include "FernholmApp/components/controls/PlainTextEditor.h"
 
 #include "FernholmApp/components/controls/ScrollBar.h"
+#include "FernholmApp/theme/TextPainting.h"
 #include "FernholmApp/theme/Theme.h"
 #include "FernholmApp/theme/ThemePalette.h"
 
@@ -30,12 +31,35 @@ PlainTextEditor::PlainTextEditor(const QFont& font, const QString& placeholder, 
     setPlaceholderText(placeholder);
     syncPalette();
 
+    // A change that makes a long run without white space wraps the text anywhere before the
+    // changed lines are laid out (the document signals the change first); a change that leaves
+    // none goes back to word boundaries after.
+    connect(document(), &QTextDocument::contentsChange, this, [this](int position, int, int added) {
+        if (wordWrapMode() == QTextOption::WrapAnywhere) {
+            return;
+        }
+        const QTextBlock first = document()->findBlock(position);
+        const QTextBlock last = document()->findBlock(position + added);
+        for (QTextBlock block = first; block.isValid(); block = block.next()) {
+            if (Text::wrapModeFor(block.text()) == QTextOption::WrapAnywhere) {
+                setWordWrapMode(QTextOption::WrapAnywhere);
+                return;
+            }
+            if (block == last) {
+                break;
+            }
+        }
+    });
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (m_fitsContent) {
             updateGeometry();
         }
+        const QString text = toPlainText();
+        if (wordWrapMode() == QTextOption::WrapAnywhere && Text::wrapModeFor(text) != QTextOption::WrapAnywhere) {
+            setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        }
         if (!m_settingText) {
-            Q_EMIT textEdited(toPlainText());
+            Q_EMIT textEdited(text);
         }
     });
 }

@@ -25,6 +25,8 @@ namespace fernholm {
 // The text starts 5 px in from the left and right edges and at the top edge. textEdited() is
 // emitted for every change the user makes (typing, paste, cut, undo), never for setText(), which
 // also leaves an equal text (and so the cursor and the undo history) alone. Tab moves the focus on.
+// Lines wrap at word boundaries, or anywhere while the text holds a very long run without white
+// space (Text::wrapModeFor), so that typing into a pasted blob stays quick.
 //
 // Height: by default the preferred height is a few lines, or the minimum height when that is more,
 // and the editor scrolls its text.

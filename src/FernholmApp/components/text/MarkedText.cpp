@@ -1,31 +1,39 @@
 #include "FernholmApp/components/text/MarkedText.h"
 
+#include "FernholmApp/components/text/TextPreview.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextFrame>
 #include <QTextLayout>
+#include <QWheelEvent>
 
 #include <cmath>
-#include <memory>
 
 namespace fernholm {
 
 namespace {
 
-std::unique_ptr<QTextDocument> laidOutAt(const QTextDocument* document, qreal width) {
-    std::unique_ptr<QTextDocument> copy(document->clone());
-    copy->setDefaultFont(document->defaultFont());
-    copy->setDefaultTextOption(document->defaultTextOption());
-    copy->setDocumentMargin(document->documentMargin());
-    copy->rootFrame()->setFrameFormat(document->rootFrame()->frameFormat());
-    copy->setTextWidth(width);
-    copy->documentLayout(); // lays it out
-    return copy;
+QString joined(const QList<AnonymizedSegment>& segments) {
+    qsizetype size = 0;
+    for (const AnonymizedSegment& segment : segments) {
+        size += segment.text.size();
+    }
+    QString out;
+    out.reserve(size);
+    for (const AnonymizedSegment& segment : segments) {
+        out += segment.text;
+    }
+    return out;
 }
+
+// The width a view not yet laid out is assumed to get (a panel's in a detail); measured at more,
+// it takes in more of the text.
+constexpr int assumedWidth = 360;
 
 } // namespace
 
@@ -44,15 +52,40 @@ void MarkedText::setSegments(const QList<AnonymizedSegment>& segments) {
         return;
     }
     m_segments = segments;
-    QString joined;
-    for (const AnonymizedSegment& segment : segments) {
-        joined += segment.text;
+    m_joined = joined(segments);
+    m_shownLength = -1;
+    showFirst(m_maxLines ? TextPreview::length(m_joined, *m_maxLines, width() > 1 ? width() : assumedWidth)
+                         : m_joined.size());
+    updateGeometry();
+}
+
+void MarkedText::showFirst(qsizetype length) {
+    length = std::clamp<qsizetype>(length, 0, m_joined.size());
+    if (length == m_shownLength) {
+        return;
     }
-    setText(joined);
+    m_shown = length == m_joined.size() ? m_segments : TextPreview::cut(m_segments, length);
+    qsizetype shownLength = 0;
+    for (const AnonymizedSegment& segment : std::as_const(m_shown)) {
+        shownLength += segment.text.size();
+    }
+    m_shownLength = shownLength;
+    SelectableText::setText(joined(m_shown), m_joined);
     m_heights.clear();
+    m_lines.clear();
     m_markScheme.reset();
     applyMarks(Appearance::schemeOf(this));
-    updateGeometry();
+}
+
+void MarkedText::coverWidth(int width) {
+    if (!m_maxLines) {
+        return;
+    }
+    showFirst(std::max(m_shownLength, TextPreview::length(m_joined, *m_maxLines, width)));
+    // Glyphs narrower than the estimate (marks, zero-width characters) leave too few lines.
+    while (m_shownLength < m_joined.size() && linesAt(width) <= *m_maxLines) {
+        showFirst(TextPreview::grown(m_shownLength, m_joined.size()));
+    }
 }
 
 void MarkedText::setLineSpacing(qreal spacing) {
@@ -69,6 +102,8 @@ void MarkedText::setMaxLines(std::optional<int> lines) {
     }
     m_maxLines = lines;
     m_heights.clear();
+    // Capped again, the view lets go of the rest of a long text.
+    showFirst(lines ? TextPreview::length(m_joined, *lines, width() > 1 ? width() : assumedWidth) : m_joined.size());
     updateGeometry();
 }
 
@@ -88,64 +123,62 @@ QList<std::pair<int, int>> MarkedText::markedRanges() const {
 void MarkedText::applyMarks(ColorScheme scheme) {
     m_markScheme = scheme;
     QTextCursor all(document());
+    all.beginEditBlock();
     all.select(QTextCursor::Document);
     QTextCharFormat clear;
     clear.setBackground(Qt::NoBrush);
     all.mergeCharFormat(clear);
-    // Positions in the document are those of the joined text, except that "\r\n" became one
-    // paragraph break; count it as one character there.
-    QString joined;
-    for (const AnonymizedSegment& segment : std::as_const(m_segments)) {
-        joined += segment.text;
-    }
-    auto documentPosition = [&joined](int offset) {
-        return offset - int(QStringView(joined).left(offset).count(QLatin1String("\r\n")));
-    };
+    // Positions in the document are those of the shown text, except that "\r\n" became one
+    // paragraph break: walk the text once, counting the pairs passed.
     QTextCharFormat mark;
     mark.setBackground(Theme::mark.resolve(scheme));
-    for (const auto& [start, length] : markedRanges()) {
-        QTextCursor cursor(document());
-        cursor.setPosition(documentPosition(start));
-        cursor.setPosition(documentPosition(start + length), QTextCursor::KeepAnchor);
-        cursor.mergeCharFormat(mark);
+    QTextCursor cursor(document());
+    qsizetype offset = 0;
+    qsizetype scanned = 0;
+    qsizetype pairs = 0;
+    const auto documentPosition = [&](qsizetype at) {
+        for (; scanned + 1 < at; ++scanned) {
+            if (m_joined.at(scanned) == u'\r' && m_joined.at(scanned + 1) == u'\n') {
+                ++pairs;
+            }
+        }
+        return int(at - pairs);
+    };
+    for (const AnonymizedSegment& segment : std::as_const(m_shown)) {
+        const qsizetype length = segment.text.size();
+        if (segment.kind != AnonymizedSegment::Kind::plain && length > 0) {
+            cursor.setPosition(documentPosition(offset));
+            cursor.setPosition(documentPosition(offset + length), QTextCursor::KeepAnchor);
+            cursor.mergeCharFormat(mark);
+        }
+        offset += length;
     }
+    all.endEditBlock();
 }
 
-int MarkedText::lineCount(int width) const {
-    const auto doc = laidOutAt(document(), width < 0 ? -1 : std::max(width, 1));
+int MarkedText::linesAt(int width) const {
+    const int w = width < 0 ? -1 : std::max(width, 1);
+    if (const auto known = m_lines.constFind(w); known != m_lines.constEnd()) {
+        return *known;
+    }
+    const QTextDocument* doc = laidOutAt(w);
     int lines = 0;
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
         lines += block.layout() ? block.layout()->lineCount() : 0;
     }
+    m_lines.insert(w, lines);
     return lines;
 }
 
-int MarkedText::cappedHeight(int width, int fullHeight) const {
-    if (!m_maxLines) {
-        return fullHeight;
-    }
-    const auto doc = laidOutAt(document(), width < 0 ? -1 : std::max(width, 1));
-    int seen = 0;
-    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
-        const QTextLayout* layout = block.layout();
-        if (!layout) {
-            continue;
-        }
-        const QRectF blockRect = doc->documentLayout()->blockBoundingRect(block);
-        for (int i = 0; i < layout->lineCount(); ++i) {
-            if (++seen == *m_maxLines) {
-                const QTextLine line = layout->lineAt(i);
-                const int bottom = int(std::ceil(blockRect.top() + line.y() + line.height() - 1e-6));
-                return std::min(fullHeight, bottom);
-            }
-        }
-    }
-    return fullHeight;
+int MarkedText::lineCount(int width) const {
+    // Measuring may have to put more of a capped text in the view; what is shown stays the same.
+    const_cast<MarkedText*>(this)->coverWidth(width < 0 ? -1 : std::max(width, 1));
+    return linesAt(width);
 }
 
 QSize MarkedText::sizeHint() const {
     const QSize natural = SelectableText::sizeHint();
-    return QSize(natural.width(), cappedHeight(-1, natural.height()));
+    return QSize(natural.width(), heightForWidth(std::max(natural.width(), 1)));
 }
 
 int MarkedText::heightForWidth(int width) const {
@@ -153,17 +186,56 @@ int MarkedText::heightForWidth(int width) const {
     if (const auto known = m_heights.constFind(width); known != m_heights.constEnd()) {
         return *known;
     }
+    const_cast<MarkedText*>(this)->coverWidth(width);
+    const QTextDocument* doc = laidOutAt(width);
+    int height = int(std::ceil(doc->size().height() - 1e-6));
+    if (m_maxLines) {
+        // Down to the bottom of the last line shown.
+        int seen = 0;
+        for (QTextBlock block = doc->begin(); block.isValid() && seen < *m_maxLines; block = block.next()) {
+            const QTextLayout* layout = block.layout();
+            if (!layout) {
+                continue;
+            }
+            if (seen + layout->lineCount() < *m_maxLines) {
+                seen += layout->lineCount();
+                continue;
+            }
+            const QTextLine line = layout->lineAt(*m_maxLines - seen - 1);
+            const QRectF blockRect = doc->documentLayout()->blockBoundingRect(block);
+            height = std::min(height, int(std::ceil(blockRect.top() + line.y() + line.height() - 1e-6)));
+            break;
+        }
+    }
     if (m_heights.size() > 32) {
         m_heights.clear();
     }
-    const int height = cappedHeight(width, SelectableText::heightForWidth(width));
     m_heights.insert(width, height);
     return height;
+}
+
+QMimeData* MarkedText::createMimeDataFromSelection() const {
+    QMimeData* data = SelectableText::createMimeDataFromSelection();
+    const QTextCursor cursor = textCursor();
+    if (m_shownLength < m_joined.size() && cursor.selectionEnd() >= document()->characterCount() - 1) {
+        // The selection runs to the end of what is in the view: it takes the rest of the text.
+        data->setText(data->text() + m_joined.mid(m_shownLength));
+    }
+    return data;
+}
+
+void MarkedText::wheelEvent(QWheelEvent* event) {
+    if (m_maxLines) {
+        event->ignore(); // a capped text does not scroll: the page around it does
+        return;
+    }
+    SelectableText::wheelEvent(event);
 }
 
 void MarkedText::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) {
         m_heights.clear();
+        m_lines.clear();
     }
     SelectableText::changeEvent(event);
 }

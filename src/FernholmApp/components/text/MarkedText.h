@@ -18,6 +18,10 @@ namespace fernholm {
 //     written->setLineSpacing(4);
 //     written->setSegments(Workbench::highlighting(text, values));
 //     written->setMaxLines(12);
+//
+// With a line cap only the first part of a long text is put in the view and laid out: enough for
+// its first lines and one more at the widths the view is measured at (TextPreview). Selecting all
+// that is shown and copying it copies the whole text.
 class MarkedText : public SelectableText {
     Q_OBJECT
 public:
@@ -25,6 +29,8 @@ public:
 
     const QList<AnonymizedSegment>& segments() const { return m_segments; }
     void setSegments(const QList<AnonymizedSegment>& segments);
+    // The whole text: the segments joined.
+    const QString& text() const { return m_joined; }
 
     // Extra space between lines (as SelectableText's; measured heights are forgotten).
     void setLineSpacing(qreal spacing);
@@ -34,8 +40,11 @@ public:
 
     // The marked runs as (start, length) in the joined text.
     QList<std::pair<int, int>> markedRanges() const;
-    // How many lines the whole text takes at `width`.
+    // How many lines the text takes at `width`; with a line cap, only the text's first lines are
+    // laid out, so a text longer than the cap counts at least one line more than the cap.
     int lineCount(int width) const;
+    // How much of the text (UTF-16 units of text()) is in the view now.
+    qsizetype shownLength() const { return m_shownLength; }
 
     QSize sizeHint() const override;
     int heightForWidth(int width) const override;
@@ -43,17 +52,26 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    QMimeData* createMimeDataFromSelection() const override;
 
 private:
+    // Puts the first `length` units of the text in the view (all of it without a line cap).
+    void showFirst(qsizetype length);
+    // With a line cap: makes sure enough of the text is in the view to tell at `width` whether it
+    // goes past the cap.
+    void coverWidth(int width);
+    int linesAt(int width) const;
     void applyMarks(ColorScheme scheme);
-    int cappedHeight(int width, int fullHeight) const;
 
     QList<AnonymizedSegment> m_segments;
+    QString m_joined;
+    QList<AnonymizedSegment> m_shown; // the segments in the view
+    qsizetype m_shownLength = 0;
     std::optional<int> m_maxLines;
     std::optional<ColorScheme> m_markScheme;
-    // Width -> height: measuring lays out a copy of the whole text, which a long prompt makes
-    // slow, and layouts ask for the same widths again and again.
-    mutable QHash<int, int> m_heights;
+    mutable QHash<int, int> m_heights; // width -> height, for what is in the view
+    mutable QHash<int, int> m_lines;   // width -> lines, for what is in the view
 };
 
 } // namespace fernholm

@@ -4,6 +4,8 @@
 #include "FernholmApp/theme/TextPainting.h"
 #include "FernholmKit/text/L10n.h"
 
+#include <QAbstractTextDocumentLayout>
+
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -26,17 +28,6 @@ int ceilToInt(qreal value) {
     return int(std::ceil(value - 1e-6));
 }
 
-// The document laid out at `width` (-1: each paragraph on one line), apart from the shown one.
-std::unique_ptr<QTextDocument> laidOut(const QTextDocument* document, qreal width) {
-    std::unique_ptr<QTextDocument> copy(document->clone());
-    copy->setDefaultFont(document->defaultFont());
-    copy->setDefaultTextOption(document->defaultTextOption());
-    copy->setDocumentMargin(document->documentMargin());
-    copy->rootFrame()->setFrameFormat(document->rootFrame()->frameFormat());
-    copy->setTextWidth(width);
-    return copy;
-}
-
 } // namespace
 
 SelectableText::SelectableText(const QString& text, const QFont& font, const ThemeColor& color, QWidget* parent)
@@ -51,12 +42,12 @@ SelectableText::SelectableText(const QString& text, const QFont& font, const The
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setLineWrapMode(QTextEdit::WidgetWidth);
-    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
     document()->setDocumentMargin(0);
     setFont(font);
     document()->setDefaultFont(font);
+    setWordWrapMode(Text::wrapModeFor(text));
     setPlainText(text);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -64,9 +55,15 @@ SelectableText::SelectableText(const QString& text, const QFont& font, const The
 }
 
 void SelectableText::setText(const QString& text) {
+    setText(text, text);
+}
+
+void SelectableText::setText(const QString& text, QStringView whole) {
     if (m_maxLines > 0) {
         if (text != m_full) {
             m_full = text;
+            setWordWrapMode(Text::wrapModeFor(whole));
+            forgetMeasures();
             showCut();
         }
         return;
@@ -74,10 +71,14 @@ void SelectableText::setText(const QString& text) {
     if (text == toPlainText()) {
         return;
     }
+    setWordWrapMode(Text::wrapModeFor(whole));
     setPlainText(text);
     applyLineSpacing();
+    forgetMeasures();
     updateGeometry();
 }
+
+SelectableText::~SelectableText() = default;
 
 void SelectableText::setMaxLines(int lines) {
     lines = std::max(0, lines);
@@ -91,9 +92,11 @@ void SelectableText::setMaxLines(int lines) {
     if (lines == 0) {
         setPlainText(m_full);
         applyLineSpacing();
+        forgetMeasures();
         updateGeometry();
         return;
     }
+    forgetMeasures();
     showCut();
 }
 
@@ -110,6 +113,9 @@ void SelectableText::showCut() {
     if (shown != toPlainText()) {
         setPlainText(shown);
         applyLineSpacing();
+        // The heights of the cut text at other widths stay: each measures its own cut.
+        m_measure.reset();
+        m_natural.reset();
     }
     updateGeometry();
 }
@@ -139,6 +145,7 @@ void SelectableText::setLineSpacing(qreal spacing) {
     }
     m_lineSpacing = spacing;
     applyLineSpacing();
+    forgetMeasures();
     updateGeometry();
 }
 
@@ -171,9 +178,40 @@ QString SelectableText::selectedText() const {
     return text;
 }
 
+const QTextDocument* SelectableText::laidOutAt(int width) const {
+    if (width >= 0 && document()->pageSize().width() == qreal(width)) {
+        document()->documentLayout()->documentSize(); // completes the layout
+        return document();
+    }
+    if (!m_measure) {
+        m_measure.reset(document()->clone());
+        m_measure->setUndoRedoEnabled(false);
+        m_measure->setDefaultFont(document()->defaultFont());
+        m_measure->setDefaultTextOption(document()->defaultTextOption());
+        m_measure->setDocumentMargin(document()->documentMargin());
+        m_measure->rootFrame()->setFrameFormat(document()->rootFrame()->frameFormat());
+        m_measureWidth = width - 1;
+    }
+    if (m_measureWidth != width) {
+        m_measure->setTextWidth(width);
+        m_measureWidth = width;
+    }
+    m_measure->documentLayout()->documentSize();
+    return m_measure.get();
+}
+
+void SelectableText::forgetMeasures() {
+    m_measure.reset();
+    m_heights.clear();
+    m_natural.reset();
+}
+
 QSize SelectableText::sizeHint() const {
-    const auto natural = laidOut(document(), -1);
-    return QSize(ceilToInt(natural->idealWidth()), ceilToInt(natural->size().height()));
+    if (!m_natural) {
+        const QTextDocument* natural = laidOutAt(-1);
+        m_natural = QSize(ceilToInt(natural->idealWidth()), ceilToInt(natural->size().height()));
+    }
+    return *m_natural;
 }
 
 QSize SelectableText::minimumSizeHint() const {
@@ -182,22 +220,37 @@ QSize SelectableText::minimumSizeHint() const {
 
 int SelectableText::heightForWidth(int width) const {
     width = std::clamp(width, 1, maximumWidth());
-    const auto doc = laidOut(document(), width);
-    if (m_maxLines > 0) {
-        const QString shown = cutAt(width);
-        if (shown != doc->toPlainText()) {
-            // The cut differs at this width: measure what would be shown there.
-            doc->setPlainText(shown);
-            if (m_lineSpacing > 0) {
-                QTextCursor cursor(doc.get());
-                cursor.select(QTextCursor::Document);
-                QTextBlockFormat format;
-                format.setLineHeight(m_lineSpacing, QTextBlockFormat::LineDistanceHeight);
-                cursor.mergeBlockFormat(format);
-            }
-        }
+    if (const auto known = m_heights.constFind(width); known != m_heights.constEnd()) {
+        return *known;
     }
-    return ceilToInt(doc->size().height());
+    int height = 0;
+    const QString shown = m_maxLines > 0 ? cutAt(width) : QString();
+    if (m_maxLines > 0 && shown != toPlainText()) {
+        // The cut differs at this width: measure what would be shown there.
+        QTextDocument cut;
+        cut.setUndoRedoEnabled(false);
+        cut.setDefaultFont(document()->defaultFont());
+        cut.setDefaultTextOption(document()->defaultTextOption());
+        cut.setDocumentMargin(document()->documentMargin());
+        cut.rootFrame()->setFrameFormat(document()->rootFrame()->frameFormat());
+        cut.setPlainText(shown);
+        if (m_lineSpacing > 0) {
+            QTextCursor cursor(&cut);
+            cursor.select(QTextCursor::Document);
+            QTextBlockFormat format;
+            format.setLineHeight(m_lineSpacing, QTextBlockFormat::LineDistanceHeight);
+            cursor.mergeBlockFormat(format);
+        }
+        cut.setTextWidth(width);
+        height = ceilToInt(cut.size().height());
+    } else {
+        height = ceilToInt(laidOutAt(width)->size().height());
+    }
+    if (m_heights.size() > 32) {
+        m_heights.clear();
+    }
+    m_heights.insert(width, height);
+    return height;
 }
 
 void SelectableText::paintEvent(QPaintEvent* event) {
@@ -237,6 +290,7 @@ void SelectableText::changeEvent(QEvent* event) {
     QTextEdit::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         document()->setDefaultFont(font());
+        forgetMeasures();
         updateGeometry();
     }
 }

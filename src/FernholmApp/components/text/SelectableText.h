@@ -2,8 +2,10 @@
 
 #include "FernholmApp/theme/Theme.h"
 
+#include <QHash>
 #include <QTextEdit>
 
+#include <memory>
 #include <optional>
 
 namespace fernholm {
@@ -19,6 +21,7 @@ class SelectableText : public QTextEdit {
     Q_OBJECT
 public:
     SelectableText(const QString& text, const QFont& font, const ThemeColor& color, QWidget* parent = nullptr);
+    ~SelectableText() override;
 
     // The whole text, also while fewer lines are shown.
     QString text() const { return m_maxLines > 0 ? m_full : toPlainText(); }
@@ -52,6 +55,17 @@ public:
     int heightForWidth(int width) const override;
 
 protected:
+    // setText, wrapped into lines as `whole` needs (Text::wrapModeFor), of which `text` is the
+    // first part.
+    void setText(const QString& text, QStringView whole);
+
+    // The shown text laid out at `width` (-1: each paragraph on one line): the shown document
+    // itself when it is laid out at that width already, else a copy of it kept for measuring,
+    // made once per text and laid out again only for another width.
+    const QTextDocument* laidOutAt(int width) const;
+    // The shown text changed its content or its formats: what was measured goes.
+    void forgetMeasures();
+
     void paintEvent(QPaintEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -65,6 +79,10 @@ private:
     void showCut();
 
     ThemeColor m_color;
+    mutable std::unique_ptr<QTextDocument> m_measure;
+    mutable int m_measureWidth = 0;
+    mutable QHash<int, int> m_heights; // width -> height
+    mutable std::optional<QSize> m_natural;
     qreal m_lineSpacing = 0;
     int m_maxLines = 0;
     QString m_full;

@@ -84,10 +84,28 @@ ThemeColor SourcePill::color() const {
     return colorFor(m_source);
 }
 
-QSize SourcePill::sizeHint() const {
+QSizeF SourcePill::naturalSize(const QString& detectedBy) {
     const QFontMetricsF metrics(pillFont());
-    return QSize(int(std::ceil(metrics.horizontalAdvance(label()) + 2 * padH)),
-                 int(std::ceil(metrics.height() + 2 * padV)));
+    return QSizeF(metrics.horizontalAdvance(labelFor(detectedBy)) + 2 * padH, metrics.height() + 2 * padV);
+}
+
+void SourcePill::paint(QPainter& painter, const QRectF& box, const QString& detectedBy, ColorScheme scheme) {
+    const ThemeColor color = colorFor(detectedBy);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    Paint::fill(painter, Paint::capsule(box), color.opacity(0.1).resolve(scheme));
+    painter.setFont(pillFont());
+    painter.setPen(color.resolve(scheme));
+    const QRectF text = box.adjusted(padH, padV, -padH, -padV);
+    const QString shown =
+        QFontMetricsF(pillFont()).elidedText(labelFor(detectedBy), Qt::ElideRight, text.width() + 0.5);
+    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    painter.restore();
+}
+
+QSize SourcePill::sizeHint() const {
+    const QSizeF natural = naturalSize(m_source);
+    return QSize(int(std::ceil(natural.width())), int(std::ceil(natural.height())));
 }
 
 QSize SourcePill::minimumSizeHint() const {
@@ -96,15 +114,7 @@ QSize SourcePill::minimumSizeHint() const {
 
 void SourcePill::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QColor ink = color().on(this);
-    const QRectF box(0, 0, width(), sizeHint().height());
-    Paint::fill(painter, Paint::capsule(box), color().opacity(0.1).on(this));
-    painter.setFont(pillFont());
-    painter.setPen(ink);
-    const QRectF text = box.adjusted(padH, padV, -padH, -padV);
-    const QString shown = QFontMetricsF(pillFont()).elidedText(label(), Qt::ElideRight, text.width() + 0.5);
-    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    paint(painter, QRectF(0, 0, width(), sizeHint().height()), m_source, Appearance::schemeOf(this));
 }
 
 void SourcePill::changeEvent(QEvent* event) {

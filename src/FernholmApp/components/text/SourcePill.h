@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+class QPainter;
+
 namespace fernholm {
 
 // Which part of the gateway found a value: a small capsule with the source's name, in ink for
@@ -24,6 +26,11 @@ public:
     // The label and colour of a source word (compared exactly: "Model" is not "model").
     static QString labelFor(const QString& detectedBy);
     static ThemeColor colorFor(const QString& detectedBy);
+    // The pill of a source word at its natural size, and painted into `box` (its height that
+    // size's, its label cut with "…" when the box is narrower) for `scheme`: for views that paint
+    // many of them.
+    static QSizeF naturalSize(const QString& detectedBy);
+    static void paint(QPainter& painter, const QRectF& box, const QString& detectedBy, ColorScheme scheme);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -121,9 +121,12 @@ bool TextLabel::isTruncated() const {
 }
 
 QSize TextLabel::sizeHint() const {
-    const QSizeF natural = Text::size(m_text, font(), QWIDGETSIZE_MAX, m_options);
-    const qreal height = m_text.isEmpty() ? Text::lineHeight(font()) : natural.height();
-    return QSize(ceilToInt(natural.width()), ceilToInt(height));
+    if (!m_natural) {
+        const QSizeF natural = Text::size(m_text, font(), QWIDGETSIZE_MAX, m_options);
+        const qreal height = m_text.isEmpty() ? Text::lineHeight(font()) : natural.height();
+        m_natural = QSize(ceilToInt(natural.width()), ceilToInt(height));
+    }
+    return *m_natural;
 }
 
 QSize TextLabel::minimumSizeHint() const {
@@ -144,7 +147,16 @@ int TextLabel::heightForWidth(int width) const {
     if (m_text.isEmpty()) {
         return ceilToInt(Text::lineHeight(font()));
     }
-    return ceilToInt(Text::size(m_text, font(), width, m_options).height());
+    // Layouts ask for the same few widths again and again; each answer lays the text out.
+    if (const auto known = m_heights.constFind(width); known != m_heights.constEnd()) {
+        return *known;
+    }
+    if (m_heights.size() > 16) {
+        m_heights.clear();
+    }
+    const int height = ceilToInt(Text::size(m_text, font(), width, m_options).height());
+    m_heights.insert(width, height);
+    return height;
 }
 
 void TextLabel::paintEvent(QPaintEvent*) {
@@ -168,6 +180,8 @@ void TextLabel::changeEvent(QEvent* event) {
 }
 
 void TextLabel::changed() {
+    m_natural.reset();
+    m_heights.clear();
     updateGeometry();
     update();
 }

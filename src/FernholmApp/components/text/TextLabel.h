@@ -3,7 +3,10 @@
 #include "FernholmApp/theme/TextPainting.h"
 #include "FernholmApp/theme/Theme.h"
 
+#include <QHash>
 #include <QWidget>
+
+#include <optional>
 
 namespace fernholm {
 
@@ -65,6 +68,9 @@ private:
     Text::Options m_options;
     qreal m_minimumScale = 1.0;
     bool m_heading = false;
+    // What was measured for the text, font and options as they are.
+    mutable std::optional<QSize> m_natural;
+    mutable QHash<int, int> m_heights; // width -> height
 };
 
 } // namespace fernholm

@@ -23,6 +23,7 @@
 #include "FernholmApp/theme/Theme.h"
 #include "FernholmKit/text/L10n.h"
 
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPointer>
@@ -30,6 +31,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -89,10 +91,20 @@ TestScreen::TestScreen(WorkbenchSession& workbench, std::shared_ptr<Clipboard> c
     connect(m_promptEditor, &PlainTextEditor::textEdited, &m_workbench, &WorkbenchSession::setPromptText);
     connect(m_replyEditor, &PlainTextEditor::textEdited, &m_workbench, &WorkbenchSession::setReplyText);
 
-    for (const auto signal : {&WorkbenchSession::promptTextChanged, &WorkbenchSession::promptChoicesChanged,
-                              &WorkbenchSession::scanResultChanged, &WorkbenchSession::scanErrorChanged,
-                              &WorkbenchSession::scanningChanged}) {
-        connect(&m_workbench, signal, this, &TestScreen::showPrompt);
+    // A keystroke changes the prompt, not its result: the result's runs and chips are made again
+    // only for a new result or new choices.
+    connect(&m_workbench, &WorkbenchSession::promptTextChanged, this, [this] {
+        showPromptText();
+        showPromptState();
+    });
+    for (const auto signal : {&WorkbenchSession::scanResultChanged, &WorkbenchSession::promptChoicesChanged}) {
+        connect(&m_workbench, signal, this, [this] {
+            showResult();
+            showPromptState();
+        });
+    }
+    for (const auto signal : {&WorkbenchSession::scanErrorChanged, &WorkbenchSession::scanningChanged}) {
+        connect(&m_workbench, signal, this, &TestScreen::showPromptState);
     }
     for (const auto signal : {&WorkbenchSession::replyTextChanged, &WorkbenchSession::replyResultChanged,
                               &WorkbenchSession::replyErrorChanged}) {
@@ -316,11 +328,19 @@ Surface* TestScreen::buildReplyCard() {
 // --- Showing the session ---
 
 void TestScreen::showPrompt() {
+    showPromptText();
+    showResult();
+    showPromptState();
+}
+
+void TestScreen::showPromptText() {
     if (m_promptEditor->text() != m_workbench.promptText()) {
         const QSignalBlocker quiet(m_promptEditor);
         m_promptEditor->setText(m_workbench.promptText());
     }
+}
 
+void TestScreen::showResult() {
     const std::optional<ScanResult>& result = m_workbench.scanResult();
     const WorkbenchChoices& choices = m_workbench.promptChoices();
     QList<AnonymizedSegment> segments;
@@ -329,6 +349,20 @@ void TestScreen::showPrompt() {
         segments = Workbench::segments(result->afterText, result->details, choices.kept);
         items = Workbench::items(segments, choices.kept, result->typeNames.value_or(QMap<QString, QString>()));
     }
+    m_foundValues = std::count_if(items.begin(), items.end(), [](const WorkbenchItem& item) { return item.token; });
+
+    // The text view keeps its segments while hidden: a blank prompt removes the result, and with
+    // it whatever was selected.
+    m_resultText->setSegments(segments);
+    if (!result) {
+        m_promptSelection.reset();
+    }
+    showChips(items);
+}
+
+void TestScreen::showPromptState() {
+    const std::optional<ScanResult>& result = m_workbench.scanResult();
+    const WorkbenchChoices& choices = m_workbench.promptChoices();
 
     // Header: a check under way, else how long the shown one took.
     const std::optional<QString> latency = result ? latencyText(result->latencyMs) : std::nullopt;
@@ -337,20 +371,15 @@ void TestScreen::showPrompt() {
     m_latency->setVisible(!m_workbench.scanning() && latency.has_value());
 
     // Prompt card.
-    const auto found = std::count_if(items.begin(), items.end(), [](const WorkbenchItem& item) { return item.token; });
-    m_foundCount->setText(L10n::plural(found, QStringLiteral("{n} value found"), QStringLiteral("{n} values found")));
+    m_foundCount->setText(
+        L10n::plural(m_foundValues, QStringLiteral("{n} value found"), QStringLiteral("{n} values found")));
     m_foundCount->setVisible(result.has_value());
     m_scanError->setText(m_workbench.scanError().value_or(QString()));
     m_scanErrorRow->setVisible(m_workbench.scanError().has_value());
 
-    // Result card. The text view keeps its segments while hidden: a blank prompt removes the
-    // result, and with it whatever was selected.
-    m_resultText->setSegments(segments);
+    // Result card.
     m_resultArea->setVisible(result.has_value());
     m_emptyArea->setVisible(!result);
-    if (!result) {
-        m_promptSelection.reset();
-    }
     // The reset pill keeps its place while the anonymized text is empty, but shows nothing there
     // and takes no click (a hidden widget gets no mouse events).
     const bool offerReset = result && !choices.isEmpty();
@@ -361,7 +390,6 @@ void TestScreen::showPrompt() {
 
     showCopyControls();
     showSelection();
-    showChips(items);
 }
 
 void TestScreen::showReply() {
@@ -409,18 +437,45 @@ void TestScreen::showSelection() {
 }
 
 void TestScreen::showChips(const QList<WorkbenchItem>& items) {
-    const WorkbenchChoices& choices = m_workbench.promptChoices();
-    QHash<QString, WorkbenchChip*> kept;
-    QList<WorkbenchChip*> order;
+    // One chip per item and id, in order; the chips of items that went go later (their click
+    // may be the one being handled).
+    QHash<QString, WorkbenchChip*> previous = m_chips;
+    m_chips.clear();
+    m_chipItems.clear();
     for (const WorkbenchItem& item : items) {
         const QString id = item.id();
-        if (kept.contains(id)) {
+        if (m_chips.contains(id)) {
             continue;
         }
-        WorkbenchChip* chip = m_chips.take(id);
+        m_chips.insert(id, previous.take(id));
+        m_chipItems.append(item);
+    }
+    // (placeChips() takes them out of the row's layout, which lays the row out again anyway.)
+    for (WorkbenchChip* gone : std::as_const(previous)) {
+        if (gone) {
+            gone->hide();
+            gone->deleteLater();
+        }
+    }
+    m_chipsPlaced = 0;
+    placeChips();
+}
+
+void TestScreen::placeChips() {
+    const WorkbenchChoices& choices = m_workbench.promptChoices();
+    // Making a chip widget takes a tenth of a millisecond: a result of thousands of values gets
+    // its chips over as many turns of the event loop as it needs, a few dozen each, in order, so
+    // that no frame waits for all of them.
+    constexpr int newChipsPerTurn = 48;
+    int made = 0;
+    QList<WorkbenchChip*> order = m_chipOrder.mid(0, m_chipsPlaced);
+    qsizetype placed = m_chipsPlaced;
+    for (; placed < m_chipItems.size(); ++placed) {
+        const WorkbenchItem& item = m_chipItems.at(placed);
+        WorkbenchChip*& chip = m_chips[item.id()];
         if (chip) {
             chip->setItem(item, choices.isHiddenByUser(item.value));
-        } else {
+        } else if (made < newChipsPerTurn) {
             chip = new WorkbenchChip(item, choices.isHiddenByUser(item.value), m_chipsRow);
             connect(chip, &QAbstractButton::clicked, this, [this, chip] {
                 const WorkbenchItem& clicked = chip->item();
@@ -430,29 +485,54 @@ void TestScreen::showChips(const QList<WorkbenchItem>& items) {
                     m_workbench.hideInPrompt(clicked.value);
                 }
             });
+            ++made;
+        } else {
+            break;
         }
-        kept.insert(id, chip);
         order.append(chip);
     }
-    // Chips whose item went: their click may be the one being handled, so they go later.
-    for (WorkbenchChip* gone : std::as_const(m_chips)) {
-        gone->hide();
-        m_chipFlow->removeWidget(gone);
-        gone->deleteLater();
-    }
-    m_chips = kept;
+    m_chipsPlaced = placed;
 
     if (order != m_chipOrder) {
-        while (QLayoutItem* item = m_chipFlow->takeAt(0)) {
-            delete item;
+        // A chip shown in a shown row lays the whole row out at once: the row is shown again
+        // once, after all of them, unless it holds the focus (hiding it would move the focus).
+        if (m_chipsRow->isVisible() && !m_chipsRow->isAncestorOf(QApplication::focusWidget())) {
+            m_chipsRow->hide();
         }
-        for (WorkbenchChip* chip : order) {
-            m_chipFlow->addWidget(chip);
-            chip->show();
+        // The chips of the turn before stay in the layout when the new ones only follow them.
+        const bool follows =
+            order.size() > m_chipOrder.size() && std::equal(m_chipOrder.cbegin(), m_chipOrder.cend(), order.cbegin());
+        qsizetype from = m_chipOrder.size();
+        if (!follows) {
+            while (QLayoutItem* item = m_chipFlow->takeAt(0)) {
+                delete item;
+            }
+            from = 0;
+        }
+        for (qsizetype i = from; i < order.size(); ++i) {
+            m_chipFlow->addWidget(order.at(i));
+            order.at(i)->show();
+        }
+        // Kept chips of the items not placed yet wait out of sight.
+        for (qsizetype i = placed; i < m_chipItems.size(); ++i) {
+            if (WorkbenchChip* waiting = m_chips.value(m_chipItems.at(i).id())) {
+                waiting->hide();
+            }
         }
         m_chipOrder = order;
     }
-    m_chipsRow->setVisible(!order.isEmpty());
+    m_chipsRow->setVisible(!m_chipItems.isEmpty());
+
+    if (m_chipsPlaced < m_chipItems.size()) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation = ++m_chipsGeneration] {
+                if (generation == m_chipsGeneration) {
+                    placeChips();
+                }
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 // --- Actions ---

@@ -99,7 +99,8 @@ public:
     WorkbenchPill* selectionPill() const { return m_selectionPill; }
     TextLabel* hintLabel() const { return m_hint; }
     QWidget* chipsRow() const { return m_chipsRow; }
-    // The chips in their order.
+    // The chips in their order. A result of thousands of values gets its chips over a few turns
+    // of the event loop; until then this holds the first ones.
     QList<WorkbenchChip*> chips() const { return m_chipOrder; }
     Surface* replyCard() const { return m_replyCard; }
     PlainTextEditor* replyEditor() const { return m_replyEditor; }
@@ -118,10 +119,17 @@ private:
 
     // Re-read the session: the prompt, its result and the choices; the reply and its result.
     void showPrompt();
+    void showPromptText();
+    // The result's text and chips, from the result and the choices.
+    void showResult();
+    // Everything else of the prompt side: header, counts, errors, pills.
+    void showPromptState();
     void showReply();
     void showSelection();
     void showCopyControls();
     void showChips(const QList<WorkbenchItem>& items);
+    // Puts the chips of the next items in the row, making a few new ones at a time.
+    void placeChips();
 
     void activate(const AnonymizedSegment& segment);
     void hideSelection();
@@ -129,6 +137,7 @@ private:
     WorkbenchSession& m_workbench;
     std::shared_ptr<Clipboard> m_clipboard;
     std::optional<QString> m_promptSelection;
+    qsizetype m_foundValues = 0; // items of the shown result that carry a placeholder
     std::optional<QString> m_copied;
     std::chrono::milliseconds m_copyFeedback = defaultCopyFeedback;
 
@@ -156,8 +165,11 @@ private:
 
     QWidget* m_chipsRow = nullptr;
     FlowLayout* m_chipFlow = nullptr;
-    QHash<QString, WorkbenchChip*> m_chips; // by item id
-    QList<WorkbenchChip*> m_chipOrder;
+    QHash<QString, WorkbenchChip*> m_chips; // by item id; null for a chip not made yet
+    QList<WorkbenchItem> m_chipItems;       // one per chip to show, in order
+    qsizetype m_chipsPlaced = 0;            // how many of them are in the row
+    quint64 m_chipsGeneration = 0;          // the pending placing turn that may go on
+    QList<WorkbenchChip*> m_chipOrder;      // the chips in the row, in order
 
     Surface* m_replyCard = nullptr;
     QHBoxLayout* m_replyHeader = nullptr;

@@ -70,13 +70,21 @@ QString WorkbenchChip::trailingText() const {
 }
 
 QList<WorkbenchChip::Part> WorkbenchChip::parts() const {
+    // Measured once per item: layouts and paints ask again and again.
+    if (m_parts) {
+        return *m_parts;
+    }
     QList<Part> out;
     const auto add = [&out](const QString& text, const QFont& font, qreal maxWidth = -1) {
         qreal width = QFontMetricsF(font).horizontalAdvance(text);
         if (maxWidth >= 0) {
             width = std::min(width, maxWidth);
         }
-        out.append(Part{text, font, width});
+        QStaticText shaped(text);
+        shaped.setTextFormat(Qt::PlainText);
+        shaped.setPerformanceHint(QStaticText::AggressiveCaching);
+        shaped.prepare(QTransform(), font);
+        out.append(Part{text, font, width, shaped});
     };
     if (const auto shownCaption = caption()) {
         add(*shownCaption, Fonts::sans(11, 400));
@@ -88,6 +96,7 @@ QList<WorkbenchChip::Part> WorkbenchChip::parts() const {
     } else {
         add(trailingText(), Fonts::sans(11, 400));
     }
+    m_parts = out;
     return out;
 }
 
@@ -142,7 +151,8 @@ void WorkbenchChip::paintEvent(QPaintEvent*) {
             }
             p.setFont(part.font);
             p.setPen(color);
-            p.drawText(QRectF(x, 0, part.width + 1, capsule.height()), Qt::AlignLeft | Qt::AlignVCenter, part.text);
+            // The line of the part's font in the middle of the height, as centred text sits.
+            p.drawStaticText(QPointF(x, (capsule.height() - QFontMetricsF(part.font).height()) / 2), part.shaped);
             x += part.width;
         }
         if (FocusRing::visible(this)) {
@@ -152,6 +162,7 @@ void WorkbenchChip::paintEvent(QPaintEvent*) {
 }
 
 void WorkbenchChip::changed() {
+    m_parts.reset();
     setToolTip(m_item.token ? fernholm::tr("Show “{value}” to the AI", {{"value", m_item.value}})
                             : fernholm::tr("Hide it again"));
     QStringList name;

@@ -3,6 +3,7 @@
 #include "FernholmKit/presentation/Workbench.h"
 
 #include <QAbstractButton>
+#include <QStaticText>
 
 #include <optional>
 
@@ -46,6 +47,7 @@ private:
         QString text;
         QFont font;
         qreal width = 0;
+        QStaticText shaped; // laid out once, drawn at every paint
     };
     // The text parts after the symbol, in order, with their drawn widths.
     QList<Part> parts() const;
@@ -53,6 +55,7 @@ private:
 
     WorkbenchItem m_item;
     bool m_hiddenByUser = false;
+    mutable std::optional<QList<Part>> m_parts; // measured for the item as it is
 };
 
 } // namespace fernholm

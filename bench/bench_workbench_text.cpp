@@ -1,0 +1,222 @@
+// The prompt workbench (a window of 1200 x 900) with a long prompt: one keystroke in the prompt
+// while a checked result is shown, a check result arriving, and one wheel step in a long restored
+// reply. GUI-thread CPU per action, including the layout and painting of the frame it causes; the
+// counters give the size.
+#include "FernholmApp/components/activity/AnonymizedTextView.h"
+#include "FernholmApp/components/controls/PlainTextEditor.h"
+#include "FernholmApp/model/AppModel.h"
+#include "FernholmApp/model/Clipboard.h"
+#include "FernholmApp/pages/workbench/TestScreen.h"
+#include "FernholmApp/theme/BrandFonts.h"
+#include "FernholmKit/presentation/ActivityText.h"
+#include "TextFixtures.h"
+#include "app/support/WorkbenchSessionAccess.h"
+#include "support/MemoryDefaults.h"
+#include "support/MemoryKeychain.h"
+#include "support/MemoryLoginItem.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QWheelEvent>
+
+#include <chrono>
+#include <memory>
+
+using namespace fernholm;
+using namespace fernholm::bench;
+using namespace std::chrono_literals;
+
+namespace {
+
+Platform quietPlatform() {
+    Platform platform;
+    platform.defaults = std::make_shared<test::MemoryDefaults>();
+    platform.keychain = std::make_shared<test::MemoryKeychain>();
+    platform.loginItem = std::make_shared<test::MemoryLoginItem>();
+    platform.proxyRunner = [](const QStringList&) {
+        return std::optional<QString>();
+    };
+    return platform;
+}
+
+Config quietConfig() {
+    Config c;
+    c.port = 1; // never started: nothing is sent
+    // No check comes due while the benchmark types.
+    c.promptDebounce = 24h;
+    c.replyDebounce = 24h;
+    return c;
+}
+
+class NoClipboard : public Clipboard {
+public:
+    void clear() override {}
+    void setText(const QString&) override {}
+};
+
+struct Workbench {
+    Workbench() : model(quietConfig(), quietPlatform()), screen(model.workbench(), std::make_shared<NoClipboard>()) {
+        screen.resize(1200, 900);
+        screen.show();
+        finishFrame();
+    }
+    WorkbenchSession& session() { return model.workbench(); }
+
+    AppModel model;
+    TestScreen screen;
+};
+
+// The prompt as written and its check, with one value in ten kept by the user: those come back
+// unreplaced and are shown as such.
+struct Checked {
+    Checked(Shape shape, int chars) : prompt(longPrompt(shape, chars)) {
+        result = prompt.scanResult();
+        QList<DetectionDetail> replaced;
+        for (qsizetype i = 0; i < prompt.details.size(); ++i) {
+            const DetectionDetail& detail = prompt.details.at(i);
+            if (i % 10 == 0) {
+                choices.kept << detail.value;
+                result.afterText.replace(detail.token, detail.value);
+            } else {
+                replaced << detail;
+            }
+        }
+        result.details = replaced;
+    }
+    LongPrompt prompt;
+    ScanResult result;
+    WorkbenchChoices choices;
+};
+
+void BM_KeystrokeWithResult(benchmark::State& state, Shape shape) {
+    const Checked checked(shape, int(state.range(0)));
+    Workbench bench;
+    bench.session().setPromptText(checked.prompt.before);
+    test::WorkbenchSessionAccess::setPromptChoices(bench.session(), checked.choices);
+    test::WorkbenchSessionAccess::setScanResult(bench.session(), checked.result);
+    PlainTextEditor* editor = bench.screen.promptEditor();
+    editor->setFocus();
+    editor->moveCursor(QTextCursor::End);
+    finishFrame();
+    bool typed = false;
+    for (auto _ : state) {
+        // A letter, then a backspace: the prompt keeps its size.
+        QKeyEvent press(QEvent::KeyPress, typed ? Qt::Key_Backspace : Qt::Key_A, Qt::NoModifier,
+                        typed ? QString() : QStringLiteral("a"));
+        QCoreApplication::sendEvent(editor, &press);
+        QKeyEvent release(QEvent::KeyRelease, typed ? Qt::Key_Backspace : Qt::Key_A, Qt::NoModifier);
+        QCoreApplication::sendEvent(editor, &release);
+        typed = !typed;
+        finishFrame();
+    }
+    if (bench.session().promptText().size() < checked.prompt.before.size()) {
+        state.SkipWithError("the keystrokes did not reach the prompt");
+    }
+    countSize(state, checked.prompt);
+    state.counters["kept"] = double(checked.choices.kept.size());
+}
+BENCHMARK_CAPTURE(BM_KeystrokeWithResult, paragraphs, Shape::paragraphs)
+    ->Apply(textSizes)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_KeystrokeWithResult, oneline, Shape::oneLine)->Apply(textSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_KeystrokeWithResult, nospaces, Shape::noSpaces)->Apply(textSizes)->Unit(benchmark::kMillisecond);
+
+// Everything a new result set off is done: all its chips are made and its text is laid out.
+void settleResult(Workbench& bench, qsizetype chips) {
+    for (int turn = 0; turn < 100'000 && bench.screen.chips().size() < chips; ++turn) {
+        QCoreApplication::processEvents();
+    }
+    bench.screen.resultText()->document()->documentLayout()->documentSize();
+    finishFrame();
+}
+
+qsizetype chipsOf(const LongPrompt& prompt) {
+    return dedupedByToken(prompt.details).size();
+}
+
+// Two checks of the typed prompt take turns (their values differ), so that each one is new: the
+// frame that shows a result (its text, its first chips); and everything it sets off, to the last
+// chip and the end of the text's layout.
+void BM_CheckResultArrives(benchmark::State& state, Shape shape, bool settled) {
+    const LongPrompt prompts[2] = {longPrompt(shape, int(state.range(0)), 0),
+                                   longPrompt(shape, int(state.range(0)), 1)};
+    Workbench bench;
+    bench.session().setPromptText(prompts[0].before);
+    finishFrame();
+    int turn = 0;
+    for (auto _ : state) {
+        const LongPrompt& prompt = prompts[turn++ % 2];
+        test::WorkbenchSessionAccess::setScanResult(bench.session(), prompt.scanResult());
+        if (settled) {
+            settleResult(bench, chipsOf(prompt));
+        } else {
+            finishFrame();
+            state.PauseTiming();
+            settleResult(bench, chipsOf(prompt));
+            state.ResumeTiming();
+        }
+    }
+    countSize(state, prompts[0]);
+}
+BENCHMARK_CAPTURE(BM_CheckResultArrives, paragraphs, Shape::paragraphs, false)
+    ->Apply(textSizes)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CheckResultArrives, oneline, Shape::oneLine, false)
+    ->Apply(textSizes)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CheckResultArrives, nospaces, Shape::noSpaces, false)
+    ->Apply(textSizes)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CheckResultArrives, paragraphs_settled, Shape::paragraphs, true)
+    ->Apply(textSizes)
+    ->Unit(benchmark::kMillisecond);
+
+// A restored reply of one line with every value put back, scrolled by one wheel step (down, then
+// up again).
+void BM_ScrollRestoredReply(benchmark::State& state, Shape shape) {
+    const LongPrompt reply = longPrompt(shape, int(state.range(0)));
+    RestoreResult result;
+    result.text = reply.before;
+    qsizetype from = 0;
+    for (const DetectionDetail& detail : reply.details) {
+        const qsizetype at = reply.before.indexOf(detail.value, from);
+        result.restored.append(RestoredSpan{at, at + detail.value.size(), detail.token});
+        from = at + detail.value.size();
+    }
+    Workbench bench;
+    bench.session().setReplyText(reply.after);
+    test::WorkbenchSessionAccess::setReplyResult(bench.session(), result);
+    finishFrame();
+    AnonymizedTextView* view = bench.screen.restoredText();
+    QWidget* viewport = view->viewport();
+    const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+    int step = 0;
+    for (auto _ : state) {
+        const int delta = step++ % 2 ? 120 : -120;
+        QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(viewport, &wheel);
+        finishFrame();
+    }
+    countSize(state, reply);
+}
+BENCHMARK_CAPTURE(BM_ScrollRestoredReply, oneline, Shape::oneLine)->Apply(textSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ScrollRestoredReply, nospaces, Shape::noSpaces)->Apply(textSizes)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    qputenv("FERNHOLM_NO_ANIMATIONS", "1");
+    QApplication app(argc, argv);
+    BrandFonts::setResourceRoots(QStringList{QStringLiteral(FERNHOLM_RESOURCES)});
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
