@@ -612,7 +612,7 @@ private Q_SLOTS:
         AppModelAccess::setAppErrorDetail(model, QStringLiteral("trace"));
         const AlertInputs expected{
             status, SidecarLink::stopped,  true, QStringLiteral("broken"), QStringLiteral("trace"),
-            true,   AppErrorSource::action};
+            true,   LeftoverProxy::none,   AppErrorSource::action};
         QVERIFY(alertInputs(model.protection(), model.supervision(), true) == expected);
         QVERIFY(!alertInputs(model.protection(), model.supervision(), false).onSetup);
     }
