@@ -300,7 +300,8 @@ private:
     QCoro::Task<> replaceWith(QPointer<SidecarProcess> old);
     QCoro::Task<> forceStopWith(QPointer<SidecarProcess> process);
     QCoro::Task<> stopAfterFailedStart(QPointer<SidecarProcess> process);
-    void syncLink();
+    // The supervision part takes the watch's link (and a stuck proxy with it) on every change.
+    void followLink();
     void dropBypassNotifications();
     std::optional<QString> parkedProxyFile() const;
     static QCoro::Task<bool> prove(QPointer<AppModel> model);

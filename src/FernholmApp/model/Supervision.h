@@ -53,7 +53,7 @@ private:
 
     // Each stores its value and signals only when it changed.
     void setSidecarState(const SidecarState& state);
-    // The link is the watch's; the model copies it. Tests of views set it directly.
+    // The link is the watch's; the model follows its linkChanged. Tests of views set it directly.
     void setLink(SidecarLink link);
     void setProxyStuck(bool stuck);
     void setLeftoverProxy(LeftoverProxy leftover);
