@@ -12,7 +12,9 @@
 
 namespace fernholm {
 
-struct AppModelAccess;
+namespace test {
+struct SupervisionAccess;
+}
 
 // How the gateway is kept: the state of its process, the link to it, a system proxy left pointing
 // at it, the last action's error line and whether an action runs. Part of AppModel, which makes it
@@ -49,7 +51,7 @@ Q_SIGNALS:
 
 private:
     friend class AppModel;
-    friend struct AppModelAccess;
+    friend struct test::SupervisionAccess; // tests/app/support
 
     // Each stores its value and signals only when it changed.
     void setSidecarState(const SidecarState& state);

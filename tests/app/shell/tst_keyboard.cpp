@@ -429,11 +429,11 @@ private Q_SLOTS:
         QFETCH(bool, critical);
         TestPlatform fakes;
         AppModel model(quickConfig(), fakes.platform());
-        AppModelAccess::setStatus(model, status(Protection::off));
+        test::AppModelAccess::setStatus(model, status(Protection::off));
         if (critical) {
             Status broken = status(Protection::error);
             broken.error = QStringLiteral("port taken");
-            AppModelAccess::setStatus(model, broken);
+            test::AppModelAccess::setStatus(model, broken);
         }
         Window window;
         auto* panel = added(&window.widget, new MenuBarPopover(

@@ -144,7 +144,7 @@ QStringList menuLabels(const QString& service) {
 
 struct Host {
     Host() {
-        AppModelAccess::setStatus(model, status(Protection::on, true));
+        test::AppModelAccess::setStatus(model, status(Protection::on, true));
         tray = std::make_unique<TrayHost>(
             model, TrayHost::Hooks{[this] { ++windows; }, [this] { ++prompts; }, [this] { ++quits; }, {}}, nullptr,
             QDBusConnection::sessionBus());

@@ -78,7 +78,7 @@ private Q_SLOTS:
 
         TestPlatform fakes;
         AppModel model(quickConfig(), fakes.platform());
-        AppModelAccess::setStatus(model, status(Protection::on, true));
+        test::AppModelAccess::setStatus(model, status(Protection::on, true));
         int windows = 0;
         TrayHost host(model, TrayHost::Hooks{[&] { ++windows; }, [] {}, [] {}, {}});
         host.show();
