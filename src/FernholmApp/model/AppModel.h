@@ -309,8 +309,6 @@ private:
     Q_SIGNAL void pollEnded();
     QCoro::Task<> runScheduledPoll();
     QCoro::Task<> pollSteps();
-    // A status reply is shown only while the link is trusted.
-    void acceptStatus(const Status& status);
     // The requests of the poll under way are awaited; from now on they have the config's
     // pollAnswerLimit to answer before the poll counts as failed for the link.
     void awaitPollAnswer();
@@ -318,6 +316,8 @@ private:
     void pollRequestFailed();
 
     // User actions (AppModelActions.cpp)
+    // A status reply, the poll's or an action's, is shown only while the link is trusted.
+    void acceptStatus(const Status& status);
     QCoro::Task<> switchProtection(bool on);
     QCoro::Task<> switchProtectionOffAndOn();
     QCoro::Task<> sendProvider(QString name, bool enabled);

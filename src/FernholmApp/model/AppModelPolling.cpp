@@ -212,13 +212,6 @@ QCoro::Task<> AppModel::pollSteps() {
     }
 }
 
-void AppModel::acceptStatus(const Status& status) {
-    noteProxyTarget(status);
-    if (m_supervision->link() == SidecarLink::trusted) {
-        m_protection->setStatus(status);
-    }
-}
-
 QCoro::Task<> AppModel::loadRedaction(CancelToken cancel) {
     const QPointer<AppModel> self(this);
     const Result<RedactionPage> page = co_await m_client.redaction(cancel);
