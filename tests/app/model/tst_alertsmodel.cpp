@@ -6,6 +6,7 @@
 #include "FernholmApp/model/AlertsModel.h"
 #include "FernholmApp/model/AppModel.h"
 #include "FernholmApp/shell/RootView.h"
+#include "FernholmApp/shell/TrayWiring.h"
 #include "FernholmApp/shell/tray/MenuBarPopover.h"
 #include "FernholmKit/presentation/AlertCenter.h"
 #include "FernholmKit/text/L10n.h"
@@ -51,7 +52,7 @@ struct Surfaces {
         root = std::make_unique<RootView>(*model, fakes.defaults, std::function<void()>(), RootViewHooks{});
         root->resize(RootView::minimumWidth, RootView::minimumHeight);
         root->show();
-        panel = new MenuBarPopover(*model, {}, [] {}, [] {}, &trayWindow);
+        panel = new MenuBarPopover(trayParts(*model), {}, [] {}, [] {}, &trayWindow);
         auto* box = new QVBoxLayout(&trayWindow);
         box->addWidget(panel);
         trayWindow.show();
@@ -156,7 +157,7 @@ private Q_SLOTS:
         test::AppModelAccess::setStatus(model, running());
         test::AppModelAccess::setAppError(model, QStringLiteral("Toggle failed: refused"));
         QWidget window;
-        auto* panel = new MenuBarPopover(model, {}, [] {}, [] {}, &window);
+        auto* panel = new MenuBarPopover(trayParts(model), {}, [] {}, [] {}, &window);
         window.show();
         QTRY_COMPARE(panel->state().attentionCount(), 1);
         const AppAlert warning = model.alerts().layout(false).warnings.first();

@@ -9,6 +9,7 @@
 #include "FernholmApp/model/ProtectionStatus.h"
 #include "FernholmApp/model/Supervision.h"
 #include "FernholmApp/shell/MainWindow.h"
+#include "FernholmApp/shell/TrayWiring.h"
 #include "FernholmApp/shell/tray/MenuBarPopover.h"
 #include "FernholmApp/shell/tray/PopoverPlacement.h"
 #include "FernholmApp/shell/tray/PopoverRow.h"
@@ -67,7 +68,7 @@ struct Panel {
     Panel(bool withUpdates = false) {
         model = std::make_unique<AppModel>(quickConfig(), fakes.platform());
         panel = new MenuBarPopover(
-            *model, withUpdates ? std::function<void()>([this] { ++updates; }) : std::function<void()>(),
+            trayParts(*model), withUpdates ? std::function<void()>([this] { ++updates; }) : std::function<void()>(),
             [this] { ++windows; }, [this] { ++quits; }, &window);
         auto* box = new QVBoxLayout(&window);
         box->setContentsMargins(0, 0, 0, 0);
@@ -534,7 +535,7 @@ private Q_SLOTS:
         AppModel& model = up();
         QVERIFY(model.protection().status()->protection != Protection::on);
         QWidget window;
-        auto* panel = new MenuBarPopover(model, {}, [] {}, [] {}, &window);
+        auto* panel = new MenuBarPopover(trayParts(model), {}, [] {}, [] {}, &window);
         window.show();
         settle();
         QVERIFY(panel->protectionSwitch()->isVisible());
@@ -549,7 +550,7 @@ private Q_SLOTS:
         AppModel& model = up();
         const qint64 first = m_checkout->dumpedPid();
         QWidget window;
-        auto* panel = new MenuBarPopover(model, {}, [] {}, [] {}, &window);
+        auto* panel = new MenuBarPopover(trayParts(model), {}, [] {}, [] {}, &window);
         MenuProtectionItem restart;
         restart.restarts = true;
         panel->run(restart);
@@ -567,7 +568,7 @@ private Q_SLOTS:
         const qint64 pid = m_checkout->dumpedPid();
         QVERIFY(processExists(pid));
         QWidget window;
-        auto* panel = new MenuBarPopover(model, {}, [] {}, [] {}, &window);
+        auto* panel = new MenuBarPopover(trayParts(model), {}, [] {}, [] {}, &window);
         window.show();
         test::AppModelAccess::setLink(model, SidecarLink::checking);
         settle();

@@ -1,6 +1,7 @@
 // The tray host without a real tray: the icon it picks, its menu, its panel window.
 #include "FernholmApp/model/AlertsModel.h"
 #include "FernholmApp/model/AppModel.h"
+#include "FernholmApp/shell/TrayWiring.h"
 #include "FernholmApp/shell/tray/MenuBarPopover.h"
 #include "FernholmApp/shell/tray/PopoverRow.h"
 #include "FernholmApp/shell/tray/TrayHost.h"
@@ -50,7 +51,7 @@ struct Host {
     Host() {
         model = std::make_unique<AppModel>(quickConfig(), fakes.platform());
         tray = std::make_unique<TrayHost>(
-            *model, TrayHost::Hooks{[this] { ++windows; }, [this] { ++prompts; }, [this] { ++quits; }, {}});
+            trayParts(*model), TrayHost::Hooks{[this] { ++windows; }, [this] { ++prompts; }, [this] { ++quits; }, {}});
     }
     QStringList menuTexts() const {
         QStringList texts;

@@ -11,7 +11,6 @@
 #include "FernholmApp/model/ActivityFeed.h"
 #include "FernholmApp/model/AlertDispatch.h"
 #include "FernholmApp/model/AlertsModel.h"
-#include "FernholmApp/model/AppModel.h"
 #include "FernholmApp/model/AppVersion.h"
 #include "FernholmApp/model/ProtectionStatus.h"
 #include "FernholmApp/model/Supervision.h"
@@ -178,9 +177,9 @@ void LightButton::keyPressEvent(QKeyEvent* event) {
 
 // --- Panel ---
 
-MenuBarPopover::MenuBarPopover(AppModel& model, std::function<void()> checkForUpdates, std::function<void()> showWindow,
+MenuBarPopover::MenuBarPopover(TrayParts parts, std::function<void()> checkForUpdates, std::function<void()> showWindow,
                                std::function<void()> quit, QWidget* parent)
-    : QWidget(parent), m_model(model), m_protection(model.protection()), m_supervision(model.supervision()),
+    : QWidget(parent), m_parts(std::move(parts)), m_protection(m_parts.protection), m_supervision(m_parts.supervision),
       m_checkForUpdates(std::move(checkForUpdates)), m_showWindow(std::move(showWindow)), m_quit(std::move(quit)) {
     setFixedWidth(panelWidth);
     auto* column = new QVBoxLayout(this);
@@ -306,7 +305,7 @@ MenuBarPopover::MenuBarPopover(AppModel& model, std::function<void()> checkForUp
         }
     };
     const auto checkPrompt = [this, openWindow] {
-        m_model.showPrompts();
+        m_parts.showPrompts();
         openWindow();
     };
     const auto quitApp = [this] {
@@ -337,8 +336,8 @@ MenuBarPopover::MenuBarPopover(AppModel& model, std::function<void()> checkForUp
                         &Supervision::busyChanged}) {
         connect(&m_supervision, signal, this, &MenuBarPopover::scheduleRefresh);
     }
-    connect(&m_model.activity(), &ActivityFeed::recentEventsChanged, this, &MenuBarPopover::scheduleRefresh);
-    connect(&m_model.alerts(), &AlertsModel::changed, this, &MenuBarPopover::scheduleRefresh);
+    connect(&m_parts.activity, &ActivityFeed::recentEventsChanged, this, &MenuBarPopover::scheduleRefresh);
+    connect(&m_parts.alerts, &AlertsModel::changed, this, &MenuBarPopover::scheduleRefresh);
 }
 
 PopoverRow* MenuBarPopover::actionRow(const QString& title, const QString& shortcut, QVBoxLayout* into) {
@@ -373,18 +372,17 @@ QList<PopoverRow*> MenuBarPopover::actionRows() const {
 void MenuBarPopover::run(const MenuProtectionItem& item) {
     if (item.restarts) {
         if (m_supervision.link() == SidecarLink::stopped) {
-            m_model.restartSidecar();
+            m_parts.restartSidecar();
         }
     } else if (item.forceStops) {
-        m_model.forceStop();
+        m_parts.forceStop();
     } else {
-        m_model.toggleProtection();
+        m_parts.toggleProtection();
     }
 }
 
 void MenuBarPopover::runAlert(const std::optional<AlertAction>& action) {
-    fernholm::runAlert(m_model, AlertSurface::panel, action,
-                       AlertShell{.openUrl = {}, .copyText = {}, .showPage = {}, .openWindow = m_showWindow});
+    m_parts.runAlert(action, AlertShell{.openUrl = {}, .copyText = {}, .showPage = {}, .openWindow = m_showWindow});
 }
 
 void MenuBarPopover::scheduleRefresh() {
@@ -413,7 +411,7 @@ void MenuBarPopover::showEvent(QShowEvent* event) {
 }
 
 void MenuBarPopover::refresh() {
-    m_state = popoverState(m_model);
+    m_state = popoverState(m_parts);
     render();
 }
 
