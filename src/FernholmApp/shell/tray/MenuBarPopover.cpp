@@ -1,5 +1,6 @@
 #include "FernholmApp/shell/tray/MenuBarPopover.h"
 
+#include "FernholmApp/components/activity/StatusWidgets.h"
 #include "FernholmApp/components/controls/EnterKey.h"
 #include "FernholmApp/components/controls/FocusRing.h"
 #include "FernholmApp/components/controls/VSwitch.h"
@@ -64,30 +65,6 @@ protected:
 private:
     qreal m_radius;
     std::optional<ThemeColor> m_outline;
-};
-
-class Dot final : public QWidget {
-public:
-    explicit Dot(QWidget* parent) : QWidget(parent) { setFixedSize(8, 8); }
-    void setColor(const ThemeColor& color) {
-        if (!(color == m_color)) {
-            m_color = color;
-            update();
-        }
-    }
-    ThemeColor color() const { return m_color; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(m_color.on(this));
-        p.drawEllipse(QRectF(rect()));
-    }
-
-private:
-    ThemeColor m_color = Theme::faint;
 };
 
 // A provider's logo on a 24-pt white disc, drawn in the light scheme.
@@ -208,8 +185,7 @@ MenuBarPopover::MenuBarPopover(TrayParts parts, std::function<void()> checkForUp
         box->setSpacing(8);
         auto* top = new QHBoxLayout;
         top->setSpacing(8);
-        auto* dot = new Dot(m_criticalCard);
-        dot->setColor(Theme::critical);
+        auto* dot = new StateDot(8, 0, Theme::critical, m_criticalCard);
         top->addWidget(dot, 0, Qt::AlignVCenter);
         auto* heading = new TextLabel(fernholm::tr(QStringLiteral("Not protected")), Fonts::sans(14, 600),
                                       Theme::onFeature, m_criticalCard);
@@ -244,7 +220,7 @@ MenuBarPopover::MenuBarPopover(TrayParts parts, std::function<void()> checkForUp
         texts->setSpacing(3);
         auto* top = new QHBoxLayout;
         top->setSpacing(8);
-        m_dot = new Dot(m_statusCard);
+        m_dot = new StateDot(8, 0, Theme::faint, m_statusCard);
         top->addWidget(m_dot, 0, Qt::AlignVCenter);
         m_summaryLabel = new TextLabel(QString(), Fonts::sans(15, 600), Theme::onFeature, m_statusCard);
         m_summaryLabel->setMaxLines(1);
@@ -428,7 +404,7 @@ void MenuBarPopover::render() {
         m_alertButton->setEnabled(!s.busy);
     }
     {
-        static_cast<Dot*>(m_dot)->setColor(dot(s.summary));
+        m_dot->setColor(dot(s.summary));
         m_summaryLabel->setText(label(s.summary));
         m_statusLine->setText(L10n::translated(s.item.statusText));
         const QString title = L10n::translated(s.item.title);

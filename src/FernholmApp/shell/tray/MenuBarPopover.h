@@ -15,6 +15,7 @@ class QVBoxLayout;
 namespace fernholm {
 
 class PopoverRow;
+class StateDot;
 class TextLabel;
 class VSwitch;
 
@@ -105,7 +106,7 @@ private:
     TextLabel* m_alertBody;
     LightButton* m_alertButton;
     QWidget* m_statusCard;
-    QWidget* m_dot;
+    StateDot* m_dot;
     TextLabel* m_summaryLabel;
     TextLabel* m_statusLine;
     LightButton* m_controlButton;
