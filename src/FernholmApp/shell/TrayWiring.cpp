@@ -14,10 +14,8 @@ TrayParts trayParts(AppModel& model) {
         .restartSidecar = [&model] { model.restartSidecar(); },
         .forceStop = [&model] { model.forceStop(); },
         .showPrompts = [&model] { model.showPrompts(); },
-        .runAlert =
-            [&model](const std::optional<AlertAction>& action, const AlertShell& shell) {
-                runAlert(model, AlertSurface::panel, action, shell);
-            },
+        .runAlert = [&model](const std::optional<AlertAction>& action,
+                             const AlertShell& shell) { runAlert(model, AlertSurface::panel, action, shell); },
     };
 }
 

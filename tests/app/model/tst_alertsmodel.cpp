@@ -52,7 +52,8 @@ struct Surfaces {
         root = std::make_unique<RootView>(*model, fakes.defaults, std::function<void()>(), RootViewHooks{});
         root->resize(RootView::minimumWidth, RootView::minimumHeight);
         root->show();
-        panel = new MenuBarPopover(trayParts(*model), {}, [] {}, [] {}, &trayWindow);
+        panel = new MenuBarPopover(
+            trayParts(*model), {}, [] {}, [] {}, &trayWindow);
         auto* box = new QVBoxLayout(&trayWindow);
         box->addWidget(panel);
         trayWindow.show();
@@ -101,8 +102,9 @@ private Q_SLOTS:
             e.status = QStringLiteral("redacted");
             ActivityFeedAccess::setRecentEvents(m.activity(), {e}, 0);
         }) << 0;
-        QTest::newRow("an action runs") << Change([](AppModel& m, RootView&) { test::AppModelAccess::setBusy(m, true); })
-                                        << 0;
+        QTest::newRow("an action runs") << Change([](AppModel& m, RootView&) {
+            test::AppModelAccess::setBusy(m, true);
+        }) << 0;
         QTest::newRow("providers loaded") << Change([](AppModel& m, RootView&) {
             Provider p;
             p.name = QStringLiteral("claude");
@@ -157,7 +159,8 @@ private Q_SLOTS:
         test::AppModelAccess::setStatus(model, running());
         test::AppModelAccess::setAppError(model, QStringLiteral("Toggle failed: refused"));
         QWidget window;
-        auto* panel = new MenuBarPopover(trayParts(model), {}, [] {}, [] {}, &window);
+        auto* panel = new MenuBarPopover(
+            trayParts(model), {}, [] {}, [] {}, &window);
         window.show();
         QTRY_COMPARE(panel->state().attentionCount(), 1);
         const AppAlert warning = model.alerts().layout(false).warnings.first();

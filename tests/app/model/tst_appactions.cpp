@@ -192,7 +192,8 @@ private Q_SLOTS:
         RedactionPage edits = gateway ? gatewayRules() : RedactionPage{};
         edits.allowlist.append(QStringLiteral("ACME Sp. z o.o."));
         test::RedactionDraftAccess::setEdited(model.redactionDraft(), edits);
-        test::RedactionDraftAccess::setSaved(model.redactionDraft(), RedactionPage{}); // stale: not what the gateway holds
+        test::RedactionDraftAccess::setSaved(model.redactionDraft(),
+                                             RedactionPage{}); // stale: not what the gateway holds
         test::AppModelAccess::setAppError(model, earlier);
         if (outcome == Outcome::http500) {
             QVERIFY(scriptGateway(model, actionPath(action), {reply(500)}));

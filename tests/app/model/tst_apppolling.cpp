@@ -382,14 +382,16 @@ private Q_SLOTS:
         AppModel& model = polled();
         QVERIFY(setGatewayStatus({{QStringLiteral("detector"), before}}));
         poll();
-        QCOMPARE(test::AppModelAccess::lastDetector(model), before.isNull() ? std::nullopt : std::optional(before.toString()));
+        QCOMPARE(test::AppModelAccess::lastDetector(model),
+                 before.isNull() ? std::nullopt : std::optional(before.toString()));
         const int loads = rulesLoads();
         QCOMPARE(loads, before.isNull() ? 0 : 1);
 
         QVERIFY(setGatewayStatus({{QStringLiteral("detector"), after}}));
         poll();
         QCOMPARE(rulesLoads(), loads + (reloads ? 1 : 0));
-        QCOMPARE(test::AppModelAccess::lastDetector(model), after.isNull() ? std::nullopt : std::optional(after.toString()));
+        QCOMPARE(test::AppModelAccess::lastDetector(model),
+                 after.isNull() ? std::nullopt : std::optional(after.toString()));
     }
 
     // The reload refreshes the saved rules; edits the user has not saved are carried onto them.

@@ -244,7 +244,8 @@ private Q_SLOTS:
         m_model = std::make_unique<AppModel>(quickConfig(freeLoopbackPort()), m_fakes->platform());
         AppModel& model = *m_model;
         model.start();
-        QTRY_VERIFY_WITH_TIMEOUT(test::AppModelAccess::sidecar(model) && test::AppModelAccess::sidecar(model)->isRunning(), patienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            test::AppModelAccess::sidecar(model) && test::AppModelAccess::sidecar(model)->isRunning(), patienceMs);
         QVERIFY(test::AppModelAccess::sidecar(model)->isStarting());
 
         model.shutdown();

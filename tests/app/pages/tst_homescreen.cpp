@@ -420,9 +420,9 @@ private Q_SLOTS:
     void chipsForEnabledStableProviders() {
         Home home;
         test::AppModelAccess::setProviders(*home.model, {provider("chatgpt", "ChatGPT", true, std::nullopt),
-                                                   provider("claude", "Claude", false, std::nullopt),
-                                                   provider("gemini", "Gemini", true, true),
-                                                   provider("mistral", "Le Chat", true, false)});
+                                                         provider("claude", "Claude", false, std::nullopt),
+                                                         provider("gemini", "Gemini", true, true),
+                                                         provider("mistral", "Le Chat", true, false)});
         QStringList names;
         for (const ProviderChip* chip : home.screen->providerChips()) {
             names << chip->displayName();
@@ -622,8 +622,8 @@ private Q_SLOTS:
         L10n::setLanguage(language);
         Home home;
         test::AppModelAccess::setProviders(*home.model, {provider("chatgpt", "ChatGPT", true, std::nullopt),
-                                                   provider("claude", "Claude", true, std::nullopt),
-                                                   provider("gemini", "Gemini", true, false)});
+                                                         provider("claude", "Claude", true, std::nullopt),
+                                                         provider("gemini", "Gemini", true, false)});
         test::AppModelAccess::setStatus(*home.model, status);
         test::AppModelAccess::setLink(*home.model, link);
         QList<Event> events;

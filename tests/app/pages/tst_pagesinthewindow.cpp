@@ -121,8 +121,8 @@ struct Window {
         test::AppModelAccess::setStatus(*model, s);
         ActivityFeedAccess::setRecentEvents(model->activity(), events(), 0);
         test::AppModelAccess::setProviders(*model, {provider(QStringLiteral("chatgpt"), QStringLiteral("ChatGPT")),
-                                              provider(QStringLiteral("claude"), QStringLiteral("Claude")),
-                                              provider(QStringLiteral("gemini"), QStringLiteral("Gemini"))});
+                                                    provider(QStringLiteral("claude"), QStringLiteral("Claude")),
+                                                    provider(QStringLiteral("gemini"), QStringLiteral("Gemini"))});
         test::RedactionDraftAccess::setEdited(model->redactionDraft(), rules());
         test::RedactionDraftAccess::setSaved(model->redactionDraft(), rules());
     }

@@ -273,11 +273,11 @@ private Q_SLOTS:
     void edgeRows() {
         L10n::setLanguage(QStringLiteral("pl"));
         ProvidersScreen& screen = offline();
-        test::AppModelAccess::setProviders(*m_model,
-                                     {provider("solo", "Solo", {}, true, std::nullopt, QStringLiteral("Experimental")),
-                                      provider("twin", "Twin A", {"a.example"}, true),
-                                      provider("twin", "Twin B", {"b.example"}, false, false,
-                                               QStringLiteral("Uploads are checked, typed text is not yet."))});
+        test::AppModelAccess::setProviders(
+            *m_model, {provider("solo", "Solo", {}, true, std::nullopt, QStringLiteral("Experimental")),
+                       provider("twin", "Twin A", {"a.example"}, true),
+                       provider("twin", "Twin B", {"b.example"}, false, false,
+                                QStringLiteral("Uploads are checked, typed text is not yet."))});
         settle();
         QList<QPointer<ProviderRow>> rows;
         for (ProviderRow* row : screen.mainList()->rows()) {

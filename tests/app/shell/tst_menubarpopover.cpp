@@ -535,7 +535,8 @@ private Q_SLOTS:
         AppModel& model = up();
         QVERIFY(model.protection().status()->protection != Protection::on);
         QWidget window;
-        auto* panel = new MenuBarPopover(trayParts(model), {}, [] {}, [] {}, &window);
+        auto* panel = new MenuBarPopover(
+            trayParts(model), {}, [] {}, [] {}, &window);
         window.show();
         settle();
         QVERIFY(panel->protectionSwitch()->isVisible());
@@ -550,7 +551,8 @@ private Q_SLOTS:
         AppModel& model = up();
         const qint64 first = m_checkout->dumpedPid();
         QWidget window;
-        auto* panel = new MenuBarPopover(trayParts(model), {}, [] {}, [] {}, &window);
+        auto* panel = new MenuBarPopover(
+            trayParts(model), {}, [] {}, [] {}, &window);
         MenuProtectionItem restart;
         restart.restarts = true;
         panel->run(restart);
@@ -568,7 +570,8 @@ private Q_SLOTS:
         const qint64 pid = m_checkout->dumpedPid();
         QVERIFY(processExists(pid));
         QWidget window;
-        auto* panel = new MenuBarPopover(trayParts(model), {}, [] {}, [] {}, &window);
+        auto* panel = new MenuBarPopover(
+            trayParts(model), {}, [] {}, [] {}, &window);
         window.show();
         test::AppModelAccess::setLink(model, SidecarLink::checking);
         settle();

@@ -129,9 +129,9 @@ private Q_SLOTS:
         test::AppModelAccess::setLink(model, SidecarLink::trusted);
         test::AppModelAccess::setStatus(model, dayOfUse());
         test::AppModelAccess::setProviders(model, {provider("chatgpt", "ChatGPT", true, std::nullopt),
-                                             provider("claude", "Claude", true, std::nullopt),
-                                             provider("gemini", "Gemini", false, std::nullopt),
-                                             provider("spellbook", "Spellbook", false, true)});
+                                                   provider("claude", "Claude", true, std::nullopt),
+                                                   provider("gemini", "Gemini", false, std::nullopt),
+                                                   provider("spellbook", "Spellbook", false, true)});
         ActivityFeedAccess::setRecentEvents(model.activity(), recentEvents(), 0);
         test::RedactionDraftAccess::setSaved(model.redactionDraft(), rules());
         test::RedactionDraftAccess::setEdited(model.redactionDraft(), rules());

@@ -305,7 +305,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!root.issueSheet());
 
         test::AppModelAccess::setIssueRequest(*w.model,
-                                        IssueRequest{QUuid::createUuid(), std::nullopt, QStringLiteral("bug")});
+                                              IssueRequest{QUuid::createUuid(), std::nullopt, QStringLiteral("bug")});
         QVERIFY(root.issueSheet());
         QVERIFY(root.issueSheet()->form() != firstForm);
     }

@@ -8,9 +8,7 @@ namespace fernholm::test {
 // read them.
 struct ProtectionStatusAccess {
     static void setStatus(ProtectionStatus& part, const std::optional<Status>& status) { part.setStatus(status); }
-    static void setProviders(ProtectionStatus& part, const QList<Provider>& providers) {
-        part.setProviders(providers);
-    }
+    static void setProviders(ProtectionStatus& part, const QList<Provider>& providers) { part.setProviders(providers); }
 };
 
 } // namespace fernholm::test

@@ -15,7 +15,8 @@ int ceilToInt(qreal value) {
 
 } // namespace
 
-FlowLayout::FlowLayout(qreal spacing, QWidget* parent) : ItemListLayout(parent), m_spacing(std::max(qreal(0), spacing)) {
+FlowLayout::FlowLayout(qreal spacing, QWidget* parent)
+    : ItemListLayout(parent), m_spacing(std::max(qreal(0), spacing)) {
     setContentsMargins(0, 0, 0, 0);
 }
 

@@ -147,8 +147,8 @@ struct Host {
     Host() {
         test::AppModelAccess::setStatus(model, status(Protection::on, true));
         tray = std::make_unique<TrayHost>(
-            trayParts(model), TrayHost::Hooks{[this] { ++windows; }, [this] { ++prompts; }, [this] { ++quits; }, {}}, nullptr,
-            QDBusConnection::sessionBus());
+            trayParts(model), TrayHost::Hooks{[this] { ++windows; }, [this] { ++prompts; }, [this] { ++quits; }, {}},
+            nullptr, QDBusConnection::sessionBus());
         tray->show();
     }
     QString service() const { return tray->statusNotifierItem()->serviceName(); }
