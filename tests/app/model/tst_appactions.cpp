@@ -611,9 +611,14 @@ private Q_SLOTS:
         test::AppModelAccess::setProxyStuck(model, true);
         test::AppModelAccess::setAppError(model, QStringLiteral("broken"));
         test::AppModelAccess::setAppErrorDetail(model, QStringLiteral("trace"));
-        const AlertInputs expected{
-            status, SidecarLink::stopped,  true, QStringLiteral("broken"), QStringLiteral("trace"),
-            true,   AppErrorSource::action};
+        const AlertInputs expected{status,
+                                   SidecarLink::stopped,
+                                   true,
+                                   QStringLiteral("broken"),
+                                   QStringLiteral("trace"),
+                                   true,
+                                   LeftoverProxy::none,
+                                   AppErrorSource::action};
         QVERIFY(alertInputs(model.protection(), model.supervision(), true) == expected);
         QVERIFY(!alertInputs(model.protection(), model.supervision(), false).onSetup);
     }
