@@ -14,6 +14,7 @@
 #include "FernholmApp/model/ProtectionStatus.h"
 #include "FernholmApp/pages/activity/ActivityScreen.h"
 #include "FernholmApp/theme/BrandFonts.h"
+#include "app/support/AppModelAccess.h"
 #include "support/MemoryDefaults.h"
 #include "support/MemoryKeychain.h"
 #include "support/MemoryLoginItem.h"
@@ -86,7 +87,7 @@ public:
             return false;
         }
         bool polled = false;
-        QObject::connect(model.get(), &AppModel::pollEnded, model.get(), [&polled] { polled = true; });
+        QObject::connect(model.get(), test::AppModelAccess::pollEnded(), model.get(), [&polled] { polled = true; });
         model->start();
         QEventLoop loop;
         QTimer tick;
@@ -98,7 +99,7 @@ public:
         QTimer::singleShot(std::chrono::seconds(30), &loop, &QEventLoop::quit);
         tick.start(5);
         loop.exec();
-        QObject::disconnect(model.get(), &AppModel::pollEnded, model.get(), nullptr);
+        QObject::disconnect(model.get(), test::AppModelAccess::pollEnded(), model.get(), nullptr);
         return polled && model->protection().status().has_value();
     }
 
@@ -170,16 +171,16 @@ void BM_PollIntoActivity(benchmark::State& state) {
 
     // A full window to begin with.
     qint64 next = 0;
-    qint64 cursor = model.cursor();
+    qint64 cursor = test::AppModelAccess::cursor(model);
     if (!rig.queueEvents(eventsPage(next, 200, tokens, cursor + 200))) {
         state.SkipWithError("the gateway took no events page");
         return;
     }
     next += 200;
     cursor += 200;
-    QCoro::waitFor(model.pollOnce());
+    QCoro::waitFor(test::AppModelAccess::pollOnce(model));
     bench::finishFrame();
-    if (model.cursor() != cursor) {
+    if (test::AppModelAccess::cursor(model) != cursor) {
         state.SkipWithError("the first poll did not take its page");
         return;
     }
@@ -200,13 +201,13 @@ void BM_PollIntoActivity(benchmark::State& state) {
         const auto wallStart = std::chrono::steady_clock::now();
         const double processStart = bench::processCpuSeconds();
         const double threadStart = bench::threadCpuSeconds();
-        QCoro::waitFor(model.pollOnce());
+        QCoro::waitFor(test::AppModelAccess::pollOnce(model));
         bench::finishFrame();
         state.SetIterationTime(bench::threadCpuSeconds() - threadStart);
         processSeconds += bench::processCpuSeconds() - processStart;
         wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
 
-        if (model.cursor() != cursor) {
+        if (test::AppModelAccess::cursor(model) != cursor) {
             state.SkipWithError("the poll did not take its page: the cursor stayed");
             break;
         }

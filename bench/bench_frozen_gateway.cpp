@@ -14,6 +14,7 @@
 #include "FernholmApp/model/AppModel.h"
 #include "FernholmApp/model/ProtectionStatus.h"
 #include "FernholmApp/model/Supervision.h"
+#include "app/support/AppModelAccess.h"
 #include "support/MemoryDefaults.h"
 #include "support/MemoryKeychain.h"
 #include "support/MemoryLoginItem.h"
@@ -111,7 +112,7 @@ void BM_FrozenGateway(benchmark::State& state) {
         // Frozen between two polls: the first, which loads the rules too, may still be under way
         // when the status is first shown, and on a busy machine already have run for a while.
         int polls = 0;
-        QObject::connect(&model, &AppModel::pollEnded, &model, [&polls] { ++polls; });
+        QObject::connect(&model, test::AppModelAccess::pollEnded(), &model, [&polls] { ++polls; });
         if (!waitFor([&polls] { return polls >= 2; }, std::chrono::seconds(30))) {
             state.SkipWithError("the gateway was not polled");
             return;

@@ -20,6 +20,7 @@
 #include "FernholmApp/model/Supervision.h"
 #include "FernholmKit/control/BoundedReply.h"
 #include "FernholmKit/control/LoopbackManager.h"
+#include "app/support/AppModelAccess.h"
 #include "support/MemoryDefaults.h"
 #include "support/MemoryKeychain.h"
 #include "support/MemoryLoginItem.h"
@@ -133,10 +134,10 @@ public:
             return false;
         }
         int polls = 0;
-        QObject::connect(model.get(), &AppModel::pollEnded, model.get(), [&polls] { ++polls; });
+        QObject::connect(model.get(), test::AppModelAccess::pollEnded(), model.get(), [&polls] { ++polls; });
         model->start();
         const bool polled = waitFor([&] { return polls > 0; }, std::chrono::seconds(30));
-        QObject::disconnect(model.get(), &AppModel::pollEnded, model.get(), nullptr);
+        QObject::disconnect(model.get(), test::AppModelAccess::pollEnded(), model.get(), nullptr);
         return polled && model->protection().status().has_value();
     }
 
@@ -229,11 +230,11 @@ static void BM_PollCycle(benchmark::State& state) {
 
         const double threadStart = cpuMicroseconds(RUSAGE_THREAD);
         const double processStart = cpuMicroseconds(RUSAGE_SELF);
-        QCoro::waitFor(model.pollOnce());
+        QCoro::waitFor(test::AppModelAccess::pollOnce(model));
         state.SetIterationTime((cpuMicroseconds(RUSAGE_THREAD) - threadStart) / 1e6);
         processUs += cpuMicroseconds(RUSAGE_SELF) - processStart;
 
-        if (model.cursor() != cursor || model.protection().status() == std::nullopt) {
+        if (test::AppModelAccess::cursor(model) != cursor || model.protection().status() == std::nullopt) {
             state.SkipWithError("the poll did not take the page");
             break;
         }
@@ -254,7 +255,7 @@ static void BM_IdleCost(benchmark::State& state) {
     // The launch's own stragglers (the providers, the data-key report) are not idling.
     waitFor([] { return false; }, std::chrono::seconds(2));
     int polls = 0;
-    QObject::connect(rig.model.get(), &AppModel::pollEnded, rig.model.get(), [&polls] { ++polls; });
+    QObject::connect(rig.model.get(), test::AppModelAccess::pollEnded(), rig.model.get(), [&polls] { ++polls; });
     for (auto _ : state) {
         const double start = cpuMicroseconds(RUSAGE_SELF);
         const auto wallStart = std::chrono::steady_clock::now();

@@ -82,8 +82,8 @@ void BM_RemoveBlocklistEntry(benchmark::State& state) {
     const RedactionPage page = rules(entries);
     RedactionPage saved = page;
     saved.categories[0].types[0].enabled = !saved.categories[0].types[0].enabled;
-    RedactionDraftAccess::setSaved(model.redactionDraft(), saved);
-    RedactionDraftAccess::setEdited(model.redactionDraft(), page);
+    test::RedactionDraftAccess::setSaved(model.redactionDraft(), saved);
+    test::RedactionDraftAccess::setEdited(model.redactionDraft(), page);
 
     RedactionScreen screen(model);
     showPage(screen);
@@ -105,7 +105,7 @@ void BM_RemoveBlocklistEntry(benchmark::State& state) {
             break;
         }
         // The list as it was, for the next removal (not measured).
-        RedactionDraftAccess::setEdited(model.redactionDraft(), page);
+        test::RedactionDraftAccess::setEdited(model.redactionDraft(), page);
         bench::finishFrame();
     }
     state.counters["entries"] = entries;

@@ -185,7 +185,9 @@ void AppModel::sidecarEnded(qint64 generation) {
         return;
     }
     watch().sidecarExited();
-    syncLink();
+    // The watch signals changes only: a process that ends before its link ever moved leaves the
+    // link at the watch's first state, checking, which the supervision part then takes once.
+    followLink();
 }
 
 void AppModel::sidecarBecame(const SidecarState& state, const QString& tail) {
@@ -197,7 +199,7 @@ void AppModel::sidecarBecame(const SidecarState& state, const QString& tail) {
     m_gate->proven(Clock::now());
     watch().ready();
     m_supervision->setAppError(std::nullopt);
-    syncLink();
+    syncStudio();
     reportDataKeyReset();
     startPolling();
     loadProviders();

@@ -43,7 +43,9 @@ class Supervision;
 class WorkbenchSession;
 class AlertsModel;
 class SystemNotifier;
+namespace test {
 struct AppModelAccess;
+}
 
 // The one live model of the application, on the GUI thread. It owns the control client, the
 // gateway process and its supervisor, the notifiers and the alert centre, and holds everything
@@ -60,10 +62,6 @@ struct AppModelAccess;
 class AppModel : public QObject {
     Q_OBJECT
 public:
-    // The user default that holds when the data key had to be replaced (ISO 8601, UTC, seconds),
-    // until the user dismisses the notice.
-    static inline const QString dataKeyResetKey = QStringLiteral("dataKeyResetAt");
-
     explicit AppModel(Config config, Platform platform, QObject* parent = nullptr);
     ~AppModel() override;
 
@@ -85,41 +83,22 @@ public:
 
     // Replaces the gateway, only while the link is stopped.
     void restartSidecar();
-    // Stops the gateway and starts a fresh one through the watch (also after the data key was
-    // read again). Ignored during shutdown and while a replace or force stop runs.
-    void replaceSidecar();
     // Stops the gateway for good, only while the link is checking or restarting.
     void forceStop();
     // Tells the studio whether to keep and whether it may load its page; the studio host calls it
     // too when its busy flag changes.
     void syncStudio();
 
-    // The supervisor, made on first use. The poll loop asks it before every poll.
-    SidecarWatch& watch();
-    // The current gateway process, if one was made.
-    SidecarProcess* sidecar() const { return m_sidecar; }
-    // The gateway runtime found by start(), kept for relaunches.
-    const std::optional<Runtime>& runtime() const { return m_runtime; }
-    bool isReplacing() const { return m_replacing; }
+    // From the first shutdown() on.
     bool isShutDown() const { return m_shutDown; }
 
-    // --- Poll loop: status, events, notices (AppModelPolling.cpp) ---
+    // --- Rules (AppModelPolling.cpp) ---
 
-    // One poll: the watch's check, the status, the bypass notices, the rules on a detector
-    // change, the new events and the blocked-request notice. The loop runs it once a second; a
-    // call while another poll is under way does nothing. Ends with pollEnded().
-    QCoro::Task<> pollOnce();
-    // Whether the loop runs: from a proven start or a good replace until it is stopped.
-    bool isPolling() const;
     // The redaction rules as the gateway holds them become the draft's saved copy; its edited copy
     // becomes them too, with the unsaved edits carried over (rebaseEdits). A failure changes
     // nothing and says nothing; so does a cancel of `cancel` before the reply is in (a reply
     // already in is stored).
     QCoro::Task<> loadRedaction(CancelToken cancel = {});
-    // Where the next events request starts; never goes back, also not across relaunches.
-    qint64 cursor() const { return m_cursor; }
-    // The detection engine the last status named.
-    const std::optional<QString>& lastDetector() const { return m_lastDetector; }
 
     // --- User actions: protection, providers, rules, reports, navigation
     // (AppModelActions.cpp) ---
@@ -210,7 +189,6 @@ public:
     const std::optional<QString>& loginItemError() const { return m_loginItemError; }
     const std::optional<SettingFailure>& settingFailure() const { return m_settingFailure; }
     const std::optional<IssueRequest>& issueRequest() const { return m_issueRequest; }
-    AlertCenter& alertCenter() { return *m_alertCenter; }
     // The alerts of every surface, worked out once per change (FernholmApp/model/AlertsModel.h).
     AlertsModel& alerts() { return *m_alerts; }
     const AlertsModel& alerts() const { return *m_alerts; }
@@ -265,11 +243,14 @@ Q_SIGNALS:
     void settingFailureChanged();
     void issueRequestChanged();
 
-    // Poll loop
-    void pollEnded(); // a poll ran to its end, whatever it found
-
 private:
-    friend struct AppModelAccess;
+    // Tests reach the model's inner workings (the watch, the process, one poll) and put state in
+    // place through test::AppModelAccess (tests/app/support).
+    friend struct test::AppModelAccess;
+
+    // The user default that holds when the data key had to be replaced (ISO 8601, UTC, seconds),
+    // until the user dismisses the notice.
+    static inline const QString dataKeyResetKey = QStringLiteral("dataKeyResetAt");
 
     // Each stores its value and signals only when it changed.
     void setActivityRequest(int count);
@@ -296,11 +277,17 @@ private:
     void sidecarEnded(qint64 generation);
 
     // Supervision (AppModelSupervision.cpp)
+    // The supervisor, made on first use. The poll loop asks it before every poll.
+    SidecarWatch& watch();
+    // Stops the gateway and starts a fresh one through the watch (also after the data key was
+    // read again). Ignored during shutdown and while a replace or force stop runs.
+    void replaceSidecar();
     QCoro::Task<bool> relaunchSidecar();
     QCoro::Task<> replaceWith(QPointer<SidecarProcess> old);
     QCoro::Task<> forceStopWith(QPointer<SidecarProcess> process);
     QCoro::Task<> stopAfterFailedStart(QPointer<SidecarProcess> process);
-    void syncLink();
+    // The supervision part takes the watch's link (and a stuck proxy with it) on every change.
+    void followLink();
     void dropBypassNotifications();
     std::optional<QString> parkedProxyFile() const;
     static QCoro::Task<bool> prove(QPointer<AppModel> model);
@@ -311,10 +298,17 @@ private:
     void cancelPolling();
 
     // Poll loop (AppModelPolling.cpp)
+    // One poll: the watch's check, the status, the bypass notices, the rules on a detector
+    // change, the new events and the blocked-request notice. The loop runs it once a second; a
+    // call while another poll is under way does nothing. Ends with pollEnded().
+    QCoro::Task<> pollOnce();
+    // Whether the loop runs: from a proven start or a good replace until it is stopped.
+    bool isPolling() const;
+    // A poll ran to its end, whatever it found. No view follows the loop; tests and benchmarks
+    // wait on it.
+    Q_SIGNAL void pollEnded();
     QCoro::Task<> runScheduledPoll();
     QCoro::Task<> pollSteps();
-    // A status reply is shown only while the link is trusted.
-    void acceptStatus(const Status& status);
     // The requests of the poll under way are awaited; from now on they have the config's
     // pollAnswerLimit to answer before the poll counts as failed for the link.
     void awaitPollAnswer();
@@ -322,6 +316,8 @@ private:
     void pollRequestFailed();
 
     // User actions (AppModelActions.cpp)
+    // A status reply, the poll's or an action's, is shown only while the link is trusted.
+    void acceptStatus(const Status& status);
     QCoro::Task<> switchProtection(bool on);
     QCoro::Task<> switchProtectionOffAndOn();
     QCoro::Task<> sendProvider(QString name, bool enabled);
@@ -376,8 +372,8 @@ private:
     // Runs out when a poll has gone unanswered for the config's pollAnswerLimit.
     QTimer* m_pollAnswerTimer = nullptr;
     bool m_pollUnanswered = false; // the poll under way already counted as failed for that
-    qint64 m_cursor = 0;
-    std::optional<QString> m_lastDetector;
+    qint64 m_cursor = 0;           // where the next events request starts; never goes back, not across relaunches
+    std::optional<QString> m_lastDetector; // the detection engine the last status named
     bool m_polling = false; // a poll is under way
 
     // Prompt workbench: it calls the gateway through a copy of m_client, and so its proof gate.

@@ -22,6 +22,13 @@ TrArgs errorArg(const GatewayError& error) {
 
 // --- Protection ---
 
+void AppModel::acceptStatus(const Status& status) {
+    noteProxyTarget(status);
+    if (m_supervision->link() == SidecarLink::trusted) {
+        m_protection->setStatus(status);
+    }
+}
+
 void AppModel::toggleProtection() {
     if (!m_protection->status()) {
         return;

@@ -67,7 +67,6 @@ void AppModel::awaitPollAnswer() {
             }
             m_pollUnanswered = true;
             watch().pollUnanswered();
-            syncLink();
         });
     }
     m_pollAnswerTimer->start(m_config.pollAnswerLimit);
@@ -77,7 +76,6 @@ void AppModel::pollRequestFailed() {
     if (!m_pollUnanswered) {
         watch().pollFailed();
     }
-    syncLink();
 }
 
 QCoro::Task<> AppModel::runScheduledPoll() {
@@ -128,7 +126,8 @@ QCoro::Task<> AppModel::pollSteps() {
     if (!self || m_shutDown) {
         co_return;
     }
-    syncLink();
+    // The check may have renewed the proof without moving the link.
+    syncStudio();
     if (!mayPoll) {
         // The watch found the process gone and gave up on it (a second death, a failed relaunch).
         // A stop the user asked for is not a gateway that stopped responding.
@@ -210,13 +209,6 @@ QCoro::Task<> AppModel::pollSteps() {
         page.value().noted.isEmpty() ? page.value().events : page.value().noted + page.value().events, now);
     if (notice && m_systemNotifier) {
         m_systemNotifier->post(blockNotificationIdentifier, notice->title, notice->body);
-    }
-}
-
-void AppModel::acceptStatus(const Status& status) {
-    noteProxyTarget(status);
-    if (m_supervision->link() == SidecarLink::trusted) {
-        m_protection->setStatus(status);
     }
 }
 

@@ -91,7 +91,8 @@ QCoro::Task<> AppModel::repairLeftoverProxy() {
 }
 
 void AppModel::putProxyBackAtExit() {
-    const SidecarWatch::ProxyTarget target = watch().proxyTarget();
+    // A model that never supervised a gateway has the watch's first target.
+    const SidecarWatch::ProxyTarget target = m_watch ? m_watch->proxyTarget() : SidecarWatch::ProxyTarget{};
     const SystemProxyCleaner::Result result =
         SystemProxyCleaner::clear(target.service, target.port, parkedProxyFile(), m_platform.proxyRunner);
     if (result.ok()) {

@@ -1,5 +1,5 @@
 // The model's side of supervision: the watch and its closures, relaunch, replace, force stop,
-// and copying the watch's link into the model, the studio and the notifications.
+// and the supervision part following the watch's link, the studio and the notifications.
 #include "FernholmApp/model/AppModel.h"
 
 #include "FernholmApp/model/ProtectionStatus.h"
@@ -36,11 +36,9 @@ SidecarWatch& AppModel::watch() {
                                         runner);
             },
             [self] { return relaunch(self); }, m_config.backoff, m_platform.wallClock);
-        m_watch->setOnLinkChange([self] {
-            if (self) {
-                self->syncLink();
-            }
-        });
+        // The supervision part follows the watch's link from its first change on (and takes its
+        // first state when a process ends before any change, sidecarEnded).
+        connect(m_watch.get(), &SidecarWatch::linkChanged, this, &AppModel::followLink);
     }
     return *m_watch;
 }
@@ -145,7 +143,7 @@ QCoro::Task<> AppModel::replaceWith(QPointer<SidecarProcess> old) {
     if (!self) {
         co_return;
     }
-    syncLink();
+    syncStudio();
     if (restarted) {
         startPolling();
     }
@@ -180,7 +178,7 @@ QCoro::Task<> AppModel::forceStopWith(QPointer<SidecarProcess> process) {
     }
     const bool stillRunning = process && process->isRunning();
     m_supervision->setSidecarState(SidecarState::exited(!hadProcess || stillRunning ? -1 : 0));
-    syncLink();
+    syncStudio();
     dropBypassNotifications();
     m_replacing = false;
 }
@@ -198,14 +196,13 @@ QCoro::Task<> AppModel::stopAfterFailedStart(QPointer<SidecarProcess> process) {
     }
     co_await watch().stopNow();
     if (self) {
-        syncLink();
+        syncStudio();
     }
 }
 
-void AppModel::syncLink() {
-    SidecarWatch& supervisor = watch();
-    m_supervision->setLink(supervisor.link());
-    m_supervision->setProxyStuck(m_supervision->link() == SidecarLink::stopped && supervisor.proxyStuck());
+void AppModel::followLink() {
+    m_supervision->setLink(m_watch->link());
+    m_supervision->setProxyStuck(m_supervision->link() == SidecarLink::stopped && m_watch->proxyStuck());
     if (m_supervision->link() != SidecarLink::trusted) {
         m_protection->setStatus(std::nullopt);
     }

@@ -11,7 +11,9 @@
 
 namespace fernholm {
 
-struct AppModelAccess;
+namespace test {
+struct ProtectionStatusAccess;
+}
 
 // What the gateway last said it protects: its status as the views read it and its providers.
 // Part of AppModel, which makes it and writes each reply into it; the pages read it and re-read on
@@ -38,7 +40,7 @@ Q_SIGNALS:
 
 private:
     friend class AppModel;
-    friend struct AppModelAccess;
+    friend struct test::ProtectionStatusAccess; // tests/app/support
 
     // Each stores its value and signals only when what it signals for changed.
     void setStatus(const std::optional<Status>& status);

@@ -8,7 +8,9 @@
 namespace fernholm {
 
 class AppModel;
+namespace test {
 struct RedactionDraftAccess;
+}
 
 // The redaction rules as the user edits them, beside the copy last loaded from or saved to the
 // gateway. Part of AppModel, which makes it and writes the gateway's copies into it; the pages
@@ -52,7 +54,7 @@ Q_SIGNALS:
 private:
     // Only the model writes whole copies: what the gateway sent, or what tests set up.
     friend class AppModel;
-    friend struct RedactionDraftAccess;
+    friend struct test::RedactionDraftAccess; // tests/app/support
 
     // `fresh`, as the gateway holds the rules now, becomes the saved copy; the edited copy becomes
     // it too, with the edits that turned `base` into the edited copy carried over (rebaseEdits).

@@ -12,7 +12,9 @@
 
 namespace fernholm {
 
-struct AppModelAccess;
+namespace test {
+struct SupervisionAccess;
+}
 
 // How the gateway is kept: the state of its process, the link to it, a system proxy left pointing
 // at it, the last action's error line and whether an action runs. Part of AppModel, which makes it
@@ -49,11 +51,11 @@ Q_SIGNALS:
 
 private:
     friend class AppModel;
-    friend struct AppModelAccess;
+    friend struct test::SupervisionAccess; // tests/app/support
 
     // Each stores its value and signals only when it changed.
     void setSidecarState(const SidecarState& state);
-    // The link is the watch's; the model copies it. Tests of views set it directly.
+    // The link is the watch's; the model follows its linkChanged. Tests of views set it directly.
     void setLink(SidecarLink link);
     void setProxyStuck(bool stuck);
     void setLeftoverProxy(LeftoverProxy leftover);

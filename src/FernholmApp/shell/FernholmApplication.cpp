@@ -18,6 +18,7 @@
 #include "FernholmKit/supervision/SystemProxyCleaner.h"
 #include "FernholmApp/shell/MainWindow.h"
 #include "FernholmApp/theme/ThemePalette.h"
+#include "FernholmApp/shell/TrayWiring.h"
 #include "FernholmApp/shell/tray/TrayHost.h"
 
 #include <QApplication>
@@ -212,7 +213,7 @@ void FernholmApplication::followTray() {
 }
 
 void FernholmApplication::makeTray() {
-    m_tray = std::make_unique<TrayHost>(*m_model,
+    m_tray = std::make_unique<TrayHost>(trayParts(*m_model),
                                         TrayHost::Hooks{
                                             .showWindow = [this] { showWindow(); },
                                             .checkPrompt =

@@ -1,6 +1,7 @@
 #include "FernholmApp/shell/Sidebar.h"
 
 #include "FernholmApp/model/AppVersion.h"
+#include "FernholmApp/components/activity/StatusWidgets.h"
 #include "FernholmApp/components/controls/EnterKey.h"
 #include "FernholmApp/components/controls/FocusRing.h"
 #include "FernholmApp/components/text/SectionLabel.h"
@@ -121,28 +122,6 @@ void installAccessibleFactory() {
     }();
     Q_UNUSED(installed);
 }
-
-// A plain 8-pt circle in a theme colour.
-class Dot final : public QWidget {
-public:
-    explicit Dot(QWidget* parent) : QWidget(parent) { setFixedSize(8, 8); }
-    void setColor(const ThemeColor& color) {
-        m_color = color;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(m_color.on(this));
-        p.drawEllipse(QRectF(rect()));
-    }
-
-private:
-    ThemeColor m_color = Theme::faint;
-};
 
 int ceilToInt(qreal value) {
     return int(std::ceil(value - 1e-6));
@@ -304,9 +283,8 @@ SidebarStatusCard::SidebarStatusCard(ProtectionSummary summary, const QString& v
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(10);
-    auto* dot = new Dot(this);
+    auto* dot = new StateDot(8, 0, dotColor(summary), this);
     dot->setObjectName(QStringLiteral("dot"));
-    dot->setColor(dotColor(summary));
     row->addWidget(dot, 0, Qt::AlignVCenter);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(2);
@@ -336,7 +314,7 @@ const ThemeColor& SidebarStatusCard::dotColor(ProtectionSummary summary) {
 void SidebarStatusCard::setSummary(ProtectionSummary summary) {
     m_summary = summary;
     m_label->setText(label(summary));
-    if (auto* dot = findChild<Dot*>(QStringLiteral("dot"))) {
+    if (auto* dot = findChild<StateDot*>(QStringLiteral("dot"))) {
         dot->setColor(dotColor(summary));
     }
     if (QAccessible::isActive()) {

@@ -173,9 +173,6 @@ void SidecarWatch::setLink(SidecarLink link) {
         return;
     }
     m_link = link;
-    if (m_onLinkChange) {
-        m_onLinkChange();
-    }
     Q_EMIT linkChanged(link);
 }
 

@@ -57,9 +57,6 @@ public:
     // Where the gateway's proxy last pointed, for clearing the proxies at shutdown.
     ProxyTarget proxyTarget() const { return {m_service, m_proxyPort}; }
 
-    // Called after every real change of link(), before linkChanged().
-    void setOnLinkChange(std::function<void()> onLinkChange) { m_onLinkChange = std::move(onLinkChange); }
-
     // Before every status poll; yes when the poll may go ahead now. Never while stopped or
     // stopping. A proof during which a new launch generation began, the process ended or
     // supervision stopped counts for nothing: no proof is recorded and no failure counted.
@@ -86,6 +83,7 @@ public:
     qint64 relaunchEpoch() const { return m_relaunchEpoch; }
 
 Q_SIGNALS:
+    // After every real change of link(); the owner's view of the link follows it.
     void linkChanged(fernholm::SidecarLink link);
 
 private:
@@ -99,7 +97,6 @@ private:
     Relaunch m_relaunch;
     std::chrono::milliseconds m_backoff;
     Now m_now;
-    std::function<void()> m_onLinkChange;
 
     SidecarLink m_link = SidecarLink::checking;
     bool m_proxyStuck = false;

@@ -21,6 +21,7 @@
 #include "FernholmApp/theme/Theme.h"
 #include "FernholmKit/text/L10n.h"
 #include "app/support/ActivityFeedAccess.h"
+#include "app/support/AppModelAccess.h"
 #include "app/support/PixelProbes.h"
 #include "app/support/StandInCheckout.h"
 #include "app/support/TestPlatform.h"
@@ -1100,7 +1101,7 @@ private Q_SLOTS:
         Config config = quickConfig(freeLoopbackPort());
         config.pollInterval = std::chrono::hours(1);
         AppModel model(config, fakes.platform());
-        QSignalSpy polls(&model, &AppModel::pollEnded);
+        QSignalSpy polls(&model, test::AppModelAccess::pollEnded());
         model.start();
         QTRY_VERIFY_WITH_TIMEOUT(polls.size() >= 1, 30'000);
         const QString known = QStringLiteral("2024-05-01T10:00:00Z");

@@ -6,6 +6,7 @@
 #include "FernholmApp/model/AlertsModel.h"
 #include "FernholmApp/model/AppModel.h"
 #include "FernholmApp/shell/RootView.h"
+#include "FernholmApp/shell/TrayWiring.h"
 #include "FernholmApp/shell/tray/MenuBarPopover.h"
 #include "FernholmKit/presentation/AlertCenter.h"
 #include "FernholmKit/text/L10n.h"
@@ -46,12 +47,13 @@ struct Surfaces {
         fakes.defaults->setValue(RootView::setupKey, true);
         fakes.defaults->setValue(Tour::flagKey, true);
         model = std::make_unique<AppModel>(quickConfig(), fakes.platform());
-        AppModelAccess::setLink(*model, SidecarLink::trusted);
-        AppModelAccess::setStatus(*model, running());
+        test::AppModelAccess::setLink(*model, SidecarLink::trusted);
+        test::AppModelAccess::setStatus(*model, running());
         root = std::make_unique<RootView>(*model, fakes.defaults, std::function<void()>(), RootViewHooks{});
         root->resize(RootView::minimumWidth, RootView::minimumHeight);
         root->show();
-        panel = new MenuBarPopover(*model, {}, [] {}, [] {}, &trayWindow);
+        panel = new MenuBarPopover(
+            trayParts(*model), {}, [] {}, [] {}, &trayWindow);
         auto* box = new QVBoxLayout(&trayWindow);
         box->addWidget(panel);
         trayWindow.show();
@@ -80,19 +82,19 @@ private Q_SLOTS:
         QTest::addColumn<Change>("change");
         QTest::addColumn<int>("computations");
         QTest::newRow("an error line") << Change([](AppModel& m, RootView&) {
-            AppModelAccess::setAppError(m, QStringLiteral("Toggle failed: refused"));
+            test::AppModelAccess::setAppError(m, QStringLiteral("Toggle failed: refused"));
         }) << 1;
         QTest::newRow("its detail") << Change([](AppModel& m, RootView&) {
-            AppModelAccess::setAppErrorDetail(m, QStringLiteral("trace"));
+            test::AppModelAccess::setAppErrorDetail(m, QStringLiteral("trace"));
         }) << 1;
         QTest::newRow("the gateway stopped")
-            << Change([](AppModel& m, RootView&) { AppModelAccess::setLink(m, SidecarLink::stopped); }) << 1;
+            << Change([](AppModel& m, RootView&) { test::AppModelAccess::setLink(m, SidecarLink::stopped); }) << 1;
         QTest::newRow("the proxy was left on")
-            << Change([](AppModel& m, RootView&) { AppModelAccess::setProxyStuck(m, true); }) << 1;
+            << Change([](AppModel& m, RootView&) { test::AppModelAccess::setProxyStuck(m, true); }) << 1;
         QTest::newRow("protection went off") << Change([](AppModel& m, RootView&) {
             Status off;
             off.protection = Protection::off;
-            AppModelAccess::setStatus(m, off);
+            test::AppModelAccess::setStatus(m, off);
         }) << 1;
         QTest::newRow("events arrived") << Change([](AppModel& m, RootView&) {
             Event e;
@@ -100,13 +102,14 @@ private Q_SLOTS:
             e.status = QStringLiteral("redacted");
             ActivityFeedAccess::setRecentEvents(m.activity(), {e}, 0);
         }) << 0;
-        QTest::newRow("an action runs") << Change([](AppModel& m, RootView&) { AppModelAccess::setBusy(m, true); })
-                                        << 0;
+        QTest::newRow("an action runs") << Change([](AppModel& m, RootView&) {
+            test::AppModelAccess::setBusy(m, true);
+        }) << 0;
         QTest::newRow("providers loaded") << Change([](AppModel& m, RootView&) {
             Provider p;
             p.name = QStringLiteral("claude");
             p.enabled = true;
-            AppModelAccess::setProviders(m, {p});
+            test::AppModelAccess::setProviders(m, {p});
         }) << 0;
         QTest::newRow("the window shows setup") << Change([](AppModel&, RootView& root) {
             root.select(AppTab::setup);
@@ -132,18 +135,18 @@ private Q_SLOTS:
     void changedOnlyWhenALayoutChanged() {
         TestPlatform fakes;
         AppModel model(quickConfig(), fakes.platform());
-        AppModelAccess::setLink(model, SidecarLink::trusted);
-        AppModelAccess::setStatus(model, running());
+        test::AppModelAccess::setLink(model, SidecarLink::trusted);
+        test::AppModelAccess::setStatus(model, running());
         QSignalSpy changed(&model.alerts(), &AlertsModel::changed);
 
-        AppModelAccess::setAppError(model, QStringLiteral("Toggle failed: refused"));
+        test::AppModelAccess::setAppError(model, QStringLiteral("Toggle failed: refused"));
         QCOMPARE(changed.size(), 1);
         QCOMPARE(warningIds(model.alerts().layout(false)), QStringList{QStringLiteral("app_error")});
 
         // Telemetry is no part of the status the alerts read: another uptime is the same status.
         Status later = running();
         later.uptimeS = 12;
-        AppModelAccess::setStatus(model, later);
+        test::AppModelAccess::setStatus(model, later);
         QCOMPARE(changed.size(), 1);
     }
 
@@ -152,11 +155,12 @@ private Q_SLOTS:
     void aSnoozeEndingReachesTheTrayPanel() {
         TestPlatform fakes;
         AppModel model(quickConfig(), fakes.platform());
-        AppModelAccess::setLink(model, SidecarLink::trusted);
-        AppModelAccess::setStatus(model, running());
-        AppModelAccess::setAppError(model, QStringLiteral("Toggle failed: refused"));
+        test::AppModelAccess::setLink(model, SidecarLink::trusted);
+        test::AppModelAccess::setStatus(model, running());
+        test::AppModelAccess::setAppError(model, QStringLiteral("Toggle failed: refused"));
         QWidget window;
-        auto* panel = new MenuBarPopover(model, {}, [] {}, [] {}, &window);
+        auto* panel = new MenuBarPopover(
+            trayParts(model), {}, [] {}, [] {}, &window);
         window.show();
         QTRY_COMPARE(panel->state().attentionCount(), 1);
         const AppAlert warning = model.alerts().layout(false).warnings.first();
@@ -164,7 +168,7 @@ private Q_SLOTS:
         // Back-dated so that it ends in under a second.
         const auto almostADay = std::chrono::duration_cast<Clock::duration>(AlertCenter::snoozeFor) -
                                 std::chrono::duration_cast<Clock::duration>(std::chrono::milliseconds(700));
-        model.alertCenter().snooze(warning, Clock::now() - almostADay);
+        test::AppModelAccess::alertCenter(model).snooze(warning, Clock::now() - almostADay);
         QTRY_COMPARE(panel->state().attentionCount(), 0);
         QVERIFY(panel->attentionLine()->isHidden());
 
@@ -175,7 +179,7 @@ private Q_SLOTS:
     // A snooze from one surface hides the alert on every surface; a critical alert stays.
     void aSnoozeIsForEverySurface() {
         Surfaces s;
-        AppModelAccess::setAppError(*s.model, QStringLiteral("Toggle failed: refused"));
+        test::AppModelAccess::setAppError(*s.model, QStringLiteral("Toggle failed: refused"));
         QCOMPARE(warningIds(s.root->alertLayout()), QStringList{QStringLiteral("app_error")});
         QTRY_COMPARE(s.panel->state().attentionCount(), 1);
 
@@ -183,7 +187,7 @@ private Q_SLOTS:
         QVERIFY(s.root->alertLayout().warnings.isEmpty());
         QTRY_COMPARE(s.panel->state().attentionCount(), 0);
 
-        AppModelAccess::setLink(*s.model, SidecarLink::stopped);
+        test::AppModelAccess::setLink(*s.model, SidecarLink::stopped);
         const AlertLayout stopped = s.model->alerts().layout(false);
         QVERIFY(!stopped.critical.isEmpty());
         s.model->alerts().snooze(stopped.critical.first());

@@ -80,7 +80,7 @@ class AppActionsTest : public QObject, public StandInModel {
     AppModel& up(const Environment& extra = {}) {
         makeModel(extra);
         AppModel& model = *m_model;
-        QSignalSpy polls(&model, &AppModel::pollEnded);
+        QSignalSpy polls(&model, test::AppModelAccess::pollEnded());
         model.start();
         [&] {
             QTRY_VERIFY_WITH_TIMEOUT(polls.size() >= 1, patienceMs);
@@ -96,7 +96,7 @@ class AppActionsTest : public QObject, public StandInModel {
         if (proven) {
             m_model->client().gate()->proven(Clock::now());
         }
-        AppModelAccess::setStatus(*m_model, Status{});
+        test::AppModelAccess::setStatus(*m_model, Status{});
         return *m_model;
     }
 
@@ -188,12 +188,13 @@ private Q_SLOTS:
         QFETCH(QString, after);
         AppModel& model = modelFor(outcome);
         const bool gateway = outcome == Outcome::ok || outcome == Outcome::http500;
-        AppModelAccess::setProviders(model, {});
+        test::AppModelAccess::setProviders(model, {});
         RedactionPage edits = gateway ? gatewayRules() : RedactionPage{};
         edits.allowlist.append(QStringLiteral("ACME Sp. z o.o."));
-        RedactionDraftAccess::setEdited(model.redactionDraft(), edits);
-        RedactionDraftAccess::setSaved(model.redactionDraft(), RedactionPage{}); // stale: not what the gateway holds
-        AppModelAccess::setAppError(model, earlier);
+        test::RedactionDraftAccess::setEdited(model.redactionDraft(), edits);
+        test::RedactionDraftAccess::setSaved(model.redactionDraft(),
+                                             RedactionPage{}); // stale: not what the gateway holds
+        test::AppModelAccess::setAppError(model, earlier);
         if (outcome == Outcome::http500) {
             QVERIFY(scriptGateway(model, actionPath(action), {reply(500)}));
         }
@@ -316,7 +317,7 @@ private Q_SLOTS:
             status = Status{};
             status->protection = *current;
         }
-        AppModelAccess::setStatus(model, status);
+        test::AppModelAccess::setStatus(model, status);
         model.toggleProtection();
         QCOMPARE(model.supervision().busy(), current.has_value());
         QTRY_VERIFY(!model.supervision().busy());
@@ -328,7 +329,7 @@ private Q_SLOTS:
         AppModel& model = up();
         const std::optional<Status> before = model.protection().status();
         QVERIFY(before);
-        AppModelAccess::setLink(model, SidecarLink::checking);
+        test::AppModelAccess::setLink(model, SidecarLink::checking);
         model.toggleProtection();
         QTRY_VERIFY(!model.supervision().busy());
         QCOMPARE(bodiesOf(QStringLiteral("/api/protection")).size(), 1);
@@ -424,7 +425,7 @@ private Q_SLOTS:
         AppModel& model = up();
         QVERIFY(scriptGateway(model, actionPath(action), {answer}));
         L10n::setLanguage(language);
-        AppModelAccess::setAppError(model, earlier);
+        test::AppModelAccess::setAppError(model, earlier);
         if (action == Action::installCA) {
             model.installCA();
         } else if (action == Action::removeCA) {
@@ -460,11 +461,11 @@ private Q_SLOTS:
         slow.insert(QStringLiteral("delay_ms"), 300);
         QVERIFY(scriptGateway(model, QStringLiteral("/api/redaction"), {slow}));
 
-        RedactionDraftAccess::setEdited(model.redactionDraft(), first);
+        test::RedactionDraftAccess::setEdited(model.redactionDraft(), first);
         model.saveRedaction();
         RedactionPage second = first;
         second.allowlist.append(QStringLiteral("typed meanwhile"));
-        RedactionDraftAccess::setEdited(model.redactionDraft(), second);
+        test::RedactionDraftAccess::setEdited(model.redactionDraft(), second);
         QTRY_COMPARE(model.redactionDraft().saved().allowlist, saved.allowlist);
         RedactionPage carried = model.redactionDraft().saved();
         carried.allowlist.append(QStringLiteral("typed meanwhile"));
@@ -605,14 +606,19 @@ private Q_SLOTS:
         AppModel& model = idle(false);
         Status status;
         status.protection = Protection::on;
-        AppModelAccess::setStatus(model, status);
-        AppModelAccess::setLink(model, SidecarLink::stopped);
-        AppModelAccess::setProxyStuck(model, true);
-        AppModelAccess::setAppError(model, QStringLiteral("broken"));
-        AppModelAccess::setAppErrorDetail(model, QStringLiteral("trace"));
-        const AlertInputs expected{
-            status, SidecarLink::stopped,  true, QStringLiteral("broken"), QStringLiteral("trace"),
-            true,   LeftoverProxy::none,   AppErrorSource::action};
+        test::AppModelAccess::setStatus(model, status);
+        test::AppModelAccess::setLink(model, SidecarLink::stopped);
+        test::AppModelAccess::setProxyStuck(model, true);
+        test::AppModelAccess::setAppError(model, QStringLiteral("broken"));
+        test::AppModelAccess::setAppErrorDetail(model, QStringLiteral("trace"));
+        const AlertInputs expected{status,
+                                   SidecarLink::stopped,
+                                   true,
+                                   QStringLiteral("broken"),
+                                   QStringLiteral("trace"),
+                                   true,
+                                   LeftoverProxy::none,
+                                   AppErrorSource::action};
         QVERIFY(alertInputs(model.protection(), model.supervision(), true) == expected);
         QVERIFY(!alertInputs(model.protection(), model.supervision(), false).onSetup);
     }
@@ -625,16 +631,16 @@ private Q_SLOTS:
     }
     void dismissingTheDataKeyResetForgetsItFirst() {
         QFETCH(bool, gateway);
-        m_fakes->defaults->setValue(AppModel::dataKeyResetKey, QStringLiteral("2023-11-14T22:13:20Z"));
+        m_fakes->defaults->setValue(test::AppModelAccess::dataKeyResetKey(), QStringLiteral("2023-11-14T22:13:20Z"));
         AppModel& model = gateway ? up() : idle(false);
         if (gateway) {
             // Reported after the start: the gateway's status carries the notice.
             QTRY_VERIFY(bodiesOf(QStringLiteral("/api/data_key_reset")).size() == 1);
-            QCoro::waitFor(model.pollOnce());
+            QCoro::waitFor(test::AppModelAccess::pollOnce(model));
             QVERIFY(model.protection().status()->degraded && !model.protection().status()->degraded->isEmpty());
         }
         model.dismissDataKeyReset();
-        QCOMPARE(m_fakes->defaults->value(AppModel::dataKeyResetKey), QVariant());
+        QCOMPARE(m_fakes->defaults->value(test::AppModelAccess::dataKeyResetKey()), QVariant());
         if (gateway) {
             QTRY_VERIFY(model.protection().status()->degraded && model.protection().status()->degraded->isEmpty());
             QCOMPARE(bodiesOf(QStringLiteral("/api/data_key_reset")).last(),
@@ -649,7 +655,7 @@ private Q_SLOTS:
             gatewayExchange(model, "POST", QStringLiteral("/fake/status"),
                             {{QStringLiteral("degraded"),
                               QJsonArray{QJsonObject{{QStringLiteral("code"), QStringLiteral("rules_cleared")}}}}}));
-        QCoro::waitFor(model.pollOnce());
+        QCoro::waitFor(test::AppModelAccess::pollOnce(model));
         QCOMPARE(model.protection().status()->degraded->size(), 1);
         model.dismissRulesCleared();
         QTRY_COMPARE(model.protection().status()->degraded->size(), 0);
@@ -672,16 +678,16 @@ private Q_SLOTS:
             m_fakes->keychain->copyStatuses = {keychain::notAvailable};
         }
         model.retryDataKey();
-        QVERIFY(!model.isReplacing()); // the keychain is asked off the GUI thread first
+        QVERIFY(!test::AppModelAccess::isReplacing(model)); // the keychain is asked off the GUI thread first
         QTRY_COMPARE(m_fakes->keychain->copies, reads + 1);
         if (readable) {
             QTRY_COMPARE_WITH_TIMEOUT(model.client().gate()->generation(), 2, patienceMs);
-            QTRY_VERIFY_WITH_TIMEOUT(!model.isReplacing(), patienceMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!test::AppModelAccess::isReplacing(model), patienceMs);
             QVERIFY(m_checkout->dumpedPid() != pid);
             QCOMPARE(stdinLines().value(0).toLatin1(), m_fakes->keychain->stored->toHex());
             QCOMPARE(model.supervision().link(), SidecarLink::trusted);
         } else {
-            QVERIFY(!QTest::qWaitFor([&] { return model.isReplacing(); }, 300));
+            QVERIFY(!QTest::qWaitFor([&] { return test::AppModelAccess::isReplacing(model); }, 300));
             QCOMPARE(model.client().gate()->generation(), 1);
             QCOMPARE(m_checkout->dumpedPid(), pid);
             QVERIFY(processExists(pid));

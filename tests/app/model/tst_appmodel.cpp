@@ -107,8 +107,8 @@ private Q_SLOTS:
         AppModel& model = startedModel(switches);
         QCOMPARE(model.supervision().sidecarState(), state);
         QTRY_COMPARE_WITH_TIMEOUT(model.supervision().link(), link, patienceMs);
-        QVERIFY(model.runtime());
-        QCOMPARE(model.runtime()->kind, RuntimeKind::repoVenv);
+        QVERIFY(test::AppModelAccess::runtime(model));
+        QCOMPARE(test::AppModelAccess::runtime(model)->kind, RuntimeKind::repoVenv);
         // Only a proven gateway is polled for its status.
         QTRY_COMPARE(model.protection().status().has_value(), state == SidecarState::ready());
         // Noted at the launch: a child stopped before it could write anything down has one too.
@@ -131,7 +131,7 @@ private Q_SLOTS:
             QCOMPARE(model.supervision().appError(), state.reason);
             QCOMPARE(model.supervision().appErrorDetail(), std::nullopt);
             QVERIFY(!processExists(pid));
-            QVERIFY(!model.sidecar()->isRunning());
+            QVERIFY(!test::AppModelAccess::sidecar(model)->isRunning());
             break;
         default:
             QFAIL("no such outcome");
@@ -140,9 +140,9 @@ private Q_SLOTS:
 
         // Once only: a second start() launches nothing, whatever became of the first.
         m_checkout->forgetDump();
-        const SidecarProcess* first = model.sidecar();
+        const SidecarProcess* first = test::AppModelAccess::sidecar(model);
         model.start();
-        QCOMPARE(model.sidecar(), first);
+        QCOMPARE(test::AppModelAccess::sidecar(model), first);
         QCOMPARE(model.client().gate()->generation(), 1);
         QCOMPARE(m_checkout->dump(), QJsonObject());
     }
@@ -160,7 +160,7 @@ private Q_SLOTS:
         m_fakes->environment = m_checkout->environment();
         model.restartSidecar();
         QTRY_COMPARE_WITH_TIMEOUT(model.supervision().link(), SidecarLink::trusted, patienceMs);
-        QTRY_VERIFY(!model.isReplacing());
+        QTRY_VERIFY(!test::AppModelAccess::isReplacing(model));
         QCOMPARE(model.supervision().sidecarState(), SidecarState::ready());
         QCOMPARE(model.supervision().appError(), std::nullopt);
         QCOMPARE(model.client().gate()->generation(), 2);
@@ -176,8 +176,8 @@ private Q_SLOTS:
         QCOMPARE(model.supervision().appError(),
                  QStringLiteral("Could not locate a Python runtime. The bundled runtime is missing; for a dev run set "
                                 "TARVINE_REPO to the project directory."));
-        QCOMPARE(model.sidecar(), nullptr);
-        QCOMPARE(model.runtime(), std::nullopt);
+        QCOMPARE(test::AppModelAccess::sidecar(model), nullptr);
+        QCOMPARE(test::AppModelAccess::runtime(model), std::nullopt);
         QCOMPARE(model.supervision().link(), SidecarLink::trusted);
 
         model.start();
@@ -197,8 +197,8 @@ private Q_SLOTS:
         QCOMPARE(model.supervision().sidecarState(), SidecarState::failed(QStringLiteral("no control token")));
         QCOMPARE(model.supervision().appError(),
                  QStringLiteral("Could not start the gateway: the system gave no random bytes for its key."));
-        QCOMPARE(model.runtime(), std::nullopt);
-        QCOMPARE(model.sidecar(), nullptr);
+        QCOMPARE(test::AppModelAccess::runtime(model), std::nullopt);
+        QCOMPARE(test::AppModelAccess::sidecar(model), nullptr);
         QCOMPARE(m_checkout->dump(), QJsonObject());
     }
 
@@ -263,9 +263,9 @@ private Q_SLOTS:
     void anOldLaunchsExitChangesNothing() {
         AppModel& model = startedModel();
         QCOMPARE(model.supervision().sidecarState(), SidecarState::ready());
-        const std::function<void()> oldExit = model.sidecar()->onExit;
-        model.replaceSidecar();
-        QTRY_VERIFY_WITH_TIMEOUT(!model.isReplacing(), patienceMs);
+        const std::function<void()> oldExit = test::AppModelAccess::sidecar(model)->onExit;
+        test::AppModelAccess::replaceSidecar(model);
+        QTRY_VERIFY_WITH_TIMEOUT(!test::AppModelAccess::isReplacing(model), patienceMs);
         QCOMPARE(model.supervision().link(), SidecarLink::trusted);
         QCOMPARE(model.client().gate()->generation(), 2);
 
@@ -273,11 +273,11 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         QVERIFY(model.client().gate()->holds());
-        QCOMPARE(model.watch().link(), SidecarLink::trusted);
+        QCOMPARE(test::AppModelAccess::watch(model).link(), SidecarLink::trusted);
         QCOMPARE(model.supervision().link(), SidecarLink::trusted);
 
         // The current one's does.
-        model.sidecar()->onExit();
+        test::AppModelAccess::sidecar(model)->onExit();
         QVERIFY(!model.client().gate()->holds());
         QTRY_COMPARE(model.supervision().link(), SidecarLink::checking);
     }
@@ -314,25 +314,25 @@ private Q_SLOTS:
     void settersSignalChangesOnly() {
         AppModel model(m_config, m_fakes->platform());
         QSignalSpy errors(&model.supervision(), &Supervision::appErrorChanged);
-        AppModelAccess::setAppError(model, QStringLiteral("broken"));
-        AppModelAccess::setAppErrorDetail(model, QStringLiteral("trace"));
-        AppModelAccess::setAppErrorDetail(model, QStringLiteral("trace"));
+        test::AppModelAccess::setAppError(model, QStringLiteral("broken"));
+        test::AppModelAccess::setAppErrorDetail(model, QStringLiteral("trace"));
+        test::AppModelAccess::setAppErrorDetail(model, QStringLiteral("trace"));
         QCOMPARE(errors.size(), 2);
-        AppModelAccess::setAppError(model, QStringLiteral("broken"));
+        test::AppModelAccess::setAppError(model, QStringLiteral("broken"));
         QCOMPARE(model.supervision().appErrorDetail(), std::nullopt);
         QCOMPARE(errors.size(), 3);
 
         QSignalSpy links(&model.supervision(), &Supervision::linkChanged);
-        AppModelAccess::setLink(model, SidecarLink::trusted);
-        AppModelAccess::setLink(model, SidecarLink::stopped);
+        test::AppModelAccess::setLink(model, SidecarLink::trusted);
+        test::AppModelAccess::setLink(model, SidecarLink::stopped);
         QCOMPARE(links.size(), 1);
 
         QSignalSpy rules(&model.redactionDraft(), &RedactionDraft::changed);
         RedactionPage edited;
         edited.allowlist = {QStringLiteral("ACME")};
-        RedactionDraftAccess::setEdited(model.redactionDraft(), edited);
+        test::RedactionDraftAccess::setEdited(model.redactionDraft(), edited);
         QVERIFY(model.redactionDraft().hasChanges());
-        RedactionDraftAccess::setSaved(model.redactionDraft(), edited);
+        test::RedactionDraftAccess::setSaved(model.redactionDraft(), edited);
         QVERIFY(!model.redactionDraft().hasChanges());
         QCOMPARE(rules.size(), 2);
         QCOMPARE(m_checkout->dump(), QJsonObject());

@@ -14,6 +14,7 @@
 #include "FernholmKit/supervision/SidecarWatch.h"
 #include "FernholmKit/text/L10n.h"
 #include "app/support/ActivityFeedAccess.h"
+#include "app/support/AppModelAccess.h"
 #include "app/support/RedactionDraftAccess.h"
 #include "app/support/StandInModel.h"
 #include "app/support/TestPlatform.h"
@@ -90,7 +91,7 @@ class AppPollingTest : public QObject, public StandInModel {
     AppModel& polled(const Environment& extra = {}) {
         makeModel(extra);
         AppModel& model = *m_model;
-        QSignalSpy polls(&model, &AppModel::pollEnded);
+        QSignalSpy polls(&model, test::AppModelAccess::pollEnded());
         model.start();
         [&] {
             QTRY_COMPARE_WITH_TIMEOUT(model.supervision().sidecarState(), SidecarState::ready(), patienceMs);
@@ -99,7 +100,7 @@ class AppPollingTest : public QObject, public StandInModel {
         return model;
     }
 
-    void poll() { QCoro::waitFor(m_model->pollOnce()); }
+    void poll() { QCoro::waitFor(test::AppModelAccess::pollOnce(*m_model)); }
 
     bool setGatewayStatus(const QJsonObject& members) {
         return gatewayExchange(*m_model, "POST", QStringLiteral("/fake/status"), members).ok();
@@ -134,7 +135,7 @@ class AppPollingTest : public QObject, public StandInModel {
         const qint64 pid = m_checkout->dumpedPid();
         QVERIFY(processExists(pid));
         QCOMPARE(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(!m_model->sidecar()->isRunning(), patienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!test::AppModelAccess::sidecar(*m_model)->isRunning(), patienceMs);
     }
 
 private Q_SLOTS:
@@ -149,12 +150,12 @@ private Q_SLOTS:
 
     void theFirstPollBringsStatusAndEvents() {
         AppModel& model = polled();
-        QVERIFY(model.isPolling());
+        QVERIFY(test::AppModelAccess::isPolling(model));
         QCOMPARE(model.supervision().link(), SidecarLink::trusted);
         QVERIFY(model.protection().status());
         QCOMPARE(model.protection().status()->protection, Protection::off);
         QCOMPARE(eventQueries(), QStringList{"after=0"});
-        QCOMPARE(model.cursor(), 0);
+        QCOMPARE(test::AppModelAccess::cursor(model), 0);
     }
 
     // A live gateway's uptime, memory and latency move on every poll; no view shows them, so a
@@ -282,7 +283,7 @@ private Q_SLOTS:
 
         poll();
         // The cursor moves also when the page is empty.
-        QCOMPARE(model.cursor(), 1000 + arriving);
+        QCOMPARE(test::AppModelAccess::cursor(model), 1000 + arriving);
         QCOMPARE(model.activity().recentEvents().size(), kept);
         QCOMPARE(model.activity().recentEventsOffset(), 7 + dropped);
         QCOMPARE(changes.size(), arriving > 0 ? 1 : 0);
@@ -308,7 +309,7 @@ private Q_SLOTS:
 
         poll();
         QCOMPARE(model.supervision().link(), SidecarLink::trusted);
-        QCOMPARE(model.cursor(), 4501);
+        QCOMPARE(test::AppModelAccess::cursor(model), 4501);
         const QList<Event>& held = model.activity().recentEvents();
         QCOMPARE(held.size(), 200);
         QCOMPARE(model.activity().recentEventsOffset(), 4301);
@@ -381,14 +382,16 @@ private Q_SLOTS:
         AppModel& model = polled();
         QVERIFY(setGatewayStatus({{QStringLiteral("detector"), before}}));
         poll();
-        QCOMPARE(model.lastDetector(), before.isNull() ? std::nullopt : std::optional(before.toString()));
+        QCOMPARE(test::AppModelAccess::lastDetector(model),
+                 before.isNull() ? std::nullopt : std::optional(before.toString()));
         const int loads = rulesLoads();
         QCOMPARE(loads, before.isNull() ? 0 : 1);
 
         QVERIFY(setGatewayStatus({{QStringLiteral("detector"), after}}));
         poll();
         QCOMPARE(rulesLoads(), loads + (reloads ? 1 : 0));
-        QCOMPARE(model.lastDetector(), after.isNull() ? std::nullopt : std::optional(after.toString()));
+        QCOMPARE(test::AppModelAccess::lastDetector(model),
+                 after.isNull() ? std::nullopt : std::optional(after.toString()));
     }
 
     // The reload refreshes the saved rules; edits the user has not saved are carried onto them.
@@ -403,7 +406,7 @@ private Q_SLOTS:
         RedactionPage edits;
         edits.allowlist = {QStringLiteral("ACME Sp. z o.o.")};
         if (edited) {
-            RedactionDraftAccess::setEdited(model.redactionDraft(), edits);
+            test::RedactionDraftAccess::setEdited(model.redactionDraft(), edits);
         }
         QVERIFY(setGatewayStatus({{QStringLiteral("detector"), QStringLiteral("a")}}));
         poll();
@@ -418,17 +421,17 @@ private Q_SLOTS:
         AppModel& model = polled();
         QVERIFY(passRequest({{QStringLiteral("text"), QStringLiteral("first")}}));
         poll();
-        QCOMPARE(model.cursor(), 1);
+        QCOMPARE(test::AppModelAccess::cursor(model), 1);
         QVERIFY(passRequest({{QStringLiteral("text"), QStringLiteral("second")}}));
         QVERIFY(scriptGateway(model, QStringLiteral("/api/events"), {QJsonObject{{QStringLiteral("status"), 500}}}));
 
         poll();
-        QCOMPARE(model.cursor(), 1);
+        QCOMPARE(test::AppModelAccess::cursor(model), 1);
         QCOMPARE(model.activity().recentEvents().size(), 1);
         QCOMPARE(model.supervision().link(), SidecarLink::trusted); // one failure is not yet doubt
         poll();
         QCOMPARE(eventQueries().mid(1), (QStringList{"after=0", "after=1", "after=1"}));
-        QCOMPARE(model.cursor(), 2);
+        QCOMPARE(test::AppModelAccess::cursor(model), 2);
         QCOMPARE(model.activity().recentEvents().size(), 2);
     }
 
@@ -450,7 +453,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(seen.contains(std::pair(SidecarLink::checking, false)), patienceMs);
         QTRY_COMPARE_WITH_TIMEOUT(seen.last(), std::pair(SidecarLink::trusted, true), patienceMs);
         QCOMPARE(seen.first().first, SidecarLink::checking); // not before the third failure
-        QVERIFY(model.isPolling());
+        QVERIFY(test::AppModelAccess::isPolling(model));
         QCOMPARE(model.supervision().appError(), std::nullopt);
     }
 
@@ -490,9 +493,9 @@ private Q_SLOTS:
         QCOMPARE(m_fakes->notifications->added.size(), 1); // within the cooldown
 
         m_fakes->monotonicNow += std::chrono::seconds(3);
-        const qint64 cursor = model.cursor();
+        const qint64 cursor = test::AppModelAccess::cursor(model);
         poll();
-        QCOMPARE(model.cursor(), cursor);
+        QCOMPARE(test::AppModelAccess::cursor(model), cursor);
         QTRY_COMPARE(m_fakes->notifications->added.size(), 2);
         QCOMPARE(m_fakes->notifications->added.last().identifier, blockNotificationIdentifier);
     }
@@ -513,7 +516,7 @@ private Q_SLOTS:
         // The relaunched gateway reports the same finding; its notice stands.
         QVERIFY(setGatewayStatus({{QStringLiteral("browser_bypass"), QJsonArray{firefoxBypass}}}));
         QTRY_VERIFY(m_fakes->notifications->shown.contains(firefoxNotice));
-        QSignalSpy polls(&model, &AppModel::pollEnded);
+        QSignalSpy polls(&model, test::AppModelAccess::pollEnded());
 
         killGateway();
         QTRY_COMPARE_WITH_TIMEOUT(model.supervision().link(), SidecarLink::stopped, patienceMs);
@@ -522,7 +525,7 @@ private Q_SLOTS:
         QCOMPARE(model.supervision().appErrorDetail(), QStringLiteral("Traceback: the vault is locked\n"));
         QCOMPARE(model.protection().status(), std::nullopt);
         QVERIFY(!m_fakes->notifications->shown.contains(firefoxNotice));
-        QVERIFY(!model.isPolling());
+        QVERIFY(!test::AppModelAccess::isPolling(model));
         const qsizetype ended = polls.size();
         QVERIFY(!polls.wait(10 * 50));
         QCOMPARE(polls.size(), ended);
@@ -553,7 +556,7 @@ private Q_SLOTS:
                                                         {QStringLiteral("FAKE_GW_STDERR_TEXT"), tail}});
         killGateway();
         QTRY_COMPARE_WITH_TIMEOUT(model.supervision().link(), SidecarLink::stopped, patienceMs);
-        QTRY_VERIFY(!model.isPolling());
+        QTRY_VERIFY(!test::AppModelAccess::isPolling(model));
 
         const QString reported = startFailureText(3, tail);
         QCOMPARE(model.supervision().appError(), reported);
@@ -573,15 +576,15 @@ private Q_SLOTS:
         m_config.terminateGrace = Seconds(5.0);
         AppModel& model = polled({{"FAKE_GW_SLOW_MS", "200"}, {"FAKE_GW_IGNORE_SIGTERM", "1"}});
         for (int i = 0; i < SidecarWatch::failureLimit; ++i) {
-            model.watch().pollFailed();
+            test::AppModelAccess::watch(model).pollFailed();
         }
         QCOMPARE(model.supervision().link(), SidecarLink::checking);
         model.client().gate()->revoke(); // the next check renews the proof
         const qsizetype before = gatewayLog(model).size();
 
-        QCoro::Task<> renewing = model.pollOnce();
+        QCoro::Task<> renewing = test::AppModelAccess::pollOnce(model);
         model.forceStop();
-        QVERIFY(model.isReplacing());
+        QVERIFY(test::AppModelAccess::isReplacing(model));
         QCoro::waitFor(std::move(renewing));
         // Still running out its grace: its log can be read.
         QVERIFY(processExists(m_checkout->dumpedPid()));
@@ -592,28 +595,28 @@ private Q_SLOTS:
         }
         QCOMPARE(since, QStringList{"/api/hello"});
 
-        QTRY_VERIFY_WITH_TIMEOUT(!model.isReplacing(), patienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!test::AppModelAccess::isReplacing(model), patienceMs);
         QCOMPARE(model.supervision().link(), SidecarLink::stopped);
         QCOMPARE(model.protection().status(), std::nullopt);
         QCOMPARE(model.supervision().sidecarState(), SidecarState::exited(0));
         QCOMPARE(model.supervision().appError(), std::nullopt);
-        QVERIFY(!model.isPolling());
+        QVERIFY(!test::AppModelAccess::isPolling(model));
     }
 
     // A restart after a stop starts polling again.
     void aRestartPollsAgain() {
         AppModel& model = polled();
         for (int i = 0; i < SidecarWatch::failureLimit; ++i) {
-            model.watch().pollFailed();
+            test::AppModelAccess::watch(model).pollFailed();
         }
         model.forceStop();
-        QTRY_VERIFY_WITH_TIMEOUT(!model.isReplacing(), patienceMs);
-        QVERIFY(!model.isPolling());
-        QSignalSpy polls(&model, &AppModel::pollEnded);
+        QTRY_VERIFY_WITH_TIMEOUT(!test::AppModelAccess::isReplacing(model), patienceMs);
+        QVERIFY(!test::AppModelAccess::isPolling(model));
+        QSignalSpy polls(&model, test::AppModelAccess::pollEnded());
 
         model.restartSidecar();
         QTRY_VERIFY_WITH_TIMEOUT(polls.size() >= 1, patienceMs);
-        QVERIFY(model.isPolling());
+        QVERIFY(test::AppModelAccess::isPolling(model));
         QCOMPARE(model.supervision().link(), SidecarLink::trusted);
         QVERIFY(model.protection().status());
     }
@@ -621,9 +624,9 @@ private Q_SLOTS:
     // Polls do not overlap: one asked for while another is under way does nothing.
     void onePollAtATime() {
         AppModel& model = polled({{"FAKE_GW_SLOW_MS", "100"}});
-        QSignalSpy polls(&model, &AppModel::pollEnded);
-        QCoro::Task<> first = model.pollOnce();
-        QCoro::waitFor(model.pollOnce());
+        QSignalSpy polls(&model, test::AppModelAccess::pollEnded());
+        QCoro::Task<> first = test::AppModelAccess::pollOnce(model);
+        QCoro::waitFor(test::AppModelAccess::pollOnce(model));
         QCOMPARE(polls.size(), 0);
         QCoro::waitFor(std::move(first));
         QCOMPARE(polls.size(), 1);

@@ -6,6 +6,7 @@
 #include "FernholmApp/model/AppModel.h"
 #include "FernholmApp/model/Supervision.h"
 #include "FernholmKit/supervision/ProxyNote.h"
+#include "app/support/AppModelAccess.h"
 #include "app/support/StandInCheckout.h"
 #include "app/support/TestPlatform.h"
 #include "support/LoopbackPort.h"
@@ -140,7 +141,7 @@ private Q_SLOTS:
     void aRunWithProtectionOnKeepsANote() {
         QFETCH(bool, stuck);
         AppModel& model = makeModel({{"FAKE_GW_PROTECTION_ON", "1"}});
-        QSignalSpy polls(&model, &AppModel::pollEnded);
+        QSignalSpy polls(&model, test::AppModelAccess::pollEnded());
         model.start();
         QTRY_VERIFY_WITH_TIMEOUT(polls.size() >= 1 && model.supervision().link() == SidecarLink::trusted, patienceMs);
         QTRY_VERIFY_WITH_TIMEOUT(noteOnDisk().has_value(), patienceMs);
@@ -162,7 +163,7 @@ private Q_SLOTS:
     // Protection off: the gateway leaves the proxy alone, and nothing is noted.
     void aRunWithProtectionOffNotesNothing() {
         AppModel& model = makeModel({});
-        QSignalSpy polls(&model, &AppModel::pollEnded);
+        QSignalSpy polls(&model, test::AppModelAccess::pollEnded());
         model.start();
         QTRY_VERIFY_WITH_TIMEOUT(polls.size() >= 2, patienceMs);
         QCOMPARE(model.supervision().link(), SidecarLink::trusted);

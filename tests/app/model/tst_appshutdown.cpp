@@ -194,24 +194,24 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(model.supervision().sidecarState(), SidecarState::ready(), patienceMs);
         const qint64 pid = m_checkout->dumpedPid();
         QVERIFY(processExists(pid));
-        QVERIFY(model.isPolling());
+        QVERIFY(test::AppModelAccess::isPolling(model));
         QVERIFY(writeFile(QDir(m_checkout->repo()).filePath("_proxy_parked.json"),
                           QStringLiteral(R"({"Desktop": {"pac_url": "%1"}})").arg(pacUrl).toUtf8()));
         Status status;
         status.protection = Protection::on;
-        AppModelAccess::setStatus(model, status);
+        test::AppModelAccess::setStatus(model, status);
 
         const auto asked = std::chrono::steady_clock::now();
         model.shutdown();
         const Seconds took = std::chrono::steady_clock::now() - asked;
         // All of it done by the time the call returns.
         QVERIFY(!processExists(pid));
-        QVERIFY(!model.sidecar()->isRunning());
+        QVERIFY(!test::AppModelAccess::sidecar(model)->isRunning());
         if (ignoresTerm) {
             QVERIFY2(took.count() >= 0.3, qPrintable(QString::number(took.count())));
         }
         QVERIFY(model.isShutDown());
-        QVERIFY(!model.isPolling());
+        QVERIFY(!test::AppModelAccess::isPolling(model));
         QVERIFY(!model.client().gate()->holds());
         QCOMPARE(model.protection().status(), std::nullopt);
         QCOMPARE(model.supervision().sidecarState(), SidecarState::exited(0));
@@ -232,8 +232,8 @@ private Q_SLOTS:
         // replace starts another one.
         QCoreApplication::processEvents();
         QCOMPARE(model.supervision().sidecarState(), SidecarState::exited(0));
-        model.replaceSidecar();
-        QVERIFY(!model.isReplacing());
+        test::AppModelAccess::replaceSidecar(model);
+        QVERIFY(!test::AppModelAccess::isReplacing(model));
         QCOMPARE(model.client().gate()->generation(), 1);
     }
 
@@ -244,12 +244,13 @@ private Q_SLOTS:
         m_model = std::make_unique<AppModel>(quickConfig(freeLoopbackPort()), m_fakes->platform());
         AppModel& model = *m_model;
         model.start();
-        QTRY_VERIFY_WITH_TIMEOUT(model.sidecar() && model.sidecar()->isRunning(), patienceMs);
-        QVERIFY(model.sidecar()->isStarting());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            test::AppModelAccess::sidecar(model) && test::AppModelAccess::sidecar(model)->isRunning(), patienceMs);
+        QVERIFY(test::AppModelAccess::sidecar(model)->isStarting());
 
         model.shutdown();
-        QVERIFY(!model.sidecar()->isRunning());
-        QVERIFY(!model.sidecar()->isStarting());
+        QVERIFY(!test::AppModelAccess::sidecar(model)->isRunning());
+        QVERIFY(!test::AppModelAccess::sidecar(model)->isStarting());
         QCOMPARE(model.supervision().sidecarState(), SidecarState::exited(0));
         QVERIFY(!model.client().gate()->holds());
     }
@@ -260,10 +261,10 @@ private Q_SLOTS:
         model.client().gate()->proven(Clock::now());
         Status status;
         status.protection = Protection::off;
-        AppModelAccess::setStatus(model, status);
+        test::AppModelAccess::setStatus(model, status);
 
         model.shutdown();
-        QCOMPARE(model.sidecar(), nullptr);
+        QCOMPARE(test::AppModelAccess::sidecar(model), nullptr);
         QVERIFY(!model.client().gate()->holds());
         QCOMPARE(model.protection().status(), std::nullopt);
         QCOMPARE(model.supervision().sidecarState(), SidecarState::exited(0));
@@ -309,8 +310,8 @@ private Q_SLOTS:
         QFETCH(QString, error);
         L10n::setLanguage(language);
         AppModel& model = installed(reply, proven);
-        AppModelAccess::setAppError(model, QStringLiteral("an earlier error"));
-        AppModelAccess::setAppErrorDetail(model, QStringLiteral("its detail"));
+        test::AppModelAccess::setAppError(model, QStringLiteral("an earlier error"));
+        test::AppModelAccess::setAppErrorDetail(model, QStringLiteral("its detail"));
 
         uninstallAndWait(model);
         QCOMPARE(model.supervision().appError().value_or(QStringLiteral("<none>")), error);

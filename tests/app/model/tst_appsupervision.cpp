@@ -57,7 +57,7 @@ class AppSupervisionTest : public QObject, public StandInModel {
 
     AppModel& ready(Seconds readyTimeout = quickConfig().readyTimeout) {
         AppModel& model = makeModel(readyTimeout);
-        QSignalSpy polls(&model, &AppModel::pollEnded);
+        QSignalSpy polls(&model, test::AppModelAccess::pollEnded());
         model.start();
         [&] {
             QTRY_COMPARE_WITH_TIMEOUT(model.supervision().sidecarState(), SidecarState::ready(), patienceMs);
@@ -71,11 +71,11 @@ class AppSupervisionTest : public QObject, public StandInModel {
         const qint64 pid = m_checkout->dumpedPid();
         QVERIFY(processExists(pid));
         QCOMPARE(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(!model.sidecar()->isRunning(), patienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!test::AppModelAccess::sidecar(model)->isRunning(), patienceMs);
         QTRY_VERIFY(model.supervision().link() != SidecarLink::trusted);
     }
 
-    bool beforePoll(AppModel& model) { return QCoro::waitFor(model.watch().beforePoll()); }
+    bool beforePoll(AppModel& model) { return QCoro::waitFor(test::AppModelAccess::watch(model).beforePoll()); }
 
     qint64 generation() const { return m_model->client().gate()->generation(); }
 
@@ -130,10 +130,10 @@ private Q_SLOTS:
         // Long enough for a proven first start on a busy machine, short enough to wait out.
         AppModel& model = ready(Seconds(6.0));
         const qint64 first = m_checkout->dumpedPid();
-        const QPointer<SidecarProcess> replaced = model.sidecar();
+        const QPointer<SidecarProcess> replaced = test::AppModelAccess::sidecar(model);
         m_fakes->environment = m_checkout->environment({{fault, QStringLiteral("1")}});
         if (byRestart) {
-            model.replaceSidecar();
+            test::AppModelAccess::replaceSidecar(model);
         } else {
             killGateway(model);
             QCOMPARE(beforePoll(model), false);
@@ -141,10 +141,10 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(m_checkout->dumpedPid() != first, patienceMs);
         const qint64 second = m_checkout->dumpedPid();
         QTRY_COMPARE_WITH_TIMEOUT(model.supervision().link(), SidecarLink::stopped, patienceMs);
-        QTRY_VERIFY_WITH_TIMEOUT(!model.isReplacing(), patienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!test::AppModelAccess::isReplacing(model), patienceMs);
         QTRY_VERIFY_WITH_TIMEOUT(!processExists(second), patienceMs);
         QVERIFY(!processExists(first));
-        QVERIFY(model.sidecar() && !model.sidecar()->isRunning());
+        QVERIFY(test::AppModelAccess::sidecar(model) && !test::AppModelAccess::sidecar(model)->isRunning());
         QVERIFY(model.supervision().sidecarState().kind == SidecarState::Kind::failed);
         QVERIFY(!model.client().gate()->holds());
         QTRY_VERIFY(replaced.isNull());
@@ -207,13 +207,13 @@ private Q_SLOTS:
         QFETCH(bool, acts);
         m_fakes->environment = {};
         AppModel model(quickConfig(freeLoopbackPort()), m_fakes->platform());
-        AppModelAccess::setLink(model, link);
+        test::AppModelAccess::setLink(model, link);
         if (forceStop) {
             model.forceStop();
         } else {
             model.restartSidecar();
         }
-        QTRY_VERIFY(!model.isReplacing());
+        QTRY_VERIFY(!test::AppModelAccess::isReplacing(model));
         QCOMPARE(m_fakes->proxyTool->calls().isEmpty(), !acts);
         QCOMPARE(model.supervision().link(), acts ? SidecarLink::stopped : link);
         QCOMPARE(model.supervision().sidecarState(),
@@ -229,18 +229,18 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(model.supervision().sidecarState(), SidecarState::exited(3), patienceMs);
         QTRY_COMPARE(model.supervision().link(), SidecarLink::checking);
         model.restartSidecar();
-        QVERIFY(!model.isReplacing());
+        QVERIFY(!test::AppModelAccess::isReplacing(model));
 
         model.forceStop();
-        QTRY_VERIFY(!model.isReplacing());
+        QTRY_VERIFY(!test::AppModelAccess::isReplacing(model));
         QCOMPARE(model.supervision().link(), SidecarLink::stopped);
         QCOMPARE(model.supervision().sidecarState(), SidecarState::exited(0));
         model.forceStop();
-        QVERIFY(!model.isReplacing());
+        QVERIFY(!test::AppModelAccess::isReplacing(model));
 
         m_fakes->environment = m_checkout->environment();
         model.restartSidecar();
-        QTRY_VERIFY_WITH_TIMEOUT(!model.isReplacing(), patienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!test::AppModelAccess::isReplacing(model), patienceMs);
         QCOMPARE(model.supervision().link(), SidecarLink::trusted);
         QCOMPARE(model.supervision().sidecarState(), SidecarState::ready());
         QCOMPARE(model.supervision().appError(), std::nullopt);
@@ -252,7 +252,7 @@ private Q_SLOTS:
         m_fakes->environment = m_checkout->environment({{"FAKE_GW_NEVER_LISTEN", "1"}});
         killGateway(model);
         m_checkout->forgetDump();
-        auto poll = std::make_unique<QCoro::Task<bool>>(model.watch().beforePoll());
+        auto poll = std::make_unique<QCoro::Task<bool>>(test::AppModelAccess::watch(model).beforePoll());
         QTRY_VERIFY_WITH_TIMEOUT(m_checkout->dumpedPid() > 0, patienceMs);
         const qint64 waiting = m_checkout->dumpedPid();
         QCOMPARE(generation(), 2);
@@ -260,11 +260,11 @@ private Q_SLOTS:
         QCOMPARE(model.supervision().link(), SidecarLink::restarting);
 
         m_fakes->environment = m_checkout->environment();
-        model.replaceSidecar();
-        model.replaceSidecar(); // ignored while the first runs
-        QVERIFY(model.isReplacing());
+        test::AppModelAccess::replaceSidecar(model);
+        test::AppModelAccess::replaceSidecar(model); // ignored while the first runs
+        QVERIFY(test::AppModelAccess::isReplacing(model));
         QCOMPARE(QCoro::waitFor(std::move(*poll)), false);
-        QTRY_VERIFY_WITH_TIMEOUT(!model.isReplacing(), patienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!test::AppModelAccess::isReplacing(model), patienceMs);
 
         QCOMPARE(model.supervision().link(), SidecarLink::trusted);
         QCOMPARE(generation(), 3);
@@ -316,7 +316,7 @@ private Q_SLOTS:
 
         QTRY_COMPARE_WITH_TIMEOUT(model.supervision().link(), SidecarLink::checking, patienceMs);
         QCOMPARE(model.protection().status(), std::nullopt);
-        QVERIFY(model.isPolling());
+        QVERIFY(test::AppModelAccess::isPolling(model));
 
         QCOMPARE(::kill(static_cast<pid_t>(pid), SIGCONT), 0);
         QTRY_VERIFY_WITH_TIMEOUT(

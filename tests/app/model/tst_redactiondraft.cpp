@@ -41,8 +41,8 @@ class RedactionDraftTest : public QObject {
 
     // A draft whose two copies both hold rules().
     static void setUp(RedactionDraft& draft) {
-        RedactionDraftAccess::setSaved(draft, rules());
-        RedactionDraftAccess::setEdited(draft, rules());
+        test::RedactionDraftAccess::setSaved(draft, rules());
+        test::RedactionDraftAccess::setEdited(draft, rules());
     }
 
 private Q_SLOTS:
@@ -164,7 +164,7 @@ private Q_SLOTS:
             fresh.categories[0].types[0].enabled = false;
         }
         QSignalSpy changed(&draft, &RedactionDraft::changed);
-        RedactionDraftAccess::rebase(draft, draft.saved(), fresh);
+        test::RedactionDraftAccess::rebase(draft, draft.saved(), fresh);
         QCOMPARE(changed.size(), gatewayChanged ? 1 : 0);
         QCOMPARE(draft.saved(), fresh);
         RedactionPage wanted = fresh;

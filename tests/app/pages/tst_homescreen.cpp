@@ -80,7 +80,7 @@ struct Home {
         if (server) {
             model->client().gate()->proven(Clock::now());
         }
-        AppModelAccess::setLink(*model, SidecarLink::trusted);
+        test::AppModelAccess::setLink(*model, SidecarLink::trusted);
         screen = std::make_unique<HomeScreen>(
             *model, layout, [this] { ++activity; }, [this] { ++providers; });
         screen->resize(900, 1300);
@@ -159,9 +159,9 @@ private Q_SLOTS:
         QFETCH(std::optional<Status>, status);
         QFETCH(bool, stuck);
         Home home;
-        AppModelAccess::setStatus(*home.model, status);
-        AppModelAccess::setProxyStuck(*home.model, stuck);
-        AppModelAccess::setLink(*home.model, link);
+        test::AppModelAccess::setStatus(*home.model, status);
+        test::AppModelAccess::setProxyStuck(*home.model, stuck);
+        test::AppModelAccess::setLink(*home.model, link);
         QFETCH(QString, eyebrow);
         QFETCH(QString, headline);
         QFETCH(QStringList, counters);
@@ -176,11 +176,11 @@ private Q_SLOTS:
 
     void explanationAndSwitchFollowOn() {
         Home home;
-        AppModelAccess::setStatus(*home.model, onStatus());
+        test::AppModelAccess::setStatus(*home.model, onStatus());
         QVERIFY(home.screen->heroSwitch()->isOn());
         QVERIFY(home.screen->explanationLabel()->text().startsWith(QLatin1String("Names, ID numbers")));
         QCOMPARE(home.screen->heroSwitch()->label(), QStringLiteral("Pause protection"));
-        AppModelAccess::setStatus(*home.model, status(Protection::off));
+        test::AppModelAccess::setStatus(*home.model, status(Protection::off));
         QVERIFY(!home.screen->heroSwitch()->isOn());
         QVERIFY(home.screen->explanationLabel()->text().startsWith(QLatin1String("What you send")));
         QCOMPARE(home.screen->heroSwitch()->label(), QStringLiteral("Turn protection on"));
@@ -190,7 +190,7 @@ private Q_SLOTS:
         Home home;
         Status s = onStatus();
         s.counters.entities.clear();
-        AppModelAccess::setStatus(*home.model, s);
+        test::AppModelAccess::setStatus(*home.model, s);
         QCOMPARE(home.screen->statValues().first()->text(), QStringLiteral("0"));
     }
 
@@ -229,7 +229,7 @@ private Q_SLOTS:
         s.counters.redacted = redacted;
         s.counters.passed = passed;
         s.counters.blocked = blocked;
-        AppModelAccess::setStatus(*home.model, s);
+        test::AppModelAccess::setStatus(*home.model, s);
         home.show();
 
         QStringList shown;
@@ -261,7 +261,7 @@ private Q_SLOTS:
 
         // A new count renames the one element.
         s.counters.redacted = redacted + 1;
-        AppModelAccess::setStatus(*home.model, s);
+        test::AppModelAccess::setStatus(*home.model, s);
         QVERIFY(row->text(QAccessible::Name) != spoken);
         QCOMPARE(row->childCount(), 0);
     }
@@ -269,8 +269,8 @@ private Q_SLOTS:
     void countersDashedWhileStarting() {
         L10n::setLanguage(QStringLiteral("pl"));
         Home home;
-        AppModelAccess::setStatus(*home.model, onStatus());
-        AppModelAccess::setLink(*home.model, SidecarLink::restarting);
+        test::AppModelAccess::setStatus(*home.model, onStatus());
+        test::AppModelAccess::setLink(*home.model, SidecarLink::restarting);
         QCOMPARE(counters(*home.screen), QStringList(4, QStringLiteral("—")));
         QCOMPARE(home.screen->statLabels().first()->text(), QStringLiteral("zastąpionych wartości"));
         QVERIFY(home.screen->counters()->spoken().startsWith(QStringLiteral("— zastąpionych wartości, ")));
@@ -291,15 +291,15 @@ private Q_SLOTS:
         QFETCH(std::optional<Status>, status);
         QFETCH(bool, busy);
         Home home;
-        AppModelAccess::setStatus(*home.model, status);
-        AppModelAccess::setBusy(*home.model, busy);
+        test::AppModelAccess::setStatus(*home.model, status);
+        test::AppModelAccess::setBusy(*home.model, busy);
         QFETCH(bool, enabled);
         QCOMPARE(home.screen->heroSwitch()->isEnabled(), enabled);
     }
 
     void switchTogglesProtection() {
         Home home;
-        AppModelAccess::setStatus(*home.model, status(Protection::off));
+        test::AppModelAccess::setStatus(*home.model, status(Protection::off));
         home.show();
         QSignalSpy busy(&home.model->supervision(), &Supervision::busyChanged);
         QTest::mouseClick(home.screen->heroSwitch(), Qt::LeftButton);
@@ -309,7 +309,7 @@ private Q_SLOTS:
 
     void turnOffForcesAStop() {
         Home home;
-        AppModelAccess::setLink(*home.model, SidecarLink::checking);
+        test::AppModelAccess::setLink(*home.model, SidecarLink::checking);
         home.show();
         QTest::mouseClick(home.screen->turnOffButton(), Qt::LeftButton);
         QTRY_COMPARE(home.model->supervision().link(), SidecarLink::stopped);
@@ -341,7 +341,7 @@ private Q_SLOTS:
     void criticalAlertReplacesTheHero() {
         QFETCH(bool, withWarning);
         Home home;
-        AppModelAccess::setStatus(*home.model, onStatus());
+        test::AppModelAccess::setStatus(*home.model, onStatus());
         home.show();
         const QImage before = render(home.screen.get(), ColorScheme::light, 1.0);
         const QRect statsBefore = QRect(home.screen->statsRow()->mapTo(home.screen.get(), QPoint()),
@@ -407,29 +407,29 @@ private Q_SLOTS:
         Home home;
         Status s = onStatus();
         s.browserBypass = findingsOfKinds({QStringLiteral("incognito")});
-        AppModelAccess::setStatus(*home.model, s);
+        test::AppModelAccess::setStatus(*home.model, s);
         home.show();
         QCOMPARE(home.screen->noteRows().size(), 1);
         QVERIFY(home.screen->noteRows().first()->isVisible());
         QVERIFY(home.screen->alertsSection()->isVisible());
-        AppModelAccess::setStatus(*home.model, onStatus());
+        test::AppModelAccess::setStatus(*home.model, onStatus());
         QVERIFY(home.screen->noteRows().isEmpty());
         QVERIFY(!home.screen->alertsSection()->isVisible());
     }
 
     void chipsForEnabledStableProviders() {
         Home home;
-        AppModelAccess::setProviders(*home.model, {provider("chatgpt", "ChatGPT", true, std::nullopt),
-                                                   provider("claude", "Claude", false, std::nullopt),
-                                                   provider("gemini", "Gemini", true, true),
-                                                   provider("mistral", "Le Chat", true, false)});
+        test::AppModelAccess::setProviders(*home.model, {provider("chatgpt", "ChatGPT", true, std::nullopt),
+                                                         provider("claude", "Claude", false, std::nullopt),
+                                                         provider("gemini", "Gemini", true, true),
+                                                         provider("mistral", "Le Chat", true, false)});
         QStringList names;
         for (const ProviderChip* chip : home.screen->providerChips()) {
             names << chip->displayName();
         }
         QCOMPARE(names, (QStringList{"ChatGPT", "Le Chat"}));
         ProviderChip* kept = home.screen->providerChips().first();
-        AppModelAccess::setProviders(*home.model, {provider("chatgpt", "ChatGPT", true, false)});
+        test::AppModelAccess::setProviders(*home.model, {provider("chatgpt", "ChatGPT", true, false)});
         QCOMPARE(home.screen->providerChips(), QList<ProviderChip*>{kept});
     }
 
@@ -461,7 +461,7 @@ private Q_SLOTS:
     void recentEmptyText() {
         QFETCH(Protection, protection);
         Home home;
-        AppModelAccess::setStatus(*home.model, status(protection, true));
+        test::AppModelAccess::setStatus(*home.model, status(protection, true));
         ActivityFeedAccess::setRecentEvents(
             home.model->activity(), {anEvent(1, QStringLiteral("passed")), anEvent(2, QStringLiteral("unfiltered"))},
             0);
@@ -534,7 +534,7 @@ private Q_SLOTS:
     // the status text follows 10 px after the dot.
     void heroDotLinesUpWithTheHeadline() {
         Home home;
-        AppModelAccess::setStatus(*home.model, onStatus());
+        test::AppModelAccess::setStatus(*home.model, onStatus());
         home.show();
         QApplication::processEvents();
         Surface* hero = home.screen->hero();
@@ -621,11 +621,11 @@ private Q_SLOTS:
         QFETCH(QString, language);
         L10n::setLanguage(language);
         Home home;
-        AppModelAccess::setProviders(*home.model, {provider("chatgpt", "ChatGPT", true, std::nullopt),
-                                                   provider("claude", "Claude", true, std::nullopt),
-                                                   provider("gemini", "Gemini", true, false)});
-        AppModelAccess::setStatus(*home.model, status);
-        AppModelAccess::setLink(*home.model, link);
+        test::AppModelAccess::setProviders(*home.model, {provider("chatgpt", "ChatGPT", true, std::nullopt),
+                                                         provider("claude", "Claude", true, std::nullopt),
+                                                         provider("gemini", "Gemini", true, false)});
+        test::AppModelAccess::setStatus(*home.model, status);
+        test::AppModelAccess::setLink(*home.model, link);
         QList<Event> events;
         for (int i = 0; i < 8; ++i) {
             Event e = anEvent(600 + i, i % 3 == 0 ? QStringLiteral("blocked") : QStringLiteral("redacted"));

@@ -108,7 +108,7 @@ struct Window {
         fakes.defaults->setValue(RootView::setupKey, true);
         fakes.defaults->setValue(Tour::flagKey, true);
         model = std::make_unique<AppModel>(quickConfig(), fakes.platform());
-        AppModelAccess::setLink(*model, SidecarLink::trusted);
+        test::AppModelAccess::setLink(*model, SidecarLink::trusted);
         fill();
     }
 
@@ -118,13 +118,13 @@ struct Window {
         s.counters.passed = 2340981;
         s.counters.blocked = 4512;
         s.counters.entities = {{QStringLiteral("PERSON"), 912345}};
-        AppModelAccess::setStatus(*model, s);
+        test::AppModelAccess::setStatus(*model, s);
         ActivityFeedAccess::setRecentEvents(model->activity(), events(), 0);
-        AppModelAccess::setProviders(*model, {provider(QStringLiteral("chatgpt"), QStringLiteral("ChatGPT")),
-                                              provider(QStringLiteral("claude"), QStringLiteral("Claude")),
-                                              provider(QStringLiteral("gemini"), QStringLiteral("Gemini"))});
-        RedactionDraftAccess::setEdited(model->redactionDraft(), rules());
-        RedactionDraftAccess::setSaved(model->redactionDraft(), rules());
+        test::AppModelAccess::setProviders(*model, {provider(QStringLiteral("chatgpt"), QStringLiteral("ChatGPT")),
+                                                    provider(QStringLiteral("claude"), QStringLiteral("Claude")),
+                                                    provider(QStringLiteral("gemini"), QStringLiteral("Gemini"))});
+        test::RedactionDraftAccess::setEdited(model->redactionDraft(), rules());
+        test::RedactionDraftAccess::setSaved(model->redactionDraft(), rules());
     }
 
     RootView& make(QSize size) {
@@ -161,7 +161,7 @@ struct Window {
         }
         RedactionPage edited = rules();
         edited.allowlist << QStringLiteral("Fabrikam");
-        RedactionDraftAccess::setEdited(model->redactionDraft(), edited);
+        test::RedactionDraftAccess::setEdited(model->redactionDraft(), edited);
         UnsavedChangesBar* bar = screen->unsavedBar();
         const bool atRest = QTest::qWaitFor([bar] {
             return bar->isVisible() && bar->graphicsEffect() == nullptr &&
@@ -497,16 +497,16 @@ private Q_SLOTS:
         VSwitch* guard = home->heroSwitch();
         guard->setFocus(Qt::TabFocusReason);
         QVERIFY(guard->hasFocus());
-        AppModelAccess::setBusy(*w.model, true);
+        test::AppModelAccess::setBusy(*w.model, true);
         QVERIFY(!guard->isEnabled());
-        AppModelAccess::setBusy(*w.model, false);
+        test::AppModelAccess::setBusy(*w.model, false);
         QVERIFY(guard->isEnabled());
         QVERIFY(guard->hasFocus());
 
         // Moved on by the user meanwhile, the focus stays where the user put it.
-        AppModelAccess::setBusy(*w.model, true);
+        test::AppModelAccess::setBusy(*w.model, true);
         home->reportLink()->setFocus(Qt::TabFocusReason);
-        AppModelAccess::setBusy(*w.model, false);
+        test::AppModelAccess::setBusy(*w.model, false);
         QVERIFY(home->reportLink()->hasFocus());
     }
 

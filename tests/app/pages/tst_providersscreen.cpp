@@ -113,14 +113,14 @@ class ProvidersScreenTest : public QObject, public StandInModel {
     // The page on a model without a gateway.
     ProvidersScreen& offline(int width = 900, int height = 900) {
         m_model = std::make_unique<AppModel>(quickConfig(), m_fakes->platform());
-        AppModelAccess::setLink(*m_model, SidecarLink::stopped);
+        test::AppModelAccess::setLink(*m_model, SidecarLink::stopped);
         return shown(width, height);
     }
 
     // The page on a model whose stand-in gateway is up and polled, with its providers loaded.
     ProvidersScreen& live() {
         makeModel();
-        QSignalSpy polls(m_model.get(), &AppModel::pollEnded);
+        QSignalSpy polls(m_model.get(), test::AppModelAccess::pollEnded());
         m_model->start();
         [&] {
             QTRY_VERIFY_WITH_TIMEOUT(polls.size() >= 1, patienceMs);
@@ -185,10 +185,10 @@ private Q_SLOTS:
         QFETCH(bool, note);
         QFETCH(bool, turnOn);
         ProvidersScreen& screen = offline();
-        AppModelAccess::setProviders(*m_model, fourProviders());
+        test::AppModelAccess::setProviders(*m_model, fourProviders());
         // The state changes under the page: it follows in place.
-        AppModelAccess::setStatus(*m_model, withProtection(protection));
-        AppModelAccess::setBusy(*m_model, busy);
+        test::AppModelAccess::setStatus(*m_model, withProtection(protection));
+        test::AppModelAccess::setBusy(*m_model, busy);
         settle();
         QCOMPARE(screen.inactiveNote()->isVisible(), note);
         if (note) {
@@ -225,7 +225,7 @@ private Q_SLOTS:
     // group with the badge; each row shows its name, hosts and note as sent.
     void grouping() {
         ProvidersScreen& screen = offline();
-        AppModelAccess::setProviders(*m_model, fourProviders());
+        test::AppModelAccess::setProviders(*m_model, fourProviders());
         settle();
         QCOMPARE(names(screen.mainList()->rows()), (QStringList{"chatgpt", "claude", "openai_api"}));
         QCOMPARE(screen.mainList()->dividers().size(), 2);
@@ -254,14 +254,14 @@ private Q_SLOTS:
         QCOMPARE(spellbook->noteLabel()->text(), QStringLiteral("Uploads are checked, typed text is not yet."));
 
         // Only experimental ones: no main card, the group right below the header and the note.
-        AppModelAccess::setProviders(*m_model, {fourProviders().last()});
+        test::AppModelAccess::setProviders(*m_model, {fourProviders().last()});
         settle();
         QVERIFY(!screen.mainCard()->isVisible());
         QVERIFY(screen.experimentalGroup()->isVisible());
         QCOMPARE(rectIn(screen.experimentalGroup(), screen.page()->content()).top(),
                  rectIn(screen.inactiveNote(), screen.page()->content()).bottom() + 1 + int(Theme::sectionGap));
         // Nothing at all: header, note and footer only.
-        AppModelAccess::setProviders(*m_model, {});
+        test::AppModelAccess::setProviders(*m_model, {});
         settle();
         QVERIFY(!screen.mainCard()->isVisible());
         QVERIFY(!screen.experimentalGroup()->isVisible());
@@ -273,11 +273,11 @@ private Q_SLOTS:
     void edgeRows() {
         L10n::setLanguage(QStringLiteral("pl"));
         ProvidersScreen& screen = offline();
-        AppModelAccess::setProviders(*m_model,
-                                     {provider("solo", "Solo", {}, true, std::nullopt, QStringLiteral("Experimental")),
-                                      provider("twin", "Twin A", {"a.example"}, true),
-                                      provider("twin", "Twin B", {"b.example"}, false, false,
-                                               QStringLiteral("Uploads are checked, typed text is not yet."))});
+        test::AppModelAccess::setProviders(
+            *m_model, {provider("solo", "Solo", {}, true, std::nullopt, QStringLiteral("Experimental")),
+                       provider("twin", "Twin A", {"a.example"}, true),
+                       provider("twin", "Twin B", {"b.example"}, false, false,
+                                QStringLiteral("Uploads are checked, typed text is not yet."))});
         settle();
         QList<QPointer<ProviderRow>> rows;
         for (ProviderRow* row : screen.mainList()->rows()) {
@@ -292,7 +292,7 @@ private Q_SLOTS:
         QCOMPARE(rows.at(2)->noteLabel()->text(), QStringLiteral("Uploads are checked, typed text is not yet."));
         QCOMPARE(rows.at(2)->toggle()->label(), QStringLiteral("Ochrona: Twin B"));
         // One provider: no divider at all.
-        AppModelAccess::setProviders(*m_model, {provider("solo", "Solo", {}, true)});
+        test::AppModelAccess::setProviders(*m_model, {provider("solo", "Solo", {}, true)});
         settle();
         QCOMPARE(screen.mainList()->rows().size(), 1);
         QCOMPARE(screen.mainList()->dividers().size(), 0);
@@ -303,14 +303,14 @@ private Q_SLOTS:
     // A poll that changes the list keeps the rows (and their switches) that stay.
     void rowsSurviveChanges() {
         ProvidersScreen& screen = offline();
-        AppModelAccess::setProviders(*m_model, fourProviders());
+        test::AppModelAccess::setProviders(*m_model, fourProviders());
         settle();
         VSwitch* claude = screen.mainList()->rowFor("claude")->toggle();
         claude->setFocus(Qt::TabFocusReason);
         QList<Provider> next = fourProviders();
         next[1].enabled = true;
         next.removeAt(0);
-        AppModelAccess::setProviders(*m_model, next);
+        test::AppModelAccess::setProviders(*m_model, next);
         settle();
         QCOMPARE(screen.mainList()->rowFor("claude")->toggle(), claude);
         QVERIFY(claude->isOn());
@@ -387,7 +387,7 @@ private Q_SLOTS:
         QFETCH(int, width);
         L10n::setLanguage(language);
         ProvidersScreen& screen = offline(width, 1000);
-        AppModelAccess::setProviders(*m_model, fourProviders());
+        test::AppModelAccess::setProviders(*m_model, fourProviders());
         settle();
         QCOMPARE(truncatedTexts(&screen), QStringList());
         for (ProviderRow* row : screen.mainList()->rows() + screen.experimentalList()->rows()) {
@@ -415,15 +415,15 @@ private Q_SLOTS:
     void colours() {
         QFETCH(ColorScheme, scheme);
         ProvidersScreen& screen = offline();
-        AppModelAccess::setProviders(*m_model, fourProviders());
-        AppModelAccess::setStatus(*m_model, withProtection(Protection::on));
+        test::AppModelAccess::setProviders(*m_model, fourProviders());
+        test::AppModelAccess::setStatus(*m_model, withProtection(Protection::on));
         settle();
         const QColor surface = Theme::surface.resolve(scheme);
         ProviderRow* row = screen.mainList()->rowFor("claude");
         const QImage full = render(&screen, scheme);
         const QColor ink = mostDistinct(full, rectIn(row->nameLabel(), &screen), surface);
         FERNHOLM_COMPARE_COLOR(ink, Theme::ink.resolve(scheme), 24);
-        AppModelAccess::setStatus(*m_model, withProtection(Protection::off));
+        test::AppModelAccess::setStatus(*m_model, withProtection(Protection::off));
         settle();
         const QImage faded = render(&screen, scheme);
         const QColor fadedInk = mostDistinct(faded, rectIn(row->nameLabel(), &screen), surface);
@@ -446,8 +446,8 @@ private Q_SLOTS:
         QFETCH(bool, on);
         L10n::setLanguage(language);
         ProvidersScreen& screen = offline(860, 900);
-        AppModelAccess::setProviders(*m_model, fourProviders());
-        AppModelAccess::setStatus(*m_model, withProtection(on ? Protection::on : Protection::off));
+        test::AppModelAccess::setProviders(*m_model, fourProviders());
+        test::AppModelAccess::setStatus(*m_model, withProtection(on ? Protection::on : Protection::off));
         settle();
         saveScreenshot(lightAndDark(&screen, 1.0),
                        QStringLiteral("providersscreen-%1-%2").arg(language, on ? "on" : "off"));

@@ -68,8 +68,8 @@ OrganisationPolicy policy(int types, const QStringList& allow, const QList<Block
 // window of its own.
 struct Lists {
     explicit Lists(const RedactionPage& page = {}) {
-        RedactionDraftAccess::setEdited(draft, page);
-        RedactionDraftAccess::setSaved(draft, page);
+        test::RedactionDraftAccess::setEdited(draft, page);
+        test::RedactionDraftAccess::setSaved(draft, page);
         view = std::make_unique<RedactionLists>(draft);
         view->resize(900, view->heightForWidth(900) > 0 ? view->heightForWidth(900) : 700);
     }
@@ -211,7 +211,7 @@ private Q_SLOTS:
 
     void removeTargetIsTheCircle() {
         Lists lists;
-        RedactionDraftAccess::setEdited(lists.draft, [] {
+        test::RedactionDraftAccess::setEdited(lists.draft, [] {
             RedactionPage p;
             p.allowlist = {"one"};
             return p;
@@ -428,8 +428,8 @@ private Q_SLOTS:
         RedactionPage reloaded = page;
         reloaded.allowlist = {"one", "three"};
         reloaded.document.codes = QStringLiteral("keep");
-        RedactionDraftAccess::setSaved(lists.draft, reloaded);
-        RedactionDraftAccess::setEdited(lists.draft, reloaded);
+        test::RedactionDraftAccess::setSaved(lists.draft, reloaded);
+        test::RedactionDraftAccess::setEdited(lists.draft, reloaded);
         click(lists.view->documentsCard()->boxStyle()->segments().at(1));
         lists.allow().field()->setFocus();
 
@@ -481,7 +481,7 @@ private Q_SLOTS:
         lists.show();
         RedactionPage page;
         page.organisation = policy;
-        RedactionDraftAccess::setEdited(lists.draft, page);
+        test::RedactionDraftAccess::setEdited(lists.draft, page);
 
         OrganisationSection* org = lists.view->organisationSection();
         QCOMPARE(org->isVisible(), section);
@@ -501,7 +501,7 @@ private Q_SLOTS:
         }
 
         // Without a policy again, the whole section goes.
-        RedactionDraftAccess::setEdited(lists.draft, RedactionPage{});
+        test::RedactionDraftAccess::setEdited(lists.draft, RedactionPage{});
         QVERIFY(!org->isVisible());
         QVERIFY(!lists.allow().orgLine()->isVisible());
     }
@@ -517,7 +517,7 @@ private Q_SLOTS:
         lists.show();
         RedactionPage page;
         page.organisation = policy(0, {kept}, {BlocklistEntry{term, "codename"}});
-        RedactionDraftAccess::setEdited(lists.draft, page);
+        test::RedactionDraftAccess::setEdited(lists.draft, page);
         QApplication::processEvents();
         OrganisationSection* org = lists.view->organisationSection();
         const QList<TextLabel*> values = org->findChildren<TextLabel*>(QStringLiteral("policyValue"));

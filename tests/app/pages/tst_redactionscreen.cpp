@@ -173,8 +173,8 @@ class RedactionScreenTest : public QObject, public StandInModel {
     // The page on a model without a gateway, holding `rules` as saved and edited copy.
     RedactionScreen& offline(const RedactionPage& rules, int width = 900, int height = 800) {
         m_model = std::make_unique<AppModel>(m_config, m_fakes->platform());
-        RedactionDraftAccess::setSaved(m_model->redactionDraft(), rules);
-        RedactionDraftAccess::setEdited(m_model->redactionDraft(), rules);
+        test::RedactionDraftAccess::setSaved(m_model->redactionDraft(), rules);
+        test::RedactionDraftAccess::setEdited(m_model->redactionDraft(), rules);
         return shown(width, height);
     }
 
@@ -487,7 +487,7 @@ private Q_SLOTS:
     // Save and Discard reach the model whatever its busy flag says; Discard restores every switch.
     void theBarsButtonsReachTheModel() {
         RedactionScreen& screen = offline(sampleRules());
-        AppModelAccess::setBusy(*m_model, true);
+        test::AppModelAccess::setBusy(*m_model, true);
         const QStringList before = shownSwitches();
         click(screen.categoryCard(3)->categorySwitch());
         click(screen.categoryCard(0)->rows().at(0).toggle);
@@ -549,8 +549,8 @@ private Q_SLOTS:
         RedactionPage reloaded = sampleRules();
         reloaded.categories[0].types[1].enabled = true;
         reloaded.categories[0].types[1].source = "none";
-        RedactionDraftAccess::setSaved(m_model->redactionDraft(), reloaded);
-        RedactionDraftAccess::setEdited(m_model->redactionDraft(), reloaded);
+        test::RedactionDraftAccess::setSaved(m_model->redactionDraft(), reloaded);
+        test::RedactionDraftAccess::setEdited(m_model->redactionDraft(), reloaded);
         settle();
         QCOMPARE(screen.categoryCard(0), identity);
         QCOMPARE(identity->rows().at(1).toggle, birth);
@@ -562,8 +562,8 @@ private Q_SLOTS:
         RedactionPage fewer = reloaded;
         fewer.categories.removeFirst();
         fewer.categories[0].types.append(RedactionType{"LOCATION", "Place name", "model", false, false});
-        RedactionDraftAccess::setSaved(m_model->redactionDraft(), fewer);
-        RedactionDraftAccess::setEdited(m_model->redactionDraft(), fewer);
+        test::RedactionDraftAccess::setSaved(m_model->redactionDraft(), fewer);
+        test::RedactionDraftAccess::setEdited(m_model->redactionDraft(), fewer);
         settle();
         QCOMPARE(screen.categoryCardCount(), 3);
         QCOMPARE(screen.categoryCard(0)->rows().size(), 3);

@@ -110,7 +110,7 @@ private Q_SLOTS:
         Appearance::instance().setPortalScheme(2u);
         m_fakes = std::make_unique<TestPlatform>();
         m_model = std::make_unique<AppModel>(quickConfig(), m_fakes->platform());
-        AppModelAccess::setLink(*m_model, SidecarLink::stopped);
+        test::AppModelAccess::setLink(*m_model, SidecarLink::stopped);
         m_calls = {};
     }
     void cleanup() {
@@ -151,7 +151,7 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         L10n::setLanguage(language);
         m_fakes->loginItem->current = state;
-        AppModelAccess::setLoginItemError(*m_model, error);
+        test::AppModelAccess::setLoginItemError(*m_model, error);
         SettingsScreen& screen = shown();
         const LoginItemSwitch item = loginItemSwitch(state);
         if (expected == QLatin1String("note")) {
@@ -405,8 +405,8 @@ private Q_SLOTS:
         QCOMPARE(help->shownRows().size(), 3);
         QCOMPARE(help->shownDividers().size(), 2);
         // The state arrives while the page is up: it follows in place.
-        AppModelAccess::setStatus(*m_model, status);
-        AppModelAccess::setBusy(*m_model, busy);
+        test::AppModelAccess::setStatus(*m_model, status);
+        test::AppModelAccess::setBusy(*m_model, busy);
         settle();
         QCOMPARE(help->shownRows().size(), rows);
         QCOMPARE(help->shownDividers().size(), rows - 1);
@@ -482,8 +482,8 @@ private Q_SLOTS:
         QFETCH(QString, language);
         QFETCH(int, width);
         L10n::setLanguage(language);
-        AppModelAccess::setStatus(*m_model, statusWithCertificate(CAStatus::ok));
-        AppModelAccess::setLoginItemError(
+        test::AppModelAccess::setStatus(*m_model, statusWithCertificate(CAStatus::ok));
+        test::AppModelAccess::setLoginItemError(
             *m_model, QStringLiteral("Couldn't change this: the autostart folder could not be written "
                                      "because the disk is full"));
         SettingsScreen& screen = shown(true, width, 1200);
@@ -548,13 +548,13 @@ private Q_SLOTS:
     void screenshots() {
         QFETCH(QString, language);
         L10n::setLanguage(language);
-        AppModelAccess::setStatus(*m_model, statusWithCertificate(CAStatus::ok));
+        test::AppModelAccess::setStatus(*m_model, statusWithCertificate(CAStatus::ok));
         m_fakes->loginItem->current = LoginItemState::enabled;
         SettingsScreen& screen = shown(false, 860, 980);
         saveScreenshot(lightAndDark(&screen, 1.0), QStringLiteral("settingsscreen-%1").arg(language));
         // No text is cut or laid over other text, in either language.
         QVERIFY2(textProblems(&screen).isEmpty(), qPrintable(textProblems(&screen).join(u';')));
-        AppModelAccess::setStatus(*m_model, statusWithCertificate(CAStatus::missing));
+        test::AppModelAccess::setStatus(*m_model, statusWithCertificate(CAStatus::missing));
         screen.hide();
         m_screen.reset();
         SettingsScreen& withUpdater = shown(true, 860, 980);

@@ -118,8 +118,8 @@ struct Setup {
 
     explicit Setup(const std::optional<Status>& status = std::nullopt) {
         model = std::make_unique<AppModel>(quickConfig(), fakes.platform());
-        AppModelAccess::setLink(*model, SidecarLink::stopped);
-        AppModelAccess::setStatus(*model, status);
+        test::AppModelAccess::setLink(*model, SidecarLink::stopped);
+        test::AppModelAccess::setStatus(*model, status);
         QObject::connect(&model->supervision(), &Supervision::busyChanged, model.get(), [this] {
             if (model->supervision().busy()) {
                 calls.append(QStringLiteral("busy"));
@@ -282,14 +282,14 @@ private Q_SLOTS:
         screen.show();
         SetupStepCard* certificate = screen.certificateCard();
         SetupStepCard* turnOn = screen.turnOnCard();
-        AppModelAccess::setStatus(*s.model, status(QStringLiteral("ok")));
+        test::AppModelAccess::setStatus(*s.model, status(QStringLiteral("ok")));
         QCOMPARE(screen.certificateCard(), certificate);
         QCOMPARE(screen.turnOnCard(), turnOn);
         QCOMPARE(certificate->step().look, SetupStep::Look::done);
         QCOMPARE(turnOn->step().look, SetupStep::Look::current);
         QVERIFY(turnOn->button()->isVisible());
         QCOMPARE(screen.stepCounter()->text(), QStringLiteral("Step 2 of 2"));
-        AppModelAccess::setStatus(*s.model, std::nullopt);
+        test::AppModelAccess::setStatus(*s.model, std::nullopt);
         QCOMPARE(screen.stepCounter()->text(), QStringLiteral("Step 1 of 2"));
         QCOMPARE(turnOn->rowOpacity(), 0.6);
     }
@@ -310,7 +310,7 @@ private Q_SLOTS:
             SetupScreen& screen = s.make(firstRun);
             screen.show();
             QCoreApplication::processEvents();
-            AppModelAccess::setBusy(*s.model, busy);
+            test::AppModelAccess::setBusy(*s.model, busy);
             s.calls.clear();
             SetupStepButton* install = screen.certificateCard()->button();
             SetupStepButton* turnOn = screen.turnOnCard()->button();
@@ -328,11 +328,11 @@ private Q_SLOTS:
 
             QTest::mouseClick(install, Qt::LeftButton);
             QCOMPARE(s.calls, busy ? QStringList() : QStringList({"busy"}));
-            AppModelAccess::setBusy(*s.model, busy);
+            test::AppModelAccess::setBusy(*s.model, busy);
             s.calls.clear();
             QTest::mouseClick(turnOn, Qt::LeftButton);
             QCOMPARE(s.calls, busy ? QStringList() : QStringList({"busy", "completed"}));
-            AppModelAccess::setBusy(*s.model, busy);
+            test::AppModelAccess::setBusy(*s.model, busy);
             s.calls.clear();
 
             // The tour control is never disabled.
@@ -354,12 +354,12 @@ private Q_SLOTS:
         QCOMPARE(remove->title(), QStringLiteral("Remove certificate"));
         // At the row's far end.
         QCOMPARE(placed(remove, &screen).right(), placed(screen.certificateCard(), &screen).right() - 22);
-        AppModelAccess::setBusy(*s.model, true);
+        test::AppModelAccess::setBusy(*s.model, true);
         QVERIFY(!remove->isEnabled());
         s.calls.clear();
         QTest::mouseClick(remove, Qt::LeftButton);
         QCOMPARE(s.calls, QStringList());
-        AppModelAccess::setBusy(*s.model, false);
+        test::AppModelAccess::setBusy(*s.model, false);
         QVERIFY(remove->isEnabled());
         QTest::mouseClick(remove, Qt::LeftButton);
         QCOMPARE(s.calls, QStringList({"busy"}));
@@ -392,24 +392,24 @@ private Q_SLOTS:
             QCOMPARE(s.completions(), 1);
 
             // An equal status, or another status with protection still on, brings nothing new.
-            AppModelAccess::setStatus(*s.model, status(QStringLiteral("ok on")));
+            test::AppModelAccess::setStatus(*s.model, status(QStringLiteral("ok on")));
             Status busier = *status(QStringLiteral("ok on"));
             busier.counters.total = 12;
-            AppModelAccess::setStatus(*s.model, busier);
+            test::AppModelAccess::setStatus(*s.model, busier);
             QCOMPARE(s.completions(), 1);
 
             // Off, then on again while shown: one more.
-            AppModelAccess::setStatus(*s.model, status(QStringLiteral("ok")));
+            test::AppModelAccess::setStatus(*s.model, status(QStringLiteral("ok")));
             QCOMPARE(s.completions(), 1);
-            AppModelAccess::setStatus(*s.model, status(QStringLiteral("ok on")));
+            test::AppModelAccess::setStatus(*s.model, status(QStringLiteral("ok on")));
             QCOMPARE(s.completions(), 2);
-            AppModelAccess::setStatus(*s.model, busier);
+            test::AppModelAccess::setStatus(*s.model, busier);
             QCOMPARE(s.completions(), 2);
 
             // Hidden and shown again: one more. Turned on while hidden: only when shown.
             screen.hide();
-            AppModelAccess::setStatus(*s.model, status(QStringLiteral("ok")));
-            AppModelAccess::setStatus(*s.model, status(QStringLiteral("ok on")));
+            test::AppModelAccess::setStatus(*s.model, status(QStringLiteral("ok")));
+            test::AppModelAccess::setStatus(*s.model, status(QStringLiteral("ok on")));
             QCOMPARE(s.completions(), 2);
             screen.show();
             QTRY_COMPARE(s.completions(), 3);
@@ -428,8 +428,8 @@ private Q_SLOTS:
         SetupScreen& screen = s.make(true);
         screen.show();
         QCoreApplication::processEvents();
-        AppModelAccess::setStatus(*s.model, status(QStringLiteral("ok starting")));
-        AppModelAccess::setStatus(*s.model, std::nullopt);
+        test::AppModelAccess::setStatus(*s.model, status(QStringLiteral("ok starting")));
+        test::AppModelAccess::setStatus(*s.model, std::nullopt);
         QCOMPARE(s.completions(), 0);
     }
 
@@ -589,17 +589,17 @@ private Q_SLOTS:
         BrowserRowLine* first = card->lines().at(0);
         first->textView()->selectAll();
         QVERIFY(first->textView()->hasSelectedText());
-        AppModelAccess::setStatus(*s.model, withFindings({"checking", "idle", "bypass"}));
+        test::AppModelAccess::setStatus(*s.model, withFindings({"checking", "idle", "bypass"}));
         QCOMPARE(card->lines().at(0), first);
         QVERIFY(first->textView()->hasSelectedText());
         QCOMPARE(card->lines().size(), 3);
-        AppModelAccess::setStatus(*s.model, withFindings({"idle"}));
+        test::AppModelAccess::setStatus(*s.model, withFindings({"idle"}));
         QCOMPARE(card->lines().size(), 1);
         QVERIFY(!card->warns());
         QVERIFY(card->listCard()->look().fill == Theme::surface);
-        AppModelAccess::setStatus(*s.model, status(QStringLiteral("ok on")));
+        test::AppModelAccess::setStatus(*s.model, status(QStringLiteral("ok on")));
         QVERIFY(!card->isVisible());
-        AppModelAccess::setStatus(*s.model, withFindings({}));
+        test::AppModelAccess::setStatus(*s.model, withFindings({}));
         QVERIFY(card->isVisible());
         QVERIFY(card->allClearCard()->isVisible());
     }
@@ -665,7 +665,7 @@ private Q_SLOTS:
             shown = withRows;
         }
         Setup s(shown);
-        AppModelAccess::setBusy(*s.model, busy);
+        test::AppModelAccess::setBusy(*s.model, busy);
         SetupScreen& screen = s.make(firstRun, true, firstRun ? QSize(1000, 900) : QSize(820, 1000));
         screen.show();
         QCoreApplication::processEvents();
@@ -693,8 +693,8 @@ private Q_SLOTS:
         QFETCH(QString, way);
         TestPlatform fakes;
         AppModel model(quickConfig(), fakes.platform());
-        AppModelAccess::setLink(model, SidecarLink::stopped);
-        AppModelAccess::setStatus(model, status(way == QLatin1String("already on") ? "ok on" : "ok"));
+        test::AppModelAccess::setLink(model, SidecarLink::stopped);
+        test::AppModelAccess::setStatus(model, status(way == QLatin1String("already on") ? "ok on" : "ok"));
         RootView root(model, fakes.defaults, std::function<void()>(), RootViewHooks{});
         root.resize(1000, 760);
         auto* setup = qobject_cast<SetupScreen*>(root.content());
@@ -708,7 +708,7 @@ private Q_SLOTS:
             QTest::mouseClick(setup->turnOnCard()->button(), Qt::LeftButton);
         } else if (way == QLatin1String("protection on")) {
             QVERIFY(!root.hasCompletedSetup());
-            AppModelAccess::setStatus(model, status("ok on"));
+            test::AppModelAccess::setStatus(model, status("ok on"));
         } else if (way == QLatin1String("tour")) {
             QTest::mouseClick(setup->tourLink(), Qt::LeftButton);
         }
@@ -742,7 +742,7 @@ private Q_SLOTS:
         Config config = quickConfig(freeLoopbackPort());
         config.pollInterval = std::chrono::hours(1);
         AppModel model(config, fakes.platform());
-        QSignalSpy polls(&model, &AppModel::pollEnded);
+        QSignalSpy polls(&model, test::AppModelAccess::pollEnded());
         model.start();
         QTRY_VERIFY_WITH_TIMEOUT(polls.size() >= 1, patienceMs);
         QVERIFY(model.protection().status());
@@ -752,7 +752,7 @@ private Q_SLOTS:
         };
         const auto setGatewayStatus = [&](const QJsonObject& members) {
             QVERIFY(gatewayExchange(model, "POST", QStringLiteral("/fake/status"), members).ok());
-            QCoro::waitFor(model.pollOnce());
+            QCoro::waitFor(test::AppModelAccess::pollOnce(model));
         };
 
         int completed = 0;
@@ -768,7 +768,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!model.supervision().busy(), patienceMs);
         QCOMPARE(count(QStringLiteral("POST /api/ca/install")), 1);
         QVERIFY(!model.supervision().appError());
-        QCoro::waitFor(model.pollOnce());
+        QCoro::waitFor(test::AppModelAccess::pollOnce(model));
         QCOMPARE(screen.certificateCard()->step().look, SetupStep::Look::done);
         QVERIFY(screen.certificateCard()->removeLink()->isVisible());
         QVERIFY(turnOn->isVisible());

@@ -80,7 +80,7 @@ private Q_SLOTS:
         // No gateway in the fakes: the one start reports that it found none.
         QVERIFY(shell.app->model().supervision().appError().has_value());
         const auto error = shell.app->model().supervision().appError();
-        AppModelAccess::setAppError(shell.app->model(), std::nullopt);
+        test::AppModelAccess::setAppError(shell.app->model(), std::nullopt);
 
         shell.app->window()->hide();
         shell.app->showWindow();

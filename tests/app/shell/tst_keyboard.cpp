@@ -27,6 +27,7 @@
 #include "FernholmApp/shell/RootView.h"
 #include "FernholmApp/shell/Sidebar.h"
 #include "FernholmApp/shell/TourOverlay.h"
+#include "FernholmApp/shell/TrayWiring.h"
 #include "FernholmApp/shell/tray/MenuBarPopover.h"
 #include "FernholmApp/shell/tray/PopoverRow.h"
 #include "FernholmApp/theme/Fonts.h"
@@ -288,7 +289,7 @@ private Q_SLOTS:
         int quits = 0;
         Window window;
         auto* panel = added(&window.widget, new MenuBarPopover(
-                                                model, {}, [&] { ++windows; }, [&] { ++quits; }));
+                                                trayParts(model), {}, [&] { ++windows; }, [&] { ++quits; }));
         QVERIFY(window.show());
         PopoverRow* target = nullptr;
         for (PopoverRow* candidate : panel->actionRows()) {
@@ -429,15 +430,15 @@ private Q_SLOTS:
         QFETCH(bool, critical);
         TestPlatform fakes;
         AppModel model(quickConfig(), fakes.platform());
-        AppModelAccess::setStatus(model, status(Protection::off));
+        test::AppModelAccess::setStatus(model, status(Protection::off));
         if (critical) {
             Status broken = status(Protection::error);
             broken.error = QStringLiteral("port taken");
-            AppModelAccess::setStatus(model, broken);
+            test::AppModelAccess::setStatus(model, broken);
         }
         Window window;
         auto* panel = added(&window.widget, new MenuBarPopover(
-                                                model, {}, [] {}, [] {}));
+                                                trayParts(model), {}, [] {}, [] {}));
         QVERIFY(window.show());
         settle();
         QStringList order;

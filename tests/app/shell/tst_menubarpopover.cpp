@@ -9,6 +9,7 @@
 #include "FernholmApp/model/ProtectionStatus.h"
 #include "FernholmApp/model/Supervision.h"
 #include "FernholmApp/shell/MainWindow.h"
+#include "FernholmApp/shell/TrayWiring.h"
 #include "FernholmApp/shell/tray/MenuBarPopover.h"
 #include "FernholmApp/shell/tray/PopoverPlacement.h"
 #include "FernholmApp/shell/tray/PopoverRow.h"
@@ -67,7 +68,7 @@ struct Panel {
     Panel(bool withUpdates = false) {
         model = std::make_unique<AppModel>(quickConfig(), fakes.platform());
         panel = new MenuBarPopover(
-            *model, withUpdates ? std::function<void()>([this] { ++updates; }) : std::function<void()>(),
+            trayParts(*model), withUpdates ? std::function<void()>([this] { ++updates; }) : std::function<void()>(),
             [this] { ++windows; }, [this] { ++quits; }, &window);
         auto* box = new QVBoxLayout(&window);
         box->setContentsMargins(0, 0, 0, 0);
@@ -157,10 +158,10 @@ private Q_SLOTS:
         QFETCH(bool, enabled);
         QFETCH(bool, on);
         Panel p;
-        AppModelAccess::setStatus(*p.model, status);
-        AppModelAccess::setLink(*p.model, link);
-        AppModelAccess::setBusy(*p.model, busy);
-        AppModelAccess::setProxyStuck(*p.model, stuck);
+        test::AppModelAccess::setStatus(*p.model, status);
+        test::AppModelAccess::setLink(*p.model, link);
+        test::AppModelAccess::setBusy(*p.model, busy);
+        test::AppModelAccess::setProxyStuck(*p.model, stuck);
         settle();
         MenuBarPopover* panel = p.panel;
         QCOMPARE(panel->statusLine()->text(), line);
@@ -196,17 +197,17 @@ private Q_SLOTS:
         QFETCH(QString, appError);
         QFETCH(QString, caption);
         Panel p;
-        AppModelAccess::setStatus(*p.model, status);
-        AppModelAccess::setLink(*p.model, link);
+        test::AppModelAccess::setStatus(*p.model, status);
+        test::AppModelAccess::setLink(*p.model, link);
         if (!appError.isEmpty()) {
-            AppModelAccess::setAppError(*p.model, appError, AppErrorSource::gateway);
+            test::AppModelAccess::setAppError(*p.model, appError, AppErrorSource::gateway);
         }
         settle();
         QVERIFY(p.panel->criticalCard()->isVisible());
         QVERIFY(!p.panel->statusCard()->isVisible());
         QCOMPARE(p.panel->alertButton()->text(), caption);
         QVERIFY(p.panel->alertButton()->isEnabled());
-        AppModelAccess::setBusy(*p.model, true);
+        test::AppModelAccess::setBusy(*p.model, true);
         settle();
         QVERIFY(!p.panel->alertButton()->isEnabled());
     }
@@ -298,7 +299,7 @@ private Q_SLOTS:
         QFETCH(QStringList, findings);
         QFETCH(QString, line);
         Panel p;
-        AppModelAccess::setStatus(*p.model, onWith(findings));
+        test::AppModelAccess::setStatus(*p.model, onWith(findings));
         settle();
         QCOMPARE(p.panel->attentionLine()->isVisible(), !line.isEmpty());
         if (!line.isEmpty()) {
@@ -363,9 +364,9 @@ private Q_SLOTS:
     // Nothing polls here: an open panel shows a snoozed warning again when its snooze ends.
     void aSnoozedWarningComesBackWhenItsSnoozeEnds() {
         Panel p;
-        AppModelAccess::setLink(*p.model, SidecarLink::trusted);
-        AppModelAccess::setStatus(*p.model, onWith());
-        AppModelAccess::setAppError(*p.model, QStringLiteral("Toggle failed: refused"));
+        test::AppModelAccess::setLink(*p.model, SidecarLink::trusted);
+        test::AppModelAccess::setStatus(*p.model, onWith());
+        test::AppModelAccess::setAppError(*p.model, QStringLiteral("Toggle failed: refused"));
         settle();
         QVERIFY(p.panel->state().showsAttention());
         const AppAlert warning = p.panel->state().layout.warnings.first();
@@ -373,7 +374,7 @@ private Q_SLOTS:
         // Back-dated so that it ends in under a second.
         const auto almostADay = std::chrono::duration_cast<Clock::duration>(AlertCenter::snoozeFor) -
                                 std::chrono::duration_cast<Clock::duration>(std::chrono::milliseconds(700));
-        p.model->alertCenter().snooze(warning, Clock::now() - almostADay);
+        test::AppModelAccess::alertCenter(*p.model).snooze(warning, Clock::now() - almostADay);
         QTRY_VERIFY(!p.panel->state().showsAttention());
         QVERIFY(!p.panel->attentionLine()->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(p.panel->state().showsAttention(), 10000);
@@ -441,7 +442,7 @@ private Q_SLOTS:
     void thePanelAndItsCardsHaveEdges() {
         QFETCH(ColorScheme, scheme);
         Panel p;
-        AppModelAccess::setStatus(*p.model, onWith());
+        test::AppModelAccess::setStatus(*p.model, onWith());
         p.settleSize();
         const QImage image = render(p.panel, scheme, 2.0, false);
         const auto apart = [](const QColor& a, const QColor& b) {
@@ -475,10 +476,10 @@ private Q_SLOTS:
             L10n::setLanguage(language);
             {
                 Panel p(true);
-                AppModelAccess::setStatus(*p.model, onWith({QStringLiteral("bypass"), QStringLiteral("bypass")}));
+                test::AppModelAccess::setStatus(*p.model, onWith({QStringLiteral("bypass"), QStringLiteral("bypass")}));
                 Provider chat{QStringLiteral("chatgpt"), QStringLiteral("ChatGPT"), {}, {}, true, {}, {}};
                 Provider claude{QStringLiteral("claude"), QStringLiteral("Claude"), {}, {}, true, {}, {}};
-                AppModelAccess::setProviders(*p.model, {chat, claude});
+                test::AppModelAccess::setProviders(*p.model, {chat, claude});
                 ActivityFeedAccess::setRecentEvents(
                     p.model->activity(),
                     {anEvent(1, "redacted", 5), anEvent(2, "blocked", 0), anEvent(3, "redacted", 2)}, 0);
@@ -488,7 +489,7 @@ private Q_SLOTS:
             }
             {
                 Panel p;
-                AppModelAccess::setLink(*p.model, SidecarLink::stopped);
+                test::AppModelAccess::setLink(*p.model, SidecarLink::stopped);
                 p.settleSize();
                 QVERIFY(!saveScreenshot(lightAndDark(&p.window), QStringLiteral("popover-critical-%1").arg(language))
                              .isEmpty());
@@ -507,7 +508,7 @@ class MenuBarPopoverGatewayTest : public QObject, public StandInModel {
         }();
         m_config.pollInterval = std::chrono::hours(1);
         makeModel();
-        QSignalSpy polls(m_model.get(), &AppModel::pollEnded);
+        QSignalSpy polls(m_model.get(), test::AppModelAccess::pollEnded());
         m_model->start();
         [&] {
             QTRY_VERIFY_WITH_TIMEOUT(polls.size() >= 1 && m_model->protection().status(), patienceMs);
@@ -534,7 +535,8 @@ private Q_SLOTS:
         AppModel& model = up();
         QVERIFY(model.protection().status()->protection != Protection::on);
         QWidget window;
-        auto* panel = new MenuBarPopover(model, {}, [] {}, [] {}, &window);
+        auto* panel = new MenuBarPopover(
+            trayParts(model), {}, [] {}, [] {}, &window);
         window.show();
         settle();
         QVERIFY(panel->protectionSwitch()->isVisible());
@@ -549,17 +551,18 @@ private Q_SLOTS:
         AppModel& model = up();
         const qint64 first = m_checkout->dumpedPid();
         QWidget window;
-        auto* panel = new MenuBarPopover(model, {}, [] {}, [] {}, &window);
+        auto* panel = new MenuBarPopover(
+            trayParts(model), {}, [] {}, [] {}, &window);
         MenuProtectionItem restart;
         restart.restarts = true;
         panel->run(restart);
         settle();
-        QVERIFY(!model.isReplacing());
+        QVERIFY(!test::AppModelAccess::isReplacing(model));
         QCOMPARE(m_checkout->dumpedPid(), first);
-        AppModelAccess::setLink(model, SidecarLink::stopped);
+        test::AppModelAccess::setLink(model, SidecarLink::stopped);
         panel->run(restart);
         QTRY_VERIFY_WITH_TIMEOUT(m_checkout->dumpedPid() != first && m_checkout->dumpedPid() != 0, patienceMs);
-        QTRY_VERIFY_WITH_TIMEOUT(!model.isReplacing(), patienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!test::AppModelAccess::isReplacing(model), patienceMs);
     }
 
     void forceStopWhileChecking() {
@@ -567,9 +570,10 @@ private Q_SLOTS:
         const qint64 pid = m_checkout->dumpedPid();
         QVERIFY(processExists(pid));
         QWidget window;
-        auto* panel = new MenuBarPopover(model, {}, [] {}, [] {}, &window);
+        auto* panel = new MenuBarPopover(
+            trayParts(model), {}, [] {}, [] {}, &window);
         window.show();
-        AppModelAccess::setLink(model, SidecarLink::checking);
+        test::AppModelAccess::setLink(model, SidecarLink::checking);
         settle();
         QVERIFY(panel->controlButton()->isVisible());
         QTest::mouseClick(panel->controlButton(), Qt::LeftButton);

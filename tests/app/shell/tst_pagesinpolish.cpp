@@ -126,15 +126,15 @@ private Q_SLOTS:
         fakes.defaults->setValue(Tour::flagKey, true);
         fakes.defaults->setValue(RootView::languageKey, QStringLiteral("pl"));
         AppModel model(quickConfig(), fakes.platform());
-        AppModelAccess::setLink(model, SidecarLink::trusted);
-        AppModelAccess::setStatus(model, dayOfUse());
-        AppModelAccess::setProviders(model, {provider("chatgpt", "ChatGPT", true, std::nullopt),
-                                             provider("claude", "Claude", true, std::nullopt),
-                                             provider("gemini", "Gemini", false, std::nullopt),
-                                             provider("spellbook", "Spellbook", false, true)});
+        test::AppModelAccess::setLink(model, SidecarLink::trusted);
+        test::AppModelAccess::setStatus(model, dayOfUse());
+        test::AppModelAccess::setProviders(model, {provider("chatgpt", "ChatGPT", true, std::nullopt),
+                                                   provider("claude", "Claude", true, std::nullopt),
+                                                   provider("gemini", "Gemini", false, std::nullopt),
+                                                   provider("spellbook", "Spellbook", false, true)});
         ActivityFeedAccess::setRecentEvents(model.activity(), recentEvents(), 0);
-        RedactionDraftAccess::setSaved(model.redactionDraft(), rules());
-        RedactionDraftAccess::setEdited(model.redactionDraft(), rules());
+        test::RedactionDraftAccess::setSaved(model.redactionDraft(), rules());
+        test::RedactionDraftAccess::setEdited(model.redactionDraft(), rules());
         RootViewHooks hooks;
         hooks.studioPage = [] {
             return new QWidget;

@@ -53,7 +53,7 @@ struct Window {
             fakes.defaults->setValue(Tour::flagKey, true);
         }
         model = std::make_unique<AppModel>(quickConfig(), fakes.platform());
-        AppModelAccess::setLink(*model, SidecarLink::stopped);
+        test::AppModelAccess::setLink(*model, SidecarLink::stopped);
     }
 
     RootView& make() {
@@ -104,8 +104,8 @@ private Q_SLOTS:
         QVERIFY(!root.tourOverlay());
         root.resize(900, 640);
         saveScreenshot(render(&root, ColorScheme::light), QStringLiteral("rootview-firstrun"));
-        AppModelAccess::setActivityRequest(*w.model, 1);
-        AppModelAccess::setPromptRequest(*w.model, 1);
+        test::AppModelAccess::setActivityRequest(*w.model, 1);
+        test::AppModelAccess::setPromptRequest(*w.model, 1);
         QCOMPARE(root.selection(), AppTab::home);
 
         root.completeSetup();
@@ -129,7 +129,7 @@ private Q_SLOTS:
         QCOMPARE(root.tour().index(), 1);
 
         // After setup the requests count.
-        AppModelAccess::setActivityRequest(*w.model, 2);
+        test::AppModelAccess::setActivityRequest(*w.model, 2);
         QCOMPARE(root.selection(), AppTab::activity);
     }
 
@@ -173,7 +173,7 @@ private Q_SLOTS:
         Window w(true);
         RootView& root = w.make();
         root.select(AppTab::activity);
-        AppModelAccess::setStatus(*w.model, statusWithError(QStringLiteral("listener failed")));
+        test::AppModelAccess::setStatus(*w.model, statusWithError(QStringLiteral("listener failed")));
         QVERIFY(!root.alertLayout().critical.isEmpty());
         QCOMPARE(root.pageAlerts()->alertLayout(), root.alertLayout());
         for (const AppAlert& alert : root.alertLayout().critical) {
@@ -182,7 +182,7 @@ private Q_SLOTS:
         QVERIFY(root.pageAlerts()->parentWidget()->isVisible());
         // The busy flag reaches every alert button.
         QVERIFY(!AlertHandlers::of(root.pageAlerts()).busy);
-        AppModelAccess::setBusy(*w.model, true);
+        test::AppModelAccess::setBusy(*w.model, true);
         QVERIFY(AlertHandlers::of(root.pageAlerts()).busy);
     }
 
@@ -194,8 +194,8 @@ private Q_SLOTS:
         root.select(AppTab::activity);
         Status running;
         running.protection = Protection::on;
-        AppModelAccess::setLink(*w.model, SidecarLink::trusted);
-        AppModelAccess::setStatus(*w.model, running);
+        test::AppModelAccess::setLink(*w.model, SidecarLink::trusted);
+        test::AppModelAccess::setStatus(*w.model, running);
         const auto hasAppError = [&root] {
             for (const AppAlert& alert : root.alertLayout().warnings) {
                 if (alert.id == QLatin1String("app_error")) {
@@ -204,7 +204,7 @@ private Q_SLOTS:
             }
             return false;
         };
-        AppModelAccess::setAppError(*w.model, QStringLiteral("Toggle failed: refused"));
+        test::AppModelAccess::setAppError(*w.model, QStringLiteral("Toggle failed: refused"));
         QVERIFY(hasAppError());
         QVERIFY(root.pageAlerts()->widgetFor(QStringLiteral("app_error")));
         const AppAlert warning = root.alertLayout().warnings.first();
@@ -212,7 +212,7 @@ private Q_SLOTS:
         // As the tray panel does; the snooze is back-dated so that it ends in under a second.
         const auto almostADay = std::chrono::duration_cast<Clock::duration>(AlertCenter::snoozeFor) -
                                 std::chrono::duration_cast<Clock::duration>(std::chrono::milliseconds(700));
-        w.model->alertCenter().snooze(warning, Clock::now() - almostADay);
+        test::AppModelAccess::alertCenter(*w.model).snooze(warning, Clock::now() - almostADay);
         QVERIFY(!hasAppError());
         QVERIFY(!root.pageAlerts()->widgetFor(QStringLiteral("app_error")));
 
@@ -233,7 +233,7 @@ private Q_SLOTS:
         Window w(true);
         RootView& root = w.make();
         if (withStatus) {
-            AppModelAccess::setStatus(*w.model, statusWithError(QStringLiteral("listener failed")));
+            test::AppModelAccess::setStatus(*w.model, statusWithError(QStringLiteral("listener failed")));
         }
         root.run(AlertAction::copyError());
         QCOMPARE(w.clipboard->calls, QStringList({"clear", "text:" + copied}));
@@ -293,7 +293,7 @@ private Q_SLOTS:
         Window w(true);
         RootView& root = w.make();
         QVERIFY(!root.issueSheet());
-        AppModelAccess::setIssueRequest(
+        test::AppModelAccess::setIssueRequest(
             *w.model, IssueRequest{QUuid::createUuid(), QStringLiteral("row-1"), QStringLiteral("bug")});
         QVERIFY(root.issueSheet());
         IssueFormView* first = root.issueSheet();
@@ -304,8 +304,8 @@ private Q_SLOTS:
         QVERIFY(!w.model->issueRequest());
         QTRY_VERIFY(!root.issueSheet());
 
-        AppModelAccess::setIssueRequest(*w.model,
-                                        IssueRequest{QUuid::createUuid(), std::nullopt, QStringLiteral("bug")});
+        test::AppModelAccess::setIssueRequest(*w.model,
+                                              IssueRequest{QUuid::createUuid(), std::nullopt, QStringLiteral("bug")});
         QVERIFY(root.issueSheet());
         QVERIFY(root.issueSheet()->form() != firstForm);
     }

@@ -65,7 +65,7 @@ class RootViewGatewayTest : public QObject, public StandInModel {
         m_fakes->defaults->setValue(Tour::flagKey, true);
         m_config.pollInterval = std::chrono::hours(1);
         makeModel();
-        QSignalSpy polls(m_model.get(), &AppModel::pollEnded);
+        QSignalSpy polls(m_model.get(), test::AppModelAccess::pollEnded());
         m_model->start();
         [&] {
             QTRY_VERIFY_WITH_TIMEOUT(polls.size() >= 1, patienceMs);
@@ -95,13 +95,13 @@ private Q_SLOTS:
         root.resize(1100, 760);
         // Let the first polls' news (status, providers, events) settle.
         for (int i = 0; i < 2; ++i) {
-            QCoro::waitFor(m_model->pollOnce());
+            QCoro::waitFor(test::AppModelAccess::pollOnce(*m_model));
         }
         QTest::qWait(50);
         PaintCounter counter;
         qApp->installEventFilter(&counter);
         for (int i = 0; i < 3; ++i) {
-            QCoro::waitFor(m_model->pollOnce());
+            QCoro::waitFor(test::AppModelAccess::pollOnce(*m_model));
         }
         QTest::qWait(50);
         qApp->removeEventFilter(&counter);
@@ -120,16 +120,16 @@ private Q_SLOTS:
 
     void restartIsForAStoppedGatewayOnly() {
         RootView& root = up();
-        SidecarProcess* running = m_model->sidecar();
+        SidecarProcess* running = test::AppModelAccess::sidecar(*m_model);
         QVERIFY(running);
         root.run(AlertAction::restartSidecar());
-        QVERIFY(!m_model->isReplacing());
-        QCOMPARE(m_model->sidecar(), running);
+        QVERIFY(!test::AppModelAccess::isReplacing(*m_model));
+        QCOMPARE(test::AppModelAccess::sidecar(*m_model), running);
 
-        AppModelAccess::setLink(*m_model, SidecarLink::stopped);
+        test::AppModelAccess::setLink(*m_model, SidecarLink::stopped);
         root.run(AlertAction::restartSidecar());
-        QVERIFY(m_model->isReplacing());
-        QTRY_VERIFY_WITH_TIMEOUT(!m_model->isReplacing(), patienceMs);
+        QVERIFY(test::AppModelAccess::isReplacing(*m_model));
+        QTRY_VERIFY_WITH_TIMEOUT(!test::AppModelAccess::isReplacing(*m_model), patienceMs);
     }
 
     void reportRequestOpensAFreshFormEachTime() {

@@ -1,6 +1,7 @@
 // The tray host without a real tray: the icon it picks, its menu, its panel window.
 #include "FernholmApp/model/AlertsModel.h"
 #include "FernholmApp/model/AppModel.h"
+#include "FernholmApp/shell/TrayWiring.h"
 #include "FernholmApp/shell/tray/MenuBarPopover.h"
 #include "FernholmApp/shell/tray/PopoverRow.h"
 #include "FernholmApp/shell/tray/TrayHost.h"
@@ -50,7 +51,7 @@ struct Host {
     Host() {
         model = std::make_unique<AppModel>(quickConfig(), fakes.platform());
         tray = std::make_unique<TrayHost>(
-            *model, TrayHost::Hooks{[this] { ++windows; }, [this] { ++prompts; }, [this] { ++quits; }, {}});
+            trayParts(*model), TrayHost::Hooks{[this] { ++windows; }, [this] { ++prompts; }, [this] { ++quits; }, {}});
     }
     QStringList menuTexts() const {
         QStringList texts;
@@ -192,27 +193,27 @@ private Q_SLOTS:
     void iconFollowsWhatTheSidebarSays() {
         Host h;
         QCOMPARE(h.tray->currentSymbol(), TraySymbol::markOff);
-        AppModelAccess::setStatus(*h.model, status(Protection::on, true));
+        test::AppModelAccess::setStatus(*h.model, status(Protection::on, true));
         QCOMPARE(h.tray->currentSymbol(), TraySymbol::mark);
 
         // A critical degraded condition: the window reads "Not protected", and so does the tray.
         Status certificateGone = status(Protection::on, true);
         certificateGone.degraded =
             QList<Degraded>{degraded(QStringLiteral("ca_untrusted"), QStringLiteral("critical"))};
-        AppModelAccess::setStatus(*h.model, certificateGone);
+        test::AppModelAccess::setStatus(*h.model, certificateGone);
         QCOMPARE(protectionSummary(h.model->alerts().layout(false),
                                    protectionUIState(h.model->protection().status(), SidecarLink::trusted, false)),
                  ProtectionSummary::notProtected);
         QCOMPARE(h.tray->currentSymbol(), TraySymbol::markOff);
 
-        AppModelAccess::setStatus(*h.model, status(Protection::on, true));
+        test::AppModelAccess::setStatus(*h.model, status(Protection::on, true));
         QCOMPARE(h.tray->currentSymbol(), TraySymbol::mark);
         // The gateway's status says on, but it is no longer known to be ours.
-        AppModelAccess::setLink(*h.model, SidecarLink::checking);
+        test::AppModelAccess::setLink(*h.model, SidecarLink::checking);
         QCOMPARE(h.tray->currentSymbol(), TraySymbol::markOff);
-        AppModelAccess::setLink(*h.model, SidecarLink::trusted);
+        test::AppModelAccess::setLink(*h.model, SidecarLink::trusted);
         QCOMPARE(h.tray->currentSymbol(), TraySymbol::mark);
-        AppModelAccess::setStatus(*h.model, partly());
+        test::AppModelAccess::setStatus(*h.model, partly());
         QCOMPARE(h.tray->currentSymbol(), TraySymbol::markOff);
         QVERIFY(h.tray->trayIcon()->toolTip().startsWith(QStringLiteral("Tarvine\n")));
     }
@@ -225,13 +226,13 @@ private Q_SLOTS:
         for (int poll = 1; poll <= 10; ++poll) {
             busy.uptimeS = poll;
             busy.memoryMb = 100.0 + poll;
-            AppModelAccess::setStatus(*h.model, busy);
+            test::AppModelAccess::setStatus(*h.model, busy);
             QCOMPARE(h.tray->trayIcon()->icon().cacheKey(), off);
         }
-        AppModelAccess::setStatus(*h.model, status(Protection::on, true));
+        test::AppModelAccess::setStatus(*h.model, status(Protection::on, true));
         const qint64 on = h.tray->trayIcon()->icon().cacheKey();
         QVERIFY(on != off);
-        AppModelAccess::setStatus(*h.model, partly());
+        test::AppModelAccess::setStatus(*h.model, partly());
         QVERIFY(h.tray->trayIcon()->icon().cacheKey() != on);
         QCOMPARE(h.tray->currentSymbol(), TraySymbol::markOff);
     }
@@ -250,7 +251,7 @@ private Q_SLOTS:
 
     void retranslate() {
         Host h;
-        AppModelAccess::setStatus(*h.model, status(Protection::off));
+        test::AppModelAccess::setStatus(*h.model, status(Protection::off));
         const QString english = h.tray->trayIcon()->toolTip();
         L10n::setLanguage(QStringLiteral("pl"));
         h.tray->retranslate();

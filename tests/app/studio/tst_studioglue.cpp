@@ -169,7 +169,7 @@ private Q_SLOTS:
         page()->runJavaScript(QStringLiteral("work('/api/slow')"));
         QTRY_VERIFY_WITH_TIMEOUT(m_sink->busy(), kLoadWait);
         // The link wavers while the page sends: kept until the page is idle, then blanked.
-        AppModelAccess::setLink(model, SidecarLink::checking);
+        test::AppModelAccess::setLink(model, SidecarLink::checking);
         model.syncStudio();
         QCOMPARE(page()->url().path(), QStringLiteral("/studio/auth"));
         QTRY_COMPARE_WITH_TIMEOUT(page()->url(), QUrl(QStringLiteral("about:blank")), kLoadWait);

@@ -5,7 +5,7 @@
 
 #include "FernholmApp/model/RedactionDraft.h"
 
-namespace fernholm {
+namespace fernholm::test {
 
 struct RedactionDraftAccess {
     // One change signal each, when the copy changes.
@@ -17,4 +17,4 @@ struct RedactionDraftAccess {
     }
 };
 
-} // namespace fernholm
+} // namespace fernholm::test

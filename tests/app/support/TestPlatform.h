@@ -4,7 +4,7 @@
 //
 //     test::TestPlatform fakes;              // outlives the model
 //     AppModel model(test::quickConfig(), fakes.platform());
-//     AppModelAccess::setStatus(model, status); // no gateway, no process: nothing runs before start()
+//     test::AppModelAccess::setStatus(model, status); // no gateway, no process: nothing runs before start()
 //
 // Without TARVINE_REPO in `environment` (the default), start() finds no gateway runtime.
 

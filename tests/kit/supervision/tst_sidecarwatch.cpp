@@ -70,7 +70,7 @@ public:
                 co_return launched;
             },
             5ms, [this] { return clock; });
-        watch->setOnLinkChange([this] { changes.append(linkName(watch->link())); });
+        connect(watch.get(), &SidecarWatch::linkChanged, this, [this] { changes.append(linkName(watch->link())); });
     }
 
     void step(const QString& text) {
@@ -199,7 +199,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("stuck");
         QTest::addColumn<bool>("proven");
         QTest::addColumn<QStringList>("calls");
-        QTest::addColumn<QStringList>("changes"); // the link after each onLinkChange
+        QTest::addColumn<QStringList>("changes"); // the link as each linkChanged finds it
 
         using L = QStringList;
         // clang-format off
@@ -366,7 +366,7 @@ private Q_SLOTS:
             << L{"relaunch", "poll:no", "relaunch", "restart:yes", "clear(-,48080)", "poll:no"}
             << L{"trusted", "checking", "restarting", "trusted", "checking", "trusted", "checking", "stopped"};
 
-        QTest::newRow("onLinkChange only on real changes")
+        QTest::newRow("linkChanged only on real changes")
             << "ready ready remember fail remember" << "trusted" << false << true << L{} << L{"trusted"};
         // clang-format on
     }

@@ -77,7 +77,7 @@ public:
                 return clearSystemProxy(std::move(service), proxyPort, parkedFile());
             },
             [this] { return relaunchSidecar(); }, backoff);
-        watch->setOnLinkChange([this] { links.append(linkName(watch->link())); });
+        connect(watch.get(), &SidecarWatch::linkChanged, this, [this] { links.append(linkName(watch->link())); });
     }
 
     // The first launch; once it has proved itself, polling begins.

@@ -1,5 +1,6 @@
 #include "FernholmApp/components/alerts/AlertHandlers.h"
 
+#include <QAbstractButton>
 #include <QEvent>
 
 namespace fernholm {
@@ -121,6 +122,27 @@ bool AlertView::event(QEvent* event) {
 
 void AlertView::run(const AlertAction& action) const {
     AlertHandlers::of(this).run(action);
+}
+
+void AlertView::runOnClick(QAbstractButton* main, QAbstractButton* secondary) {
+    connect(main, &QAbstractButton::clicked, this, [this] {
+        if (m_alert.action) {
+            run(*m_alert.action);
+        }
+    });
+    if (secondary) {
+        connect(secondary, &QAbstractButton::clicked, this, [this] {
+            if (m_alert.secondary) {
+                run(*m_alert.secondary);
+            }
+        });
+    }
+}
+
+void AlertView::setUp(const AppAlert& alert) {
+    m_alert.id = alert.id + QLatin1Char('-'); // differs, so that setAlert fills every part
+    setAlert(alert);
+    handlersChanged();
 }
 
 } // namespace fernholm

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+class QAbstractButton;
+
 #include <functional>
 
 namespace fernholm {
@@ -52,15 +54,19 @@ private:
 };
 
 // The base of the alert views whose buttons follow AlertHandlers::busy. Subclasses implement
-// handlersChanged() to set the enabled state of their buttons from handlers().busy and call it
-// once at the end of their constructor; the base calls it again whenever the view is shown or
-// given another parent, and AlertHandlers::set/setBusy call it on every such view below the
-// root whose busy flag they change.
+// setAlert() and handlersChanged() (the enabled state of their buttons from handlers().busy) and
+// end their constructor with setUp(alert); the base calls handlersChanged() again whenever the
+// view is shown or given another parent, and AlertHandlers::set/setBusy call it on every such
+// view below the root whose busy flag they change.
 class AlertView : public QWidget {
     Q_OBJECT
 public:
     // The handlers in force here (AlertHandlers::of(this)).
     AlertHandlers handlers() const { return AlertHandlers::of(this); }
+
+    const AppAlert& alert() const { return m_alert; }
+    // Shows `alert`; nothing is redone when it equals the one shown.
+    virtual void setAlert(const AppAlert& alert) = 0;
 
 protected:
     explicit AlertView(QWidget* parent = nullptr);
@@ -70,6 +76,14 @@ protected:
 
     // Runs `action` through the handlers in force now.
     void run(const AlertAction& action) const;
+    // A click on `main` runs the shown alert's action, one on `secondary` (when given) its
+    // secondary action; a button whose action the alert lacks does nothing.
+    void runOnClick(QAbstractButton* main, QAbstractButton* secondary = nullptr);
+    // The end of a subclass's constructor: every part filled from `alert`, the buttons enabled
+    // as the handlers say.
+    void setUp(const AppAlert& alert);
+
+    AppAlert m_alert; // the one shown
 
 private:
     friend struct AlertHandlers;

@@ -18,14 +18,8 @@ int heightAt(const QLayoutItem* item, int width) {
 
 } // namespace
 
-AlertRowLayout::AlertRowLayout(QWidget* parent) : QLayout(parent) {
+AlertRowLayout::AlertRowLayout(QWidget* parent) : ItemListLayout(parent) {
     setContentsMargins(0, 0, 0, 0);
-}
-
-AlertRowLayout::~AlertRowLayout() {
-    while (QLayoutItem* item = takeAt(0)) {
-        delete item;
-    }
 }
 
 QLayoutItem* AlertRowLayout::add(QWidget* widget) {
@@ -86,20 +80,7 @@ void AlertRowLayout::setMinimumTextWidth(int width) {
     invalidate();
 }
 
-void AlertRowLayout::addItem(QLayoutItem* item) {
-    m_items.append(item);
-    invalidate();
-}
-
-QLayoutItem* AlertRowLayout::itemAt(int index) const {
-    return index >= 0 && index < count() ? m_items.at(index) : nullptr;
-}
-
-QLayoutItem* AlertRowLayout::takeAt(int index) {
-    if (index < 0 || index >= count()) {
-        return nullptr;
-    }
-    QLayoutItem* item = m_items.takeAt(index);
+void AlertRowLayout::forget(QLayoutItem* item, int) {
     if (item == m_lead) {
         m_lead = nullptr;
     }
@@ -110,8 +91,6 @@ QLayoutItem* AlertRowLayout::takeAt(int index) {
         m_trailing = nullptr;
     }
     m_buttons.removeAll(item);
-    invalidate();
-    return item;
 }
 
 void AlertRowLayout::invalidate() {

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QLayout>
+#include "FernholmApp/components/layout/ItemListLayout.h"
+
 #include <QList>
 
 namespace fernholm {
@@ -14,13 +15,12 @@ namespace fernholm {
 // own under the texts (at the texts' leading edge, `stackGap` below them) and the texts take the
 // row up to the trailing widget, so that a narrow window or a long translation never squeezes the
 // texts into a column of single words. Height for width; hidden items take no room.
-class AlertRowLayout : public QLayout {
+class AlertRowLayout : public ItemListLayout {
     Q_OBJECT
 public:
     enum class RowAlignment { top, centre };
 
     explicit AlertRowLayout(QWidget* parent = nullptr);
-    ~AlertRowLayout() override;
 
     void setLead(QWidget* widget);
     void setTexts(QWidget* widget);
@@ -40,10 +40,6 @@ public:
     // Whether the buttons sit under the texts at `width` (margins included).
     bool stacksAt(int width) const;
 
-    void addItem(QLayoutItem* item) override;
-    int count() const override { return int(m_items.size()); }
-    QLayoutItem* itemAt(int index) const override;
-    QLayoutItem* takeAt(int index) override;
     QSize sizeHint() const override;
     QSize minimumSize() const override;
     Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
@@ -52,12 +48,14 @@ public:
     void setGeometry(const QRect& rect) override;
     void invalidate() override;
 
+protected:
+    void forget(QLayoutItem* item, int index) override;
+
 private:
     QLayoutItem* add(QWidget* widget);
     int spacerWidth() const;
     int arrange(const QRect& area, bool apply) const;
 
-    QList<QLayoutItem*> m_items;
     QLayoutItem* m_lead = nullptr;
     QLayoutItem* m_texts = nullptr;
     QList<QLayoutItem*> m_buttons;

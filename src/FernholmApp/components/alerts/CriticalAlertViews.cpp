@@ -5,6 +5,7 @@
 #include "FernholmApp/components/controls/FocusRing.h"
 #include "FernholmApp/components/controls/PillButtonStyle.h"
 #include "FernholmApp/components/controls/PrimaryButton.h"
+#include "FernholmApp/components/layout/LayoutHelpers.h"
 #include "FernholmApp/components/text/SelectableText.h"
 #include "FernholmApp/components/text/TextLabel.h"
 #include "FernholmApp/theme/Fonts.h"
@@ -175,9 +176,7 @@ constexpr int heroBodyWidth = 560;
 } // namespace
 
 CriticalHero::CriticalHero(const AppAlert& alert, QWidget* parent) : AlertView(parent) {
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
+    growsForWidth(this);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(heroPadding, heroPadding, heroPadding, heroPadding);
@@ -222,20 +221,9 @@ CriticalHero::CriticalHero(const AppAlert& alert, QWidget* parent) : AlertView(p
     column->addWidget(m_buttonRow);
     column->addStretch(1);
 
-    connect(m_main, &QAbstractButton::clicked, this, [this] {
-        if (m_alert.action) {
-            run(*m_alert.action);
-        }
-    });
-    connect(m_secondary, &QAbstractButton::clicked, this, [this] {
-        if (m_alert.secondary) {
-            run(*m_alert.secondary);
-        }
-    });
+    runOnClick(m_main, m_secondary);
 
-    m_alert.id = alert.id + QLatin1Char('-'); // differs, so that setAlert fills every part
-    setAlert(alert);
-    handlersChanged();
+    setUp(alert);
 }
 
 void CriticalHero::setAlert(const AppAlert& alert) {
@@ -279,9 +267,7 @@ void CriticalHero::paintEvent(QPaintEvent*) {
 
 CriticalCard::CriticalCard(const AppAlert& alert, bool compact, QWidget* parent)
     : AlertView(parent), m_compact(compact) {
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
+    growsForWidth(this);
 
     const int vertical = compact ? 10 : 14;
     m_row = new AlertRowLayout(this);
@@ -316,20 +302,9 @@ CriticalCard::CriticalCard(const AppAlert& alert, bool compact, QWidget* parent)
     m_main = new FeatureButton({Fonts::sans(13, 500), capsuleInk, 14, 32, Theme::onFeature, {}, 0, 0}, this);
     m_row->addButton(m_main);
 
-    connect(m_main, &QAbstractButton::clicked, this, [this] {
-        if (m_alert.action) {
-            run(*m_alert.action);
-        }
-    });
-    connect(m_secondary, &QAbstractButton::clicked, this, [this] {
-        if (m_alert.secondary) {
-            run(*m_alert.secondary);
-        }
-    });
+    runOnClick(m_main, m_secondary);
 
-    m_alert.id = alert.id + QLatin1Char('-');
-    setAlert(alert);
-    handlersChanged();
+    setUp(alert);
 }
 
 void CriticalCard::setAlert(const AppAlert& alert) {

@@ -30,8 +30,7 @@ class CriticalHero : public AlertView {
 public:
     explicit CriticalHero(const AppAlert& alert, QWidget* parent = nullptr);
 
-    const AppAlert& alert() const { return m_alert; }
-    void setAlert(const AppAlert& alert);
+    void setAlert(const AppAlert& alert) override;
 
     // The parts, for layouts and tests.
     TextLabel* kicker() const { return m_kicker; }
@@ -49,7 +48,6 @@ protected:
 private:
     void relayout();
 
-    AppAlert m_alert;
     QWidget* m_dot;
     TextLabel* m_kicker;
     TextLabel* m_title;
@@ -76,8 +74,7 @@ class CriticalCard : public AlertView {
 public:
     CriticalCard(const AppAlert& alert, bool compact, QWidget* parent = nullptr);
 
-    const AppAlert& alert() const { return m_alert; }
-    void setAlert(const AppAlert& alert);
+    void setAlert(const AppAlert& alert) override;
     bool isCompact() const { return m_compact; }
 
     // The parts, for layouts and tests. The body is selectable text, cut after two lines when
@@ -96,7 +93,6 @@ protected:
 private:
     void relayout();
 
-    AppAlert m_alert;
     bool m_compact;
     QWidget* m_dot;
     TextLabel* m_title;

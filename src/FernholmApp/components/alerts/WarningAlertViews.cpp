@@ -3,6 +3,7 @@
 #include "FernholmApp/components/alerts/AlertIcon.h"
 #include "FernholmApp/components/alerts/AlertRowLayout.h"
 #include "FernholmApp/components/controls/PrimaryButton.h"
+#include "FernholmApp/components/layout/LayoutHelpers.h"
 #include "FernholmApp/components/text/RunsLabel.h"
 #include "FernholmApp/components/text/SelectableText.h"
 #include "FernholmApp/components/alerts/SnoozeButton.h"
@@ -71,9 +72,7 @@ PrimaryButton* actionButton(QWidget* parent, PrimaryButton::Style style) {
 } // namespace
 
 AlertCard::AlertCard(const AppAlert& alert, QWidget* parent) : AlertView(parent) {
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
+    growsForWidth(this);
 
     auto* row = new AlertRowLayout(this);
     row->setContentsMargins(18, 16, 10, 16);
@@ -101,20 +100,9 @@ AlertCard::AlertCard(const AppAlert& alert, QWidget* parent) : AlertView(parent)
     m_snooze = new SnoozeButton(alert, this);
     row->setTrailing(m_snooze);
 
-    connect(m_main, &QAbstractButton::clicked, this, [this] {
-        if (m_alert.action) {
-            run(*m_alert.action);
-        }
-    });
-    connect(m_secondary, &QAbstractButton::clicked, this, [this] {
-        if (m_alert.secondary) {
-            run(*m_alert.secondary);
-        }
-    });
+    runOnClick(m_main, m_secondary);
 
-    m_alert.id = alert.id + QLatin1Char('-'); // differs, so that setAlert fills every part
-    setAlert(alert);
-    handlersChanged();
+    setUp(alert);
 }
 
 void AlertCard::setAlert(const AppAlert& alert) {
@@ -155,9 +143,7 @@ void AlertCard::paintEvent(QPaintEvent*) {
 }
 
 AlertStrip::AlertStrip(const AppAlert& alert, QWidget* parent) : AlertView(parent) {
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
+    growsForWidth(this);
 
     auto* row = new AlertRowLayout(this);
     row->setContentsMargins(14, 10, 10, 10);
@@ -176,15 +162,9 @@ AlertStrip::AlertStrip(const AppAlert& alert, QWidget* parent) : AlertView(paren
     m_snooze = new SnoozeButton(alert, this);
     row->setTrailing(m_snooze);
 
-    connect(m_main, &QAbstractButton::clicked, this, [this] {
-        if (m_alert.action) {
-            run(*m_alert.action);
-        }
-    });
+    runOnClick(m_main);
 
-    m_alert.id = alert.id + QLatin1Char('-');
-    setAlert(alert);
-    handlersChanged();
+    setUp(alert);
 }
 
 void AlertStrip::setAlert(const AppAlert& alert) {

@@ -29,8 +29,7 @@ class AlertCard : public AlertView {
 public:
     explicit AlertCard(const AppAlert& alert, QWidget* parent = nullptr);
 
-    const AppAlert& alert() const { return m_alert; }
-    void setAlert(const AppAlert& alert);
+    void setAlert(const AppAlert& alert) override;
 
     // The parts, for layouts and tests.
     AlertIcon* icon() const { return m_icon; }
@@ -48,7 +47,6 @@ protected:
 private:
     void relayout();
 
-    AppAlert m_alert;
     AlertIcon* m_icon;
     QWidget* m_textColumn;
     QVBoxLayout* m_texts;
@@ -74,8 +72,7 @@ class AlertStrip : public AlertView {
 public:
     explicit AlertStrip(const AppAlert& alert, QWidget* parent = nullptr);
 
-    const AppAlert& alert() const { return m_alert; }
-    void setAlert(const AppAlert& alert);
+    void setAlert(const AppAlert& alert) override;
 
     // The parts, for layouts and tests.
     QWidget* symbol() const { return m_symbol; }
@@ -88,7 +85,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    AppAlert m_alert;
     QWidget* m_symbol;
     RunsLabel* m_text;
     PrimaryButton* m_main;

@@ -15,37 +15,13 @@ int heightAt(const QLayoutItem* item, int width) {
 
 } // namespace
 
-CardPairLayout::CardPairLayout(int spacing, QWidget* parent) : QLayout(parent), m_spacing(std::max(0, spacing)) {
+CardPairLayout::CardPairLayout(int spacing, QWidget* parent) : ItemListLayout(parent), m_spacing(std::max(0, spacing)) {
     setContentsMargins(0, 0, 0, 0);
-}
-
-CardPairLayout::~CardPairLayout() {
-    while (QLayoutItem* item = takeAt(0)) {
-        delete item;
-    }
 }
 
 void CardPairLayout::setSpacing(int spacing) {
     m_spacing = std::max(0, spacing);
     invalidate();
-}
-
-void CardPairLayout::addItem(QLayoutItem* item) {
-    m_items.append(item);
-    invalidate();
-}
-
-QLayoutItem* CardPairLayout::itemAt(int index) const {
-    return index >= 0 && index < count() ? m_items.at(index) : nullptr;
-}
-
-QLayoutItem* CardPairLayout::takeAt(int index) {
-    if (index < 0 || index >= count()) {
-        return nullptr;
-    }
-    QLayoutItem* item = m_items.takeAt(index);
-    invalidate();
-    return item;
 }
 
 int CardPairLayout::cardWidth(int width) const {

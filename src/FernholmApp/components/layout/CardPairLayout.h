@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QLayout>
+#include "FernholmApp/components/layout/ItemListLayout.h"
+
 #include <QList>
 
 namespace fernholm {
@@ -15,11 +16,10 @@ namespace fernholm {
 //
 // An odd pixel left over by the halving goes to neither card: it widens nothing and moves the
 // second card by nothing, so both stay exactly as wide. Only the first two items are laid out.
-class CardPairLayout : public QLayout {
+class CardPairLayout : public ItemListLayout {
     Q_OBJECT
 public:
     explicit CardPairLayout(int spacing, QWidget* parent = nullptr);
-    ~CardPairLayout() override;
 
     // The width of each card in an area `width` wide (margins included).
     int cardWidth(int width) const;
@@ -27,10 +27,6 @@ public:
     int spacing() const override { return m_spacing; }
     void setSpacing(int spacing) override;
 
-    void addItem(QLayoutItem* item) override;
-    int count() const override { return int(m_items.size()); }
-    QLayoutItem* itemAt(int index) const override;
-    QLayoutItem* takeAt(int index) override;
     QSize sizeHint() const override;
     QSize minimumSize() const override;
     Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
@@ -39,7 +35,6 @@ public:
     void setGeometry(const QRect& rect) override;
 
 private:
-    QList<QLayoutItem*> m_items;
     int m_spacing = 0;
 };
 

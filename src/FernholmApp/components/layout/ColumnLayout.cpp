@@ -6,14 +6,8 @@
 
 namespace fernholm {
 
-ColumnLayout::ColumnLayout(QWidget* parent) : QLayout(parent) {
+ColumnLayout::ColumnLayout(QWidget* parent) : ItemListLayout(parent) {
     setContentsMargins(0, 0, 0, 0);
-}
-
-ColumnLayout::~ColumnLayout() {
-    while (QLayoutItem* item = takeAt(0)) {
-        delete item;
-    }
 }
 
 void ColumnLayout::setMaximumColumnWidth(int width) {
@@ -44,24 +38,6 @@ void ColumnLayout::insertWidget(int index, QWidget* widget, Qt::Alignment alignm
     item->setAlignment(alignment);
     m_items.insert(std::clamp(index, 0, count()), item);
     invalidate();
-}
-
-void ColumnLayout::addItem(QLayoutItem* item) {
-    m_items.append(item);
-    invalidate();
-}
-
-QLayoutItem* ColumnLayout::itemAt(int index) const {
-    return index >= 0 && index < count() ? m_items.at(index) : nullptr;
-}
-
-QLayoutItem* ColumnLayout::takeAt(int index) {
-    if (index < 0 || index >= count()) {
-        return nullptr;
-    }
-    QLayoutItem* item = m_items.takeAt(index);
-    invalidate();
-    return item;
 }
 
 int ColumnLayout::columnWidth(int width) const {

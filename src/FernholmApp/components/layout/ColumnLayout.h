@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QLayout>
+#include "FernholmApp/components/layout/ItemListLayout.h"
+
 #include <QList>
 #include <QWidget>
 
@@ -15,11 +16,10 @@ namespace fernholm {
 // column sits at the leading edge, or centred with setCentred(true). A child added with a
 // horizontal alignment keeps its preferred width, placed by that alignment. The contents margins
 // are the padding around the column. Hidden children take no room.
-class ColumnLayout : public QLayout {
+class ColumnLayout : public ItemListLayout {
     Q_OBJECT
 public:
     explicit ColumnLayout(QWidget* parent = nullptr);
-    ~ColumnLayout() override;
 
     int maximumColumnWidth() const { return m_maxWidth; }
     void setMaximumColumnWidth(int width);
@@ -37,10 +37,6 @@ public:
     // The column's width inside an area `width` wide (margins included).
     int columnWidth(int width) const;
 
-    void addItem(QLayoutItem* item) override;
-    int count() const override { return int(m_items.size()); }
-    QLayoutItem* itemAt(int index) const override;
-    QLayoutItem* takeAt(int index) override;
     QSize sizeHint() const override;
     QSize minimumSize() const override;
     Qt::Orientations expandingDirections() const override;
@@ -52,7 +48,6 @@ public:
 private:
     int arrange(const QRect& area, bool apply) const;
 
-    QList<QLayoutItem*> m_items;
     int m_maxWidth = QWIDGETSIZE_MAX;
     int m_spacing = 0;
     bool m_centred = false;

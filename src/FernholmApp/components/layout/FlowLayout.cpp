@@ -15,14 +15,9 @@ int ceilToInt(qreal value) {
 
 } // namespace
 
-FlowLayout::FlowLayout(qreal spacing, QWidget* parent) : QLayout(parent), m_spacing(std::max(qreal(0), spacing)) {
+FlowLayout::FlowLayout(qreal spacing, QWidget* parent)
+    : ItemListLayout(parent), m_spacing(std::max(qreal(0), spacing)) {
     setContentsMargins(0, 0, 0, 0);
-}
-
-FlowLayout::~FlowLayout() {
-    while (QLayoutItem* item = takeAt(0)) {
-        delete item;
-    }
 }
 
 void FlowLayout::setFlowSpacing(qreal spacing) {
@@ -77,24 +72,6 @@ QSizeF FlowLayout::sizeThatFits(std::optional<qreal> width) const {
         widest = std::max(widest, row.width);
     }
     return QSizeF(widest, height);
-}
-
-void FlowLayout::addItem(QLayoutItem* item) {
-    m_items.append(item);
-    invalidate();
-}
-
-QLayoutItem* FlowLayout::itemAt(int index) const {
-    return index >= 0 && index < count() ? m_items.at(index) : nullptr;
-}
-
-QLayoutItem* FlowLayout::takeAt(int index) {
-    if (index < 0 || index >= count()) {
-        return nullptr;
-    }
-    QLayoutItem* item = m_items.takeAt(index);
-    invalidate();
-    return item;
 }
 
 QSize FlowLayout::sizeHint() const {

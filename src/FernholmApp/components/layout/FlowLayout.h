@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QLayout>
+#include "FernholmApp/components/layout/ItemListLayout.h"
+
 #include <QList>
 #include <QSizeF>
 
@@ -23,11 +24,10 @@ namespace fernholm {
 //     for (const QString& token : tokens)
 //         chips->addWidget(new TokenChip(token, 11));
 //     card->body()->addLayout(chips);
-class FlowLayout : public QLayout {
+class FlowLayout : public ItemListLayout {
     Q_OBJECT
 public:
     explicit FlowLayout(qreal spacing = 8, QWidget* parent = nullptr);
-    ~FlowLayout() override;
 
     qreal flowSpacing() const { return m_spacing; }
     void setFlowSpacing(qreal spacing);
@@ -48,10 +48,6 @@ public:
     // by the rows' height (0 x 0 without children).
     QSizeF sizeThatFits(std::optional<qreal> width) const;
 
-    void addItem(QLayoutItem* item) override;
-    int count() const override { return int(m_items.size()); }
-    QLayoutItem* itemAt(int index) const override;
-    QLayoutItem* takeAt(int index) override;
     QSize sizeHint() const override;
     QSize minimumSize() const override;
     Qt::Orientations expandingDirections() const override { return {}; }
@@ -64,7 +60,6 @@ private:
     QList<QLayoutItem*> shown() const;
     static QList<QSizeF> sizesOf(const QList<QLayoutItem*>& items, std::optional<qreal> width = std::nullopt);
 
-    QList<QLayoutItem*> m_items;
     qreal m_spacing;
 };
 

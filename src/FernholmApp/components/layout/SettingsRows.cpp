@@ -2,6 +2,7 @@
 
 #include "FernholmApp/components/controls/EnterKey.h"
 #include "FernholmApp/components/controls/FocusRing.h"
+#include "FernholmApp/components/layout/LayoutHelpers.h"
 #include "FernholmApp/components/layout/RowDivider.h"
 #include "FernholmApp/components/text/SectionLabel.h"
 #include "FernholmApp/components/layout/Surface.h"
@@ -23,12 +24,6 @@ namespace {
 
 constexpr int rowInsetH = 22;
 constexpr int rowInsetV = 16;
-
-void growsForWidth(QWidget* widget) {
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    widget->setSizePolicy(policy);
-}
 
 // Label at the leading edge, the trailing widget (if any) at the other, vertically centred.
 QHBoxLayout* rowLayout(QWidget* row, SettingLabel* label, QWidget* trailing) {

@@ -1,6 +1,7 @@
 #include "FernholmApp/pages/providers/ProviderRows.h"
 
 #include "FernholmApp/components/text/ProviderLogo.h"
+#include "FernholmApp/components/layout/LayoutHelpers.h"
 #include "FernholmApp/components/layout/RowDivider.h"
 #include "FernholmApp/components/text/TextLabel.h"
 #include "FernholmApp/components/controls/VSwitch.h"
@@ -24,12 +25,6 @@ namespace {
 constexpr qreal badgePaddingH = 8;
 constexpr qreal badgePaddingV = 2;
 constexpr qreal dimmedOpacity = 0.7;
-
-void growsForWidth(QWidget* widget) {
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    widget->setSizePolicy(policy);
-}
 
 } // namespace
 

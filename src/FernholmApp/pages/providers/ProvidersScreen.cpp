@@ -1,6 +1,7 @@
 #include "FernholmApp/pages/providers/ProvidersScreen.h"
 
 #include "FernholmApp/components/controls/PrimaryButton.h"
+#include "FernholmApp/components/layout/LayoutHelpers.h"
 #include "FernholmApp/components/layout/Page.h"
 #include "FernholmApp/components/layout/PageHeader.h"
 #include "FernholmApp/components/layout/SettingsRows.h"
@@ -19,16 +20,6 @@
 #include <QVBoxLayout>
 
 namespace fernholm {
-
-namespace {
-
-void growsForWidth(QWidget* widget) {
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    widget->setSizePolicy(policy);
-}
-
-} // namespace
 
 ProvidersScreen::ProvidersScreen(AppModel& model, QWidget* parent)
     : QWidget(parent), m_model(model), m_protection(model.protection()), m_supervision(model.supervision()) {

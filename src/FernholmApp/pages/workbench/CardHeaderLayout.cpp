@@ -16,14 +16,8 @@ int heightAt(const QLayoutItem* item, int width) {
 } // namespace
 
 CardHeaderLayout::CardHeaderLayout(int spacing, int minimumRowHeight, QWidget* parent)
-    : QLayout(parent), m_spacing(std::max(0, spacing)), m_minimumRowHeight(std::max(0, minimumRowHeight)) {
+    : ItemListLayout(parent), m_spacing(std::max(0, spacing)), m_minimumRowHeight(std::max(0, minimumRowHeight)) {
     setContentsMargins(0, 0, 0, 0);
-}
-
-CardHeaderLayout::~CardHeaderLayout() {
-    while (QLayoutItem* item = takeAt(0)) {
-        delete item;
-    }
 }
 
 void CardHeaderLayout::setLeading(QWidget* widget) {
@@ -46,25 +40,10 @@ void CardHeaderLayout::setSpacing(int spacing) {
     invalidate();
 }
 
-void CardHeaderLayout::addItem(QLayoutItem* item) {
-    m_items.append(item);
-    invalidate();
-}
-
-QLayoutItem* CardHeaderLayout::itemAt(int index) const {
-    return index >= 0 && index < count() ? m_items.at(index) : nullptr;
-}
-
-QLayoutItem* CardHeaderLayout::takeAt(int index) {
-    if (index < 0 || index >= count()) {
-        return nullptr;
-    }
+void CardHeaderLayout::forget(QLayoutItem*, int index) {
     if (index == 0 && m_hasLeading) {
         m_hasLeading = false;
     }
-    QLayoutItem* item = m_items.takeAt(index);
-    invalidate();
-    return item;
 }
 
 QLayoutItem* CardHeaderLayout::leading() const {

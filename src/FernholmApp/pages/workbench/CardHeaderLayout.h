@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QLayout>
+#include "FernholmApp/components/layout/ItemListLayout.h"
+
 #include <QList>
 #include <QRect>
 
@@ -19,11 +20,10 @@ namespace fernholm {
 //     row->setLeading(label);
 //     row->addTrailing(resetPill);
 //     row->addTrailing(copyPill);
-class CardHeaderLayout : public QLayout {
+class CardHeaderLayout : public ItemListLayout {
     Q_OBJECT
 public:
     explicit CardHeaderLayout(int spacing, int minimumRowHeight = 0, QWidget* parent = nullptr);
-    ~CardHeaderLayout() override;
 
     void setLeading(QWidget* widget);
     void addTrailing(QWidget* widget);
@@ -34,10 +34,6 @@ public:
     int spacing() const override { return m_spacing; }
     void setSpacing(int spacing) override;
 
-    void addItem(QLayoutItem* item) override;
-    int count() const override { return int(m_items.size()); }
-    QLayoutItem* itemAt(int index) const override;
-    QLayoutItem* takeAt(int index) override;
     QSize sizeHint() const override;
     QSize minimumSize() const override;
     Qt::Orientations expandingDirections() const override { return {}; }
@@ -45,14 +41,16 @@ public:
     int heightForWidth(int width) const override;
     void setGeometry(const QRect& rect) override;
 
+protected:
+    void forget(QLayoutItem* item, int index) override;
+
 private:
     // Places the items in `area` (without margins) when `apply`; returns the height taken.
     int arrange(const QRect& area, bool apply) const;
     QLayoutItem* leading() const;
     QList<QLayoutItem*> trailing() const;
 
-    QList<QLayoutItem*> m_items; // the leading item first, when there is one
-    bool m_hasLeading = false;
+    bool m_hasLeading = false; // m_items then holds the leading item first
     int m_spacing = 0;
     int m_minimumRowHeight = 0;
 };

@@ -5,6 +5,7 @@
 #include "FernholmApp/model/Clipboard.h"
 #include "FernholmApp/model/WorkbenchSession.h"
 #include "FernholmApp/components/layout/FlowLayout.h"
+#include "FernholmApp/components/layout/LayoutHelpers.h"
 #include "FernholmApp/components/layout/Page.h"
 #include "FernholmApp/components/layout/PageHeader.h"
 #include "FernholmApp/components/controls/PillButtonStyle.h"
@@ -62,13 +63,6 @@ QWidget* padded(QWidget* content, int left, int top, int right, int bottom) {
     layout->setSpacing(0);
     layout->addWidget(content);
     return box;
-}
-
-QVBoxLayout* column(QWidget* widget, int spacing) {
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
 }
 
 } // namespace

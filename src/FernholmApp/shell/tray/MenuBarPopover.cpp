@@ -1,5 +1,6 @@
 #include "FernholmApp/shell/tray/MenuBarPopover.h"
 
+#include "FernholmApp/components/activity/StatusWidgets.h"
 #include "FernholmApp/components/controls/EnterKey.h"
 #include "FernholmApp/components/controls/FocusRing.h"
 #include "FernholmApp/components/controls/VSwitch.h"
@@ -11,7 +12,6 @@
 #include "FernholmApp/model/ActivityFeed.h"
 #include "FernholmApp/model/AlertDispatch.h"
 #include "FernholmApp/model/AlertsModel.h"
-#include "FernholmApp/model/AppModel.h"
 #include "FernholmApp/model/AppVersion.h"
 #include "FernholmApp/model/ProtectionStatus.h"
 #include "FernholmApp/model/Supervision.h"
@@ -65,30 +65,6 @@ protected:
 private:
     qreal m_radius;
     std::optional<ThemeColor> m_outline;
-};
-
-class Dot final : public QWidget {
-public:
-    explicit Dot(QWidget* parent) : QWidget(parent) { setFixedSize(8, 8); }
-    void setColor(const ThemeColor& color) {
-        if (!(color == m_color)) {
-            m_color = color;
-            update();
-        }
-    }
-    ThemeColor color() const { return m_color; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(m_color.on(this));
-        p.drawEllipse(QRectF(rect()));
-    }
-
-private:
-    ThemeColor m_color = Theme::faint;
 };
 
 // A provider's logo on a 24-pt white disc, drawn in the light scheme.
@@ -178,9 +154,9 @@ void LightButton::keyPressEvent(QKeyEvent* event) {
 
 // --- Panel ---
 
-MenuBarPopover::MenuBarPopover(AppModel& model, std::function<void()> checkForUpdates, std::function<void()> showWindow,
+MenuBarPopover::MenuBarPopover(TrayParts parts, std::function<void()> checkForUpdates, std::function<void()> showWindow,
                                std::function<void()> quit, QWidget* parent)
-    : QWidget(parent), m_model(model), m_protection(model.protection()), m_supervision(model.supervision()),
+    : QWidget(parent), m_parts(std::move(parts)), m_protection(m_parts.protection), m_supervision(m_parts.supervision),
       m_checkForUpdates(std::move(checkForUpdates)), m_showWindow(std::move(showWindow)), m_quit(std::move(quit)) {
     setFixedWidth(panelWidth);
     auto* column = new QVBoxLayout(this);
@@ -209,8 +185,7 @@ MenuBarPopover::MenuBarPopover(AppModel& model, std::function<void()> checkForUp
         box->setSpacing(8);
         auto* top = new QHBoxLayout;
         top->setSpacing(8);
-        auto* dot = new Dot(m_criticalCard);
-        dot->setColor(Theme::critical);
+        auto* dot = new StateDot(8, 0, Theme::critical, m_criticalCard);
         top->addWidget(dot, 0, Qt::AlignVCenter);
         auto* heading = new TextLabel(fernholm::tr(QStringLiteral("Not protected")), Fonts::sans(14, 600),
                                       Theme::onFeature, m_criticalCard);
@@ -245,7 +220,7 @@ MenuBarPopover::MenuBarPopover(AppModel& model, std::function<void()> checkForUp
         texts->setSpacing(3);
         auto* top = new QHBoxLayout;
         top->setSpacing(8);
-        m_dot = new Dot(m_statusCard);
+        m_dot = new StateDot(8, 0, Theme::faint, m_statusCard);
         top->addWidget(m_dot, 0, Qt::AlignVCenter);
         m_summaryLabel = new TextLabel(QString(), Fonts::sans(15, 600), Theme::onFeature, m_statusCard);
         m_summaryLabel->setMaxLines(1);
@@ -306,7 +281,7 @@ MenuBarPopover::MenuBarPopover(AppModel& model, std::function<void()> checkForUp
         }
     };
     const auto checkPrompt = [this, openWindow] {
-        m_model.showPrompts();
+        m_parts.showPrompts();
         openWindow();
     };
     const auto quitApp = [this] {
@@ -337,8 +312,8 @@ MenuBarPopover::MenuBarPopover(AppModel& model, std::function<void()> checkForUp
                         &Supervision::busyChanged}) {
         connect(&m_supervision, signal, this, &MenuBarPopover::scheduleRefresh);
     }
-    connect(&m_model.activity(), &ActivityFeed::recentEventsChanged, this, &MenuBarPopover::scheduleRefresh);
-    connect(&m_model.alerts(), &AlertsModel::changed, this, &MenuBarPopover::scheduleRefresh);
+    connect(&m_parts.activity, &ActivityFeed::recentEventsChanged, this, &MenuBarPopover::scheduleRefresh);
+    connect(&m_parts.alerts, &AlertsModel::changed, this, &MenuBarPopover::scheduleRefresh);
 }
 
 PopoverRow* MenuBarPopover::actionRow(const QString& title, const QString& shortcut, QVBoxLayout* into) {
@@ -373,18 +348,17 @@ QList<PopoverRow*> MenuBarPopover::actionRows() const {
 void MenuBarPopover::run(const MenuProtectionItem& item) {
     if (item.restarts) {
         if (m_supervision.link() == SidecarLink::stopped) {
-            m_model.restartSidecar();
+            m_parts.restartSidecar();
         }
     } else if (item.forceStops) {
-        m_model.forceStop();
+        m_parts.forceStop();
     } else {
-        m_model.toggleProtection();
+        m_parts.toggleProtection();
     }
 }
 
 void MenuBarPopover::runAlert(const std::optional<AlertAction>& action) {
-    fernholm::runAlert(m_model, AlertSurface::panel, action,
-                       AlertShell{.openUrl = {}, .copyText = {}, .showPage = {}, .openWindow = m_showWindow});
+    m_parts.runAlert(action, AlertShell{.openUrl = {}, .copyText = {}, .showPage = {}, .openWindow = m_showWindow});
 }
 
 void MenuBarPopover::scheduleRefresh() {
@@ -413,7 +387,7 @@ void MenuBarPopover::showEvent(QShowEvent* event) {
 }
 
 void MenuBarPopover::refresh() {
-    m_state = popoverState(m_model);
+    m_state = popoverState(m_parts);
     render();
 }
 
@@ -430,7 +404,7 @@ void MenuBarPopover::render() {
         m_alertButton->setEnabled(!s.busy);
     }
     {
-        static_cast<Dot*>(m_dot)->setColor(dot(s.summary));
+        m_dot->setColor(dot(s.summary));
         m_summaryLabel->setText(label(s.summary));
         m_statusLine->setText(L10n::translated(s.item.statusText));
         const QString title = L10n::translated(s.item.title);

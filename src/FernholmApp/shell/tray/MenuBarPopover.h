@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FernholmApp/shell/tray/PopoverState.h"
+#include "FernholmApp/shell/tray/TrayParts.h"
 
 #include <QAbstractButton>
 #include <QList>
@@ -13,10 +14,8 @@ class QVBoxLayout;
 
 namespace fernholm {
 
-class AppModel;
-class ProtectionStatus;
-class Supervision;
 class PopoverRow;
+class StateDot;
 class TextLabel;
 class VSwitch;
 
@@ -40,18 +39,18 @@ protected:
 // the protection status with its switch or button), the attention line, the last messages and
 // the action rows (Ctrl+O, Ctrl+P, Ctrl+Q while the panel's window is active).
 //
-//     auto* panel = new MenuBarPopover(model, checkForUpdates, showWindow, quit);
+//     auto* panel = new MenuBarPopover(trayParts(model), checkForUpdates, showWindow, quit);
 //
-// It keeps nothing of the model: it re-reads popoverState() whenever the model changes while it
+// It keeps nothing of the parts it reads: it re-reads popoverState() whenever one changes while it
 // is shown (and when it is shown), and updates its widgets in place. Shown, it takes focus itself,
 // so that Tab goes to the card's control first, then down the panel. Every control calls one
-// model action or one of the hooks. `checkForUpdates` may be empty: then its row is not shown.
+// action of the parts or one of the hooks. `checkForUpdates` may be empty: then its row is not shown.
 class MenuBarPopover : public QWidget {
     Q_OBJECT
 public:
     static constexpr int panelWidth = 360;
 
-    MenuBarPopover(AppModel& model, std::function<void()> checkForUpdates, std::function<void()> showWindow,
+    MenuBarPopover(TrayParts parts, std::function<void()> checkForUpdates, std::function<void()> showWindow,
                    std::function<void()> quit, QWidget* parent = nullptr);
 
     // The status card's control: the item's flags decide between relaunching the gateway (only
@@ -61,7 +60,7 @@ public:
     // Home page is asked for and shown.
     void runAlert(const std::optional<AlertAction>& action);
 
-    // Reads the model again now (also while hidden).
+    // Reads the parts again now (also while hidden).
     void refresh();
     const PopoverState& state() const { return m_state; }
 
@@ -91,7 +90,7 @@ private:
     void renderMessages();
     PopoverRow* actionRow(const QString& title, const QString& shortcut, QVBoxLayout* into);
 
-    AppModel& m_model;
+    const TrayParts m_parts;
     const ProtectionStatus& m_protection;
     const Supervision& m_supervision;
     std::function<void()> m_checkForUpdates;
@@ -107,7 +106,7 @@ private:
     TextLabel* m_alertBody;
     LightButton* m_alertButton;
     QWidget* m_statusCard;
-    QWidget* m_dot;
+    StateDot* m_dot;
     TextLabel* m_summaryLabel;
     TextLabel* m_statusLine;
     LightButton* m_controlButton;

@@ -3,9 +3,9 @@
 #include "FernholmApp/model/ActivityFeed.h"
 #include "FernholmApp/model/AlertDispatch.h"
 #include "FernholmApp/model/AlertsModel.h"
-#include "FernholmApp/model/AppModel.h"
 #include "FernholmApp/model/ProtectionStatus.h"
 #include "FernholmApp/model/Supervision.h"
+#include "FernholmApp/shell/tray/TrayParts.h"
 #include "FernholmKit/text/L10n.h"
 
 namespace fernholm {
@@ -17,18 +17,18 @@ std::optional<AppAlert> PopoverState::criticalAlert() const {
     return layout.critical.first();
 }
 
-PopoverState popoverState(const AppModel& model) {
+PopoverState popoverState(const TrayParts& parts) {
     PopoverState state;
-    state.item = menuProtectionItem(model.protection().status(), model.supervision().busy(), model.supervision().link(),
-                                    model.supervision().proxyStuck());
-    state.layout = model.alerts().layout(false);
+    state.item = menuProtectionItem(parts.protection.status(), parts.supervision.busy(), parts.supervision.link(),
+                                    parts.supervision.proxyStuck());
+    state.layout = parts.alerts.layout(false);
     state.summary =
-        protectionSummary(state.layout, protectionUIState(model.protection().status(), model.supervision().link(),
-                                                          model.supervision().proxyStuck()));
-    state.switchOn = isProtectionActive(model.protection().status());
-    state.busy = model.supervision().busy();
-    state.messages = popoverMessages(model.activity().recentEvents());
-    for (const Provider& provider : model.protection().providers()) {
+        protectionSummary(state.layout, protectionUIState(parts.protection.status(), parts.supervision.link(),
+                                                          parts.supervision.proxyStuck()));
+    state.switchOn = isProtectionActive(parts.protection.status());
+    state.busy = parts.supervision.busy();
+    state.messages = popoverMessages(parts.activity.recentEvents());
+    for (const Provider& provider : parts.protection.providers()) {
         if (provider.enabled && !provider.experimental.value_or(false)) {
             state.logos << provider;
         }

@@ -19,7 +19,7 @@
 
 namespace fernholm {
 
-class AppModel;
+struct TrayParts;
 
 // One row of the panel's recent list.
 struct PopoverMessage {
@@ -53,9 +53,9 @@ struct PopoverState {
     bool operator==(const PopoverState&) const = default;
 };
 
-// The panel's value from the model now: the protection row, the model's alerts as arranged for
+// The panel's value from the model's parts now: the protection row, the alerts as arranged for
 // every page but setup, the last three redacted or blocked events.
-PopoverState popoverState(const AppModel& model);
+PopoverState popoverState(const TrayParts& parts);
 
 // The last three redacted or blocked events, oldest first, as rows.
 QList<PopoverMessage> popoverMessages(const QList<Event>& events);

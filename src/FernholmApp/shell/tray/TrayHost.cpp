@@ -1,7 +1,6 @@
 #include "FernholmApp/shell/tray/TrayHost.h"
 
 #include "FernholmApp/model/AlertsModel.h"
-#include "FernholmApp/model/AppModel.h"
 #include "FernholmApp/model/ProtectionStatus.h"
 #include "FernholmApp/model/Supervision.h"
 #include "FernholmApp/model/WindowActivator.h"
@@ -117,8 +116,8 @@ private:
     bool m_wasActive = false;
 };
 
-TrayHost::TrayHost(AppModel& model, Hooks hooks, QObject* parent, std::optional<QDBusConnection> statusNotifierBus)
-    : QObject(parent), m_model(model), m_protection(model.protection()), m_supervision(model.supervision()),
+TrayHost::TrayHost(TrayParts parts, Hooks hooks, QObject* parent, std::optional<QDBusConnection> statusNotifierBus)
+    : QObject(parent), m_parts(std::move(parts)), m_protection(m_parts.protection), m_supervision(m_parts.supervision),
       m_hooks(std::move(hooks)) {
     m_window = std::make_unique<TrayPanelWindow>(this);
     if (statusNotifierBus && statusNotifierBus->isConnected()) {
@@ -158,7 +157,7 @@ TrayHost::TrayHost(AppModel& model, Hooks hooks, QObject* parent, std::optional<
     }
     connect(&m_protection, &ProtectionStatus::statusChanged, this, &TrayHost::updateIcon);
     connect(&m_protection, &ProtectionStatus::statusChanged, this, &TrayHost::updateToolTip);
-    connect(&m_model.alerts(), &AlertsModel::changed, this, &TrayHost::updateIcon);
+    connect(&m_parts.alerts, &AlertsModel::changed, this, &TrayHost::updateIcon);
 }
 
 TrayHost::~TrayHost() {
@@ -282,7 +281,7 @@ void TrayHost::updateIcon() {
     // Most status changes (each poll of a busy gateway) leave the image as it is: the tray is
     // told, and redraws, only when it changes.
     const TraySymbol shown =
-        symbol(m_model.alerts().layout(false), m_protection.status(), m_supervision.link(), m_supervision.proxyStuck());
+        symbol(m_parts.alerts.layout(false), m_protection.status(), m_supervision.link(), m_supervision.proxyStuck());
     if (shown == m_symbol && m_hasIcon) {
         return;
     }
@@ -349,7 +348,7 @@ void TrayHost::buildPanel() {
             hidePanel();
         };
     };
-    m_panel = new MenuBarPopover(m_model, m_hooks.checkForUpdates ? hideThen(m_hooks.checkForUpdates) : nullptr,
+    m_panel = new MenuBarPopover(m_parts, m_hooks.checkForUpdates ? hideThen(m_hooks.checkForUpdates) : nullptr,
                                  hideThen(m_hooks.showWindow), hideThen(m_hooks.quit), m_window.get());
     m_window->layout()->addWidget(m_panel);
     m_window->setWindowTitle(QStringLiteral("Tarvine"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FernholmApp/shell/tray/TrayParts.h"
 #include "FernholmKit/control/Models.h"
 #include "FernholmKit/presentation/Alerts.h"
 #include "FernholmKit/supervision/SidecarLink.h"
@@ -22,7 +23,6 @@ class QWidget;
 
 namespace fernholm {
 
-class AppModel;
 class ProtectionStatus;
 class Supervision;
 class MenuBarPopover;
@@ -46,7 +46,7 @@ enum class TraySymbol { mark, markOff, onGlyph, offGlyph };
 //
 // Nothing is shown until show().
 //
-//     tray = std::make_unique<TrayHost>(model, TrayHost::Hooks{showWindow, checkPrompt, quit, {}},
+//     tray = std::make_unique<TrayHost>(trayParts(model), TrayHost::Hooks{showWindow, checkPrompt, quit, {}},
 //                                       nullptr, QDBusConnection::sessionBus());
 //     tray->show();
 //     // after a language change:
@@ -64,8 +64,8 @@ public:
     // Where the icon is.
     enum class Presence { none, statusNotifier, embedded };
 
-    // `model` must outlive the host.
-    TrayHost(AppModel& model, Hooks hooks, QObject* parent = nullptr,
+    // The parts must outlive the host.
+    TrayHost(TrayParts parts, Hooks hooks, QObject* parent = nullptr,
              std::optional<QDBusConnection> statusNotifierBus = std::nullopt);
     ~TrayHost() override;
 
@@ -125,7 +125,7 @@ private:
     void buildPanel();
     void panelDeactivated();
 
-    AppModel& m_model;
+    const TrayParts m_parts;
     const ProtectionStatus& m_protection;
     const Supervision& m_supervision;
     Hooks m_hooks;

@@ -241,7 +241,7 @@ private Q_SLOTS:
         platform.defaults = settings;
         platform.loginItem = autostart;
         AppModel model(quickConfig(), platform);
-        AppModelAccess::setLink(model, SidecarLink::stopped);
+        test::AppModelAccess::setLink(model, SidecarLink::stopped);
         RootView root(model, settings, {}, {});
         root.resize(1100, 760);
         root.show();

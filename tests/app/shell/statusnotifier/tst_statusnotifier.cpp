@@ -2,6 +2,7 @@
 // registers with a watcher that comes after it and again after the watcher restarts, and answers
 // a host's clicks, its menu and its questions as a tray host asks them, over the bus.
 #include "FernholmApp/model/AppModel.h"
+#include "FernholmApp/shell/TrayWiring.h"
 #include "FernholmApp/shell/tray/MenuBarPopover.h"
 #include "FernholmApp/shell/tray/StatusNotifierItem.h"
 #include "FernholmApp/shell/tray/TrayHost.h"
@@ -144,10 +145,10 @@ QStringList menuLabels(const QString& service) {
 
 struct Host {
     Host() {
-        AppModelAccess::setStatus(model, status(Protection::on, true));
+        test::AppModelAccess::setStatus(model, status(Protection::on, true));
         tray = std::make_unique<TrayHost>(
-            model, TrayHost::Hooks{[this] { ++windows; }, [this] { ++prompts; }, [this] { ++quits; }, {}}, nullptr,
-            QDBusConnection::sessionBus());
+            trayParts(model), TrayHost::Hooks{[this] { ++windows; }, [this] { ++prompts; }, [this] { ++quits; }, {}},
+            nullptr, QDBusConnection::sessionBus());
         tray->show();
     }
     QString service() const { return tray->statusNotifierItem()->serviceName(); }

@@ -2,6 +2,7 @@
 // embedded in the tray's panel, and a click on it opens the panel beside it, on screen.
 #include "FernholmApp/components/controls/VSwitch.h"
 #include "FernholmApp/model/AppModel.h"
+#include "FernholmApp/shell/TrayWiring.h"
 #include "FernholmApp/shell/tray/MenuBarPopover.h"
 #include "FernholmApp/shell/tray/PopoverRow.h"
 #include "FernholmApp/shell/tray/TrayHost.h"
@@ -78,9 +79,9 @@ private Q_SLOTS:
 
         TestPlatform fakes;
         AppModel model(quickConfig(), fakes.platform());
-        AppModelAccess::setStatus(model, status(Protection::on, true));
+        test::AppModelAccess::setStatus(model, status(Protection::on, true));
         int windows = 0;
-        TrayHost host(model, TrayHost::Hooks{[&] { ++windows; }, [] {}, [] {}, {}});
+        TrayHost host(trayParts(model), TrayHost::Hooks{[&] { ++windows; }, [] {}, [] {}, {}});
         host.show();
         QCOMPARE(host.currentSymbol(), TraySymbol::mark);
 
