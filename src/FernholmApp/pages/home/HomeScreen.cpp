@@ -121,7 +121,7 @@ QWidget* HomeScreen::buildHeader() {
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(16);
-    TextLabel* title = Theme::title(fernholm::tr("Home"));
+    TextLabel* title = TextLabel::title(fernholm::tr("Home"));
     title->setHeading(true);
     row->addWidget(title, 0, Qt::AlignBottom);
     row->addStretch(1);
