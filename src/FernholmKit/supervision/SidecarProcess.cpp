@@ -156,17 +156,6 @@ Runtime SidecarProcess::checkoutRuntime(const QString& repoRoot) {
                    {}};
 }
 
-std::optional<QString> SidecarProcess::installedResourceFolder(const QString& binaryPath) {
-    if (binaryPath.isEmpty()) {
-        return std::nullopt;
-    }
-    const QString folder = QDir::cleanPath(QFileInfo(binaryPath).absolutePath() + QStringLiteral("/../share/tarvine"));
-    if (!QFileInfo(folder).isDir()) {
-        return std::nullopt;
-    }
-    return folder;
-}
-
 std::optional<QString> SidecarProcess::walkUpForVenv(const QString& from) {
     const QFileInfo start(from);
     QString folder = QDir::cleanPath(start.isDir() ? start.absoluteFilePath() : start.absolutePath());
