@@ -3,7 +3,7 @@
 #include "FernholmKit/async/SignalWait.h"
 #include "FernholmKit/supervision/BackupScope.h"
 #include "FernholmKit/control/BoundedReply.h"
-#include "FernholmKit/control/LoopbackManager.h"
+#include "FernholmKit/http/LoopbackManager.h"
 #include "FernholmKit/Version.h"
 #include "FernholmKit/platform/AppDataFolder.h"
 
