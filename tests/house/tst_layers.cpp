@@ -64,7 +64,8 @@ LayerTable readLayerTable(const QString& note) {
             cell = cell.trimmed();
         }
         if (!inTable) {
-            if (cells == QStringList{QStringLiteral("Folder"), QStringLiteral("Holds"), QStringLiteral("May include")}) {
+            if (cells ==
+                QStringList{QStringLiteral("Folder"), QStringLiteral("Holds"), QStringLiteral("May include")}) {
                 inTable = true;
             }
             continue;
@@ -84,7 +85,8 @@ LayerTable readLayerTable(const QString& note) {
         }
         Layer layer{folder.first(), backticked(cells.at(2))};
         if (layer.mayInclude.isEmpty() && cells.at(2) != QLatin1String("nothing of the project")) {
-            table.problems << where + QStringLiteral("\"May include\" names no `folder/` and is not \"nothing of the project\"");
+            table.problems << where + QStringLiteral(
+                                          "\"May include\" names no `folder/` and is not \"nothing of the project\"");
         }
         for (const QString& allowed : std::as_const(layer.mayInclude)) {
             if (!allowed.endsWith(QLatin1Char('/'))) {
@@ -185,19 +187,32 @@ private Q_SLOTS:
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("target");
         QTest::addColumn<bool>("allowed");
-        QTest::newRow("own folder") << "Kit/control/A.cpp" << "Kit/control/B.h" << true;
-        QTest::newRow("a folder it names") << "Kit/control/A.cpp" << "Kit/platform/P.h" << true;
-        QTest::newRow("a folder above it") << "Kit/platform/P.cpp" << "Kit/control/A.h" << false;
-        QTest::newRow("nothing of the project") << "Kit/platform/P.cpp" << "Kit/other/X.h" << false;
-        QTest::newRow("the generated version") << "Kit/platform/P.cpp" << "FernholmKit/Version.h" << true;
-        QTest::newRow("own subfolder without a row") << "App/studio/S.cpp" << "App/studio/plugin/Q.h" << true;
-        QTest::newRow("from an own subfolder") << "App/studio/plugin/Q.cpp" << "App/studio/S.h" << true;
-        QTest::newRow("a nested row is not its parent") << "App/studio/loader/L.cpp" << "App/studio/S.h" << false;
-        QTest::newRow("a nested row keeps its own list") << "App/studio/loader/L.cpp" << "Kit/platform/P.h" << false;
-        QTest::newRow("a nested row it names") << "App/studio/S.cpp" << "App/studio/loader/L.h" << true;
-        QTest::newRow("a listed folder holds its subfolders") << "App/studio/S.cpp" << "Kit/platform/P.h" << true;
-        QTest::newRow("a file under no row") << "App/shell/W.cpp" << "Kit/platform/P.h" << false;
-        QTest::newRow("a name that only starts alike") << "Kit/control/A.cpp" << "Kit/platforms/P.h" << false;
+        QTest::newRow("own folder") << "Kit/control/A.cpp"
+                                    << "Kit/control/B.h" << true;
+        QTest::newRow("a folder it names") << "Kit/control/A.cpp"
+                                           << "Kit/platform/P.h" << true;
+        QTest::newRow("a folder above it") << "Kit/platform/P.cpp"
+                                           << "Kit/control/A.h" << false;
+        QTest::newRow("nothing of the project") << "Kit/platform/P.cpp"
+                                                << "Kit/other/X.h" << false;
+        QTest::newRow("the generated version") << "Kit/platform/P.cpp"
+                                               << "FernholmKit/Version.h" << true;
+        QTest::newRow("own subfolder without a row") << "App/studio/S.cpp"
+                                                     << "App/studio/plugin/Q.h" << true;
+        QTest::newRow("from an own subfolder") << "App/studio/plugin/Q.cpp"
+                                               << "App/studio/S.h" << true;
+        QTest::newRow("a nested row is not its parent") << "App/studio/loader/L.cpp"
+                                                        << "App/studio/S.h" << false;
+        QTest::newRow("a nested row keeps its own list") << "App/studio/loader/L.cpp"
+                                                         << "Kit/platform/P.h" << false;
+        QTest::newRow("a nested row it names") << "App/studio/S.cpp"
+                                               << "App/studio/loader/L.h" << true;
+        QTest::newRow("a listed folder holds its subfolders") << "App/studio/S.cpp"
+                                                              << "Kit/platform/P.h" << true;
+        QTest::newRow("a file under no row") << "App/shell/W.cpp"
+                                             << "Kit/platform/P.h" << false;
+        QTest::newRow("a name that only starts alike") << "Kit/control/A.cpp"
+                                                       << "Kit/platforms/P.h" << false;
     }
     void rule() {
         QFETCH(QString, from);
@@ -264,8 +279,9 @@ private Q_SLOTS:
                     broken << QStringLiteral("src/%1:%2: includes %3 (%4), which `%5` may not include")
                                   .arg(file)
                                   .arg(line)
-                                  .arg(target, theirs ? QStringLiteral("row `%1`").arg(theirs->folder)
-                                                      : QStringLiteral("no row"),
+                                  .arg(target,
+                                       theirs ? QStringLiteral("row `%1`").arg(theirs->folder)
+                                              : QStringLiteral("no row"),
                                        layer->folder);
                 }
             }
@@ -275,10 +291,11 @@ private Q_SLOTS:
         for (const QString& line : std::as_const(broken)) {
             qWarning().noquote() << line;
         }
-        QVERIFY2(broken.isEmpty(), qPrintable(QStringLiteral("%1 includes against the layer table of docs/ARCHITECTURE.md, "
-                                                             "the first: %2")
-                                                  .arg(broken.size())
-                                                  .arg(broken.value(0))));
+        QVERIFY2(broken.isEmpty(),
+                 qPrintable(QStringLiteral("%1 includes against the layer table of docs/ARCHITECTURE.md, "
+                                           "the first: %2")
+                                .arg(broken.size())
+                                .arg(broken.value(0))));
     }
 };
 

@@ -1,11 +1,11 @@
 #include "FernholmKit/supervision/SidecarProcess.h"
 
+#include "FernholmKit/Version.h"
 #include "FernholmKit/async/SignalWait.h"
-#include "FernholmKit/supervision/BackupScope.h"
 #include "FernholmKit/control/BoundedReply.h"
 #include "FernholmKit/http/LoopbackManager.h"
-#include "FernholmKit/Version.h"
 #include "FernholmKit/platform/AppDataFolder.h"
+#include "FernholmKit/supervision/BackupScope.h"
 
 #include <QCoroNetworkReply>
 #include <QCoroTimer>

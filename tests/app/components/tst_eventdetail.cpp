@@ -63,7 +63,9 @@ namespace {
 EventRowHooks hooksOf(AppModel& model) {
     return EventRowHooks{
         [&feed = model.activity()](const QString& ts) { return DetailFetchState::of(feed.detailCache(), ts); },
-        [&model](const QString& ts, const QString& category) { model.reportProblem(ts, category); }};
+        [&model](const QString& ts, const QString& category) {
+            model.reportProblem(ts, category);
+        }};
 }
 
 // A detail of `ts` that follows the feed's cache, as an open row's does.
@@ -1026,12 +1028,15 @@ private Q_SLOTS:
         auto* column = new QVBoxLayout(&frame);
         column->setContentsMargins(0, 0, 0, 0);
         EventRowList* list = nullptr;
-        list = followingList(model, [&](const ActivityRow& row) {
-            if (!open.remove(row.id)) {
-                open.insert(row.id);
-            }
-            list->setExpanded(open);
-        }, &frame);
+        list = followingList(
+            model,
+            [&](const ActivityRow& row) {
+                if (!open.remove(row.id)) {
+                    open.insert(row.id);
+                }
+                list->setExpanded(open);
+            },
+            &frame);
         column->addWidget(list);
         column->addStretch();
         list->setRows(rows, open);
@@ -1100,7 +1105,8 @@ private Q_SLOTS:
         event.status = QStringLiteral("redacted");
         QWidget frame;
         auto* column = new QVBoxLayout(&frame);
-        auto* list = followingList(model, [](const ActivityRow&) {}, &frame);
+        auto* list = followingList(
+            model, [](const ActivityRow&) {}, &frame);
         column->addWidget(list);
         column->addStretch();
         list->setRows({{1, event}}, {});

@@ -459,7 +459,8 @@ private Q_SLOTS:
             auto* row = new EventRow(event, false, expandable, true, 12, {}, &frame);
             row->setCalendar(warsaw);
             column->addWidget(row);
-            column->addWidget(new ReportBlockedButton(event, [](const QString&, const QString&) {}, &frame));
+            column->addWidget(new ReportBlockedButton(
+                event, [](const QString&, const QString&) {}, &frame));
             if (!hovered && expandable) {
                 hovered = row;
                 row->setExpanded(true);

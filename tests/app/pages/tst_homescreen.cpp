@@ -478,8 +478,8 @@ private Q_SLOTS:
     // blocked row opens the model's problem report for it.
     void anOpenRecentRowFollowsTheFetchedDetailAndReports() {
         Home home;
-        ActivityFeedAccess::setRecentEvents(home.model->activity(),
-                                            {anEvent(0, QStringLiteral("redacted")), anEvent(1, QStringLiteral("blocked"))}, 0);
+        ActivityFeedAccess::setRecentEvents(
+            home.model->activity(), {anEvent(0, QStringLiteral("redacted")), anEvent(1, QStringLiteral("blocked"))}, 0);
         home.show();
         EventRowList* recent = home.screen->recentList();
         const ActivityRow blocked = recent->rows().first();

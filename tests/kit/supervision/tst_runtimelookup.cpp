@@ -1,6 +1,6 @@
-#include "FernholmKit/supervision/SidecarProcess.h"
 #include "FernholmKit/platform/AppDataFolder.h"
 #include "FernholmKit/platform/Installation.h"
+#include "FernholmKit/supervision/SidecarProcess.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 // Launches the stand-in gateway (tests/fakegateway) through the real lookup paths.
+#include "FernholmKit/Version.h"
 #include "FernholmKit/control/GatewayClient.h"
 #include "FernholmKit/platform/Installation.h"
 #include "FernholmKit/supervision/SidecarProcess.h"
-#include "FernholmKit/Version.h"
 #include "support/KitPrinters.h"
 #include "support/LoopbackPort.h"
 #include "support/SidecarPrinters.h"

@@ -1,9 +1,9 @@
 #include "FernholmApp/components/activity/EventRowList.h"
 
 #include "FernholmApp/components/activity/EventRow.h"
+#include "FernholmApp/components/activity/StatusWidgets.h"
 #include "FernholmApp/components/controls/Motion.h"
 #include "FernholmApp/components/layout/RowDivider.h"
-#include "FernholmApp/components/activity/StatusWidgets.h"
 #include "FernholmKit/presentation/ActivityText.h"
 
 #include <QApplication>
@@ -133,8 +133,8 @@ private:
 
 EventRowList::EventRowList(EventRowHooks hooks, bool showTokens, int verticalPadding,
                            std::function<void(const ActivityRow&)> toggle, QWidget* parent)
-    : QWidget(parent), m_hooks(std::move(hooks)), m_showTokens(showTokens), m_padding(verticalPadding),
-      m_calendar{QTimeZone::systemTimeZone(), QLocale()}, m_toggle(std::move(toggle)) {
+    : QWidget(parent), m_hooks(std::move(hooks)), m_showTokens(showTokens),
+      m_padding(verticalPadding), m_calendar{QTimeZone::systemTimeZone(), QLocale()}, m_toggle(std::move(toggle)) {
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);

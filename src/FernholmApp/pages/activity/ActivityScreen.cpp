@@ -39,7 +39,9 @@ void growsForWidth(QWidget* widget) {
 EventRowHooks rowHooks(AppModel& model) {
     return EventRowHooks{
         [&feed = model.activity()](const QString& ts) { return DetailFetchState::of(feed.detailCache(), ts); },
-        [&model](const QString& ts, const QString& category) { model.reportProblem(ts, category); }};
+        [&model](const QString& ts, const QString& category) {
+            model.reportProblem(ts, category);
+        }};
 }
 
 } // namespace
@@ -181,8 +183,8 @@ void ActivityScreen::refresh() {
             sectionColumn->addWidget(section->label);
             Surface* card = cardSurface(Theme::cardRadius, Theme::surface);
             growsForWidth(card);
-            section->rows = new EventRowList(rowHooks(m_model), false, 16,
-                                             [this](const ActivityRow& row) { toggle(row); });
+            section->rows =
+                new EventRowList(rowHooks(m_model), false, 16, [this](const ActivityRow& row) { toggle(row); });
             connect(&m_model.activity(), &ActivityFeed::detailCacheChanged, section->rows,
                     &EventRowList::refreshDetails);
             section->rows->setCalendar(m_calendar);

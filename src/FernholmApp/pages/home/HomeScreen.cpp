@@ -79,7 +79,9 @@ QWidget* noteRow(const BrowserNote& note) {
 EventRowHooks rowHooks(AppModel& model) {
     return EventRowHooks{
         [&feed = model.activity()](const QString& ts) { return DetailFetchState::of(feed.detailCache(), ts); },
-        [&model](const QString& ts, const QString& category) { model.reportProblem(ts, category); }};
+        [&model](const QString& ts, const QString& category) {
+            model.reportProblem(ts, category);
+        }};
 }
 
 } // namespace

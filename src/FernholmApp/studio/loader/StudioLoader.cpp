@@ -167,8 +167,12 @@ StudioWiring studioOnDemand(QStringList candidates) {
         hooks.page = [loader] {
             return new StudioStage(*loader);
         };
-        hooks.languageChanged = [loader] { loader->languageChanged(); };
-        hooks.openSample = [loader] { loader->openSample(); };
+        hooks.languageChanged = [loader] {
+            loader->languageChanged();
+        };
+        hooks.openSample = [loader] {
+            loader->openSample();
+        };
         return loader;
     };
     wiring.attach = [made](AppModel& model) {
