@@ -117,7 +117,7 @@ int child(bool shown) {
     options.platform = Platform::system();
     options.tray = false;
     const StudioWiring studio = studioOnDemand({QStringLiteral(FERNHOLM_STUDIO_MODULE)});
-    const std::shared_ptr<void> keep = studio.prepare(options.platform, options.hooks);
+    const std::shared_ptr<void> keep = prepareStudio(studio, options);
     FernholmApplication shell(std::move(options));
     studio.attach(shell.model());
     // Protection on, once the gateway is proven and has told its status.

@@ -1,6 +1,7 @@
 // The detail under an opened row for a long prompt (about 20,000 characters, 400 found values):
 // the record arriving in an open detail (both panels cut, marked and laid out), and the written
 // panel expanded to its whole text.
+#include "FernholmApp/model/ActivityFeed.h"
 #include "FernholmApp/model/AppModel.h"
 #include "FernholmApp/theme/BrandFonts.h"
 #include "FernholmApp/components/activity/EventDetail.h"
@@ -64,6 +65,14 @@ void settle() {
     }
 }
 
+// The open request's detail, following the feed as an open row's does.
+std::unique_ptr<EventDetail> openDetail(const ActivityFeed& feed) {
+    auto detail = std::make_unique<EventDetail>(
+        [&feed](const QString& ts) { return DetailFetchState::of(feed.detailCache(), ts); }, reqId);
+    QObject::connect(&feed, &ActivityFeed::detailCacheChanged, detail.get(), &EventDetail::refresh);
+    return detail;
+}
+
 struct Open {
     Open() : model(config(), quietPlatform()) { test::ActivityFeedAccess::setDetailCache(model.activity(), {}); }
     static Config config() {
@@ -80,7 +89,7 @@ void BM_RecordArrivesInOpenDetail(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         test::ActivityFeedAccess::setDetailCache(open.model.activity(), {});
-        auto detail = std::make_unique<EventDetail>(open.model.activity(), reqId);
+        auto detail = openDetail(open.model.activity());
         detail->resize(900, 400);
         detail->show();
         settle();
@@ -95,15 +104,15 @@ BENCHMARK(BM_RecordArrivesInOpenDetail)->Unit(benchmark::kMillisecond);
 void BM_ExpandWrittenPanel(benchmark::State& state) {
     Open open;
     test::ActivityFeedAccess::setDetailCache(open.model.activity(), {{reqId, longRecord()}});
-    EventDetail detail(open.model.activity(), reqId);
-    detail.resize(900, 400);
-    detail.show();
+    const std::unique_ptr<EventDetail> detail = openDetail(open.model.activity());
+    detail->resize(900, 400);
+    detail->show();
     settle();
-    PromptPanel* written = detail.table()->promptView()->writtenPanel();
+    PromptPanel* written = detail->table()->promptView()->writtenPanel();
     for (auto _ : state) {
         written->toggle()->click(); // expands, then folds on the next round
         settle();
-        benchmark::DoNotOptimize(detail.heightForWidth(900));
+        benchmark::DoNotOptimize(detail->heightForWidth(900));
     }
 }
 BENCHMARK(BM_ExpandWrittenPanel)->Unit(benchmark::kMillisecond);

@@ -30,7 +30,7 @@ struct StatusPage {
         for (int s = 0; s < 12; ++s) {
             auto* card = new Card;
             card->body()->setSpacing(10);
-            card->body()->addWidget(Theme::sectionTitle(QStringLiteral("Section %1").arg(s + 1)));
+            card->body()->addWidget(TextLabel::sectionTitle(QStringLiteral("Section %1").arg(s + 1)));
             paragraphs << new TextLabel(QStringLiteral("Pasted text stays on this computer; only placeholders reach "
                                                        "the chat, and the real values come back in the reply."),
                                         Fonts::sans(14), Theme::dim);

@@ -19,7 +19,7 @@
 #include "FernholmApp/model/ProtectionStatus.h"
 #include "FernholmApp/model/Supervision.h"
 #include "FernholmKit/control/BoundedReply.h"
-#include "FernholmKit/control/LoopbackManager.h"
+#include "FernholmKit/http/LoopbackManager.h"
 #include "app/support/AppModelAccess.h"
 #include "support/MemoryDefaults.h"
 #include "support/MemoryKeychain.h"

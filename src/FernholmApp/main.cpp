@@ -1,3 +1,4 @@
+#include "FernholmApp/shell/FernholmApplication.h"
 #include "FernholmApp/studio/loader/StudioLoader.h"
 
 int main(int argc, char** argv) {

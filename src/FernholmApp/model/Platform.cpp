@@ -2,6 +2,7 @@
 
 #include "FernholmKit/platform/AppDataFolder.h"
 #include "FernholmKit/platform/DBusNotificationCenter.h"
+#include "FernholmKit/platform/Installation.h"
 #include "FernholmKit/platform/SystemKeychain.h"
 #include "FernholmKit/platform/XdgAutostart.h"
 
@@ -31,7 +32,7 @@ Platform Platform::system() {
     };
     // The program's own file, not argv[0]: a program found through PATH is named without its folder.
     platform.executablePath = QCoreApplication::applicationFilePath();
-    platform.resourceFolder = SidecarProcess::installedResourceFolder(platform.executablePath);
+    platform.resourceFolder = installedResourceFolder(platform.executablePath);
     platform.currentFolder = QDir::currentPath();
     platform.proxyRunner = SystemProxyCleaner::runNetworksetup();
     platform.notifications = DBusNotificationCenter::forSession(SidecarProcess::currentEnvironment());

@@ -38,7 +38,7 @@ void WorkbenchSession::setPromptText(const QString& text) {
 
 void WorkbenchSession::hideInPrompt(const QString& value) {
     WorkbenchChoices choices = m_promptChoices;
-    choices.hide(value);
+    Workbench::hide(choices, value);
     setPromptChoices(choices);
     schedulePromptScan(std::chrono::milliseconds(0));
 }
@@ -47,7 +47,7 @@ void WorkbenchSession::restoreInPrompt(const QString& value) {
     if (m_scanResult) {
         WorkbenchChoices choices = m_promptChoices;
         for (const QString& spelling : Workbench::tokenValues(value, m_scanResult->details)) {
-            choices.restore(spelling);
+            Workbench::restore(choices, spelling);
         }
         setPromptChoices(choices);
     }

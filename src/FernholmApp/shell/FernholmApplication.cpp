@@ -341,6 +341,18 @@ void FernholmApplication::languageChanged() {
     }
 }
 
+std::shared_ptr<void> prepareStudio(const StudioWiring& studio, ShellOptions& options) {
+    if (!studio.prepare) {
+        return {};
+    }
+    StudioHooks hooks;
+    std::shared_ptr<void> keep = studio.prepare(options.platform, hooks);
+    options.hooks.studioPage = std::move(hooks.page);
+    options.hooks.studioLanguageChanged = std::move(hooks.languageChanged);
+    options.hooks.openStudioSample = std::move(hooks.openSample);
+    return keep;
+}
+
 int runApplication(int argc, char** argv, const StudioWiring& studio) {
     // Before the application object, which would want a display that may be gone already.
     if (argc >= 2 && std::strcmp(argv[1], "--put-proxy-back") == 0) {
@@ -396,10 +408,7 @@ int runApplication(int argc, char** argv, const StudioWiring& studio) {
     options.quitOnSignals = true;
     options.endWithProcess = true;
     options.instance = instance;
-    std::shared_ptr<void> studioKeep;
-    if (studio.prepare) {
-        studioKeep = studio.prepare(options.platform, options.hooks);
-    }
+    const std::shared_ptr<void> studioKeep = prepareStudio(studio, options);
     int code = 0;
     {
         FernholmApplication shell(std::move(options));

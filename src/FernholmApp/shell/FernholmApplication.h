@@ -3,6 +3,7 @@
 #include "FernholmApp/model/Config.h"
 #include "FernholmApp/model/Platform.h"
 #include "FernholmApp/shell/RootView.h"
+#include "FernholmApp/studio/loader/StudioWiring.h"
 
 #include <QDBusConnection>
 #include <QObject>
@@ -113,13 +114,9 @@ private:
 // drops them otherwise.
 void followQtTranslations();
 
-// What the studio's library adds to the program: set up before the model is made (it puts its
-// sink into the platform and its page into the hooks, and returns what must outlive the model),
-// then attached to the model.
-struct StudioWiring {
-    std::function<std::shared_ptr<void>(Platform&, RootViewHooks&)> prepare;
-    std::function<void(AppModel&)> attach;
-};
+// Puts the studio into `options` (its sink, its hooks) before the application is made; returns
+// what must outlive the application. Empty wiring adds nothing.
+std::shared_ptr<void> prepareStudio(const StudioWiring& studio, ShellOptions& options);
 
 // The program: one instance per user, the window shown, the event loop run. Returns the exit code.
 int runApplication(int argc, char** argv, const StudioWiring& studio = {});

@@ -2,7 +2,7 @@
 
 #include "FernholmApp/theme/BrandImages.h"
 #include "FernholmApp/theme/Fonts.h"
-#include "FernholmKit/supervision/SidecarProcess.h"
+#include "FernholmKit/platform/Installation.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -54,7 +54,7 @@ QStringList BrandFonts::resourceDirectories(const QString& subfolder) {
     if (program.isEmpty()) {
         return folders;
     }
-    if (const auto installed = SidecarProcess::installedResourceFolder(program)) {
+    if (const auto installed = installedResourceFolder(program)) {
         folders << QDir(*installed).filePath(subfolder);
     }
     folders << QDir(QFileInfo(program).absolutePath()).filePath(QStringLiteral("resources/") + subfolder);

@@ -1,6 +1,5 @@
 #include "FernholmApp/theme/Theme.h"
 
-#include "FernholmApp/components/text/TextLabel.h"
 #include "FernholmApp/theme/Fonts.h"
 
 namespace fernholm {
@@ -20,14 +19,6 @@ QFont titleFont() {
 
 QFont sectionTitleFont() {
     return Fonts::tracked(Fonts::display(22), -0.44);
-}
-
-TextLabel* title(const QString& text, QWidget* parent) {
-    return new TextLabel(text, titleFont(), ink, parent);
-}
-
-TextLabel* sectionTitle(const QString& text, QWidget* parent) {
-    return new TextLabel(text, sectionTitleFont(), ink, parent);
 }
 
 } // namespace Theme

@@ -10,8 +10,6 @@ class QWidget;
 
 namespace fernholm {
 
-class TextLabel;
-
 // One named colour of the theme: a light and a dark variant, each an sRGB value 0xRRGGBB with an
 // alpha (a fixed colour has the same variant twice). It is resolved when painted, for the
 // scheme of the widget being painted:
@@ -136,10 +134,6 @@ inline constexpr qreal fieldRadius = 12;
 QFont titleFont();
 // "Spectral-Medium" 22 px, tracking -0.44.
 QFont sectionTitleFont();
-// A page title showing `text` verbatim (callers translate first), in `ink`.
-TextLabel* title(const QString& text, QWidget* parent = nullptr);
-// A section title showing `text` verbatim, in `ink`.
-TextLabel* sectionTitle(const QString& text, QWidget* parent = nullptr);
 
 } // namespace Theme
 

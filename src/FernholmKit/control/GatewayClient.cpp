@@ -2,7 +2,7 @@
 
 #include "FernholmKit/control/BodyPipe.h"
 #include "FernholmKit/control/BoundedReply.h"
-#include "FernholmKit/control/LoopbackManager.h"
+#include "FernholmKit/http/LoopbackManager.h"
 
 #include <QCoroFuture>
 #include <QCoroNetworkReply>

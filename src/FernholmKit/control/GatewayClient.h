@@ -10,7 +10,6 @@
 #include "FernholmKit/control/ProofGate.h"
 #include "FernholmKit/control/RedactionModels.h"
 #include "FernholmKit/control/ScanModels.h"
-#include "FernholmKit/presentation/Workbench.h"
 #include "FernholmKit/platform/SecureRandom.h"
 
 #include <QJsonObject>

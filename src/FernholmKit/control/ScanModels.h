@@ -1,6 +1,7 @@
 #pragma once
 
-// Replies of the prompt check, the restore of a reply and the stamping of a copy.
+// Replies of the prompt check, the restore of a reply and the stamping of a copy; the user's
+// choices sent with a check.
 
 #include "FernholmKit/control/EventModels.h"
 #include "FernholmKit/control/JsonDecoder.h"
@@ -13,6 +14,19 @@
 #include <optional>
 
 namespace fernholm {
+
+// The user's overrides for one text, sent with its check. Entries keep the spelling they were
+// added with; no two entries of a list, and no entries of both lists, are equal without regard
+// to case (Workbench::hide and Workbench::restore keep it so).
+struct WorkbenchChoices {
+    QStringList kept;   // sent unreplaced although the gateway would replace them ("keep")
+    QStringList hidden; // replaced although the gateway would not ("hide")
+
+    bool isEmpty() const { return kept.isEmpty() && hidden.isEmpty(); }
+
+    // Exact: order and letter case count.
+    bool operator==(const WorkbenchChoices&) const = default;
+};
 
 // A text as an AI service would receive it, with the detections that were replaced.
 struct ScanResult {

@@ -167,4 +167,16 @@ QStringList installedItems(const QMap<QString, QString>& env, const QString& exe
     return prefixInstall(env, program);
 }
 
+std::optional<QString> installedResourceFolder(const QString& executablePath) {
+    if (executablePath.isEmpty()) {
+        return std::nullopt;
+    }
+    const QString folder =
+        QDir::cleanPath(QFileInfo(executablePath).absolutePath() + QStringLiteral("/../share/tarvine"));
+    if (!QFileInfo(folder).isDir()) {
+        return std::nullopt;
+    }
+    return folder;
+}
+
 } // namespace fernholm

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace fernholm {
 
 // The install's own list of what it put under its prefix, relative to the prefix, written by the
@@ -32,5 +34,9 @@ struct InstallManifest {
 // - anything else, a system-wide install or a build tree among them: nothing.
 // An $APPIMAGE inherited from another program's image does not count.
 QStringList installedItems(const QMap<QString, QString>& env, const QString& executablePath);
+
+// The resource folder of an installed program at `executablePath`: <exe>/../share/tarvine when it
+// exists; none in a build tree.
+std::optional<QString> installedResourceFolder(const QString& executablePath);
 
 } // namespace fernholm

@@ -69,16 +69,16 @@ bool isTrimmed(char32_t c) {
 
 } // namespace
 
-void WorkbenchChoices::restore(const QString& value) {
-    choose(value, hidden, kept);
+void Workbench::restore(WorkbenchChoices& choices, const QString& value) {
+    choose(value, choices.hidden, choices.kept);
 }
 
-void WorkbenchChoices::hide(const QString& value) {
-    choose(value, kept, hidden);
+void Workbench::hide(WorkbenchChoices& choices, const QString& value) {
+    choose(value, choices.kept, choices.hidden);
 }
 
-bool WorkbenchChoices::isHiddenByUser(const QString& value) const {
-    return containsIgnoringCase(hidden, value);
+bool Workbench::isHiddenByUser(const WorkbenchChoices& choices, const QString& value) {
+    return containsIgnoringCase(choices.hidden, value);
 }
 
 QString WorkbenchItem::id() const {

@@ -17,24 +17,6 @@
 
 namespace fernholm {
 
-// The user's overrides for one text. Entries keep the spelling they were added with; no two
-// entries of a list, and no entries of both lists, are equal without regard to case.
-struct WorkbenchChoices {
-    QStringList kept;   // sent unreplaced although the gateway would replace them ("keep")
-    QStringList hidden; // replaced although the gateway would not ("hide")
-
-    bool isEmpty() const { return kept.isEmpty() && hidden.isEmpty(); }
-
-    // Send this value after all: undoes the user's own hide of it, else keeps it.
-    void restore(const QString& value);
-    // Replace this value: undoes a keep of it, else hides it.
-    void hide(const QString& value);
-    bool isHiddenByUser(const QString& value) const;
-
-    // Exact: order and letter case count.
-    bool operator==(const WorkbenchChoices&) const = default;
-};
-
 // One run of a checked text or a restored reply.
 struct AnonymizedSegment {
     enum class Kind {
@@ -78,6 +60,13 @@ struct Workbench {
     Workbench() = delete;
 
     // Token -> detail; the first detail of a token keeps it.
+    // The user's choices, edited without regard to case (see WorkbenchChoices):
+    // Send this value after all: undoes the user's own hide of it, else keeps it.
+    static void restore(WorkbenchChoices& choices, const QString& value);
+    // Replace this value: undoes a keep of it, else hides it.
+    static void hide(WorkbenchChoices& choices, const QString& value);
+    static bool isHiddenByUser(const WorkbenchChoices& choices, const QString& value);
+
     static QHash<QString, DetectionDetail> tokenMap(const QList<DetectionDetail>& details);
 
     // Every real value that shares a token with `value`, first spelling first; `value` alone

@@ -1,11 +1,11 @@
 #include "FernholmKit/supervision/SidecarProcess.h"
 
-#include "FernholmKit/async/SignalWait.h"
-#include "FernholmKit/supervision/BackupScope.h"
-#include "FernholmKit/control/BoundedReply.h"
-#include "FernholmKit/control/LoopbackManager.h"
 #include "FernholmKit/Version.h"
+#include "FernholmKit/async/SignalWait.h"
+#include "FernholmKit/control/BoundedReply.h"
+#include "FernholmKit/http/LoopbackManager.h"
 #include "FernholmKit/platform/AppDataFolder.h"
+#include "FernholmKit/supervision/BackupScope.h"
 
 #include <QCoroNetworkReply>
 #include <QCoroTimer>
@@ -154,17 +154,6 @@ Runtime SidecarProcess::checkoutRuntime(const QString& repoRoot) {
                    RuntimeKind::repoVenv,
                    {QStringLiteral("-m"), QStringLiteral("fernholm.app")},
                    {}};
-}
-
-std::optional<QString> SidecarProcess::installedResourceFolder(const QString& binaryPath) {
-    if (binaryPath.isEmpty()) {
-        return std::nullopt;
-    }
-    const QString folder = QDir::cleanPath(QFileInfo(binaryPath).absolutePath() + QStringLiteral("/../share/tarvine"));
-    if (!QFileInfo(folder).isDir()) {
-        return std::nullopt;
-    }
-    return folder;
 }
 
 std::optional<QString> SidecarProcess::walkUpForVenv(const QString& from) {

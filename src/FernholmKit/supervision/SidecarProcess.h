@@ -107,8 +107,6 @@ public:
     // The nearest of the folder (a file's parent) and its 19 nearest ancestors that holds an
     // executable ".venv/bin/python".
     static std::optional<QString> walkUpForVenv(const QString& from);
-    // The resource folder of an installed build, <exe>/../share/tarvine; none in a build tree.
-    static std::optional<QString> installedResourceFolder(const QString& binaryPath);
     static Runtime checkoutRuntime(const QString& repoRoot);
     static Environment embeddedEnvironment(const Environment& env);
     static Environment currentEnvironment();

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "FernholmKit/control/GatewayError.h"
-
 #include <QHash>
 #include <QList>
 #include <QLocale>
@@ -9,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <concepts>
 #include <optional>
 
 namespace fernholm {
@@ -16,8 +15,8 @@ namespace fernholm {
 class Defaults;
 
 // One value put into a "{name}" placeholder, rendered the same in every language: text as it
-// is, integers in decimal, a GatewayError as its plain rendering (http(404), unverified, …).
-// A platform error goes in as its description text.
+// is, integers in decimal, a value that renders itself (a GatewayError: http(404), unverified,
+// …) as its rendering. A platform error goes in as its description text.
 class TrArg {
 public:
     TrArg() = default;
@@ -29,7 +28,11 @@ public:
     TrArg(unsigned number) : m_text(QString::number(number)) {}
     TrArg(unsigned long number) : m_text(QString::number(number)) {}
     TrArg(unsigned long long number) : m_text(QString::number(number)) {}
-    TrArg(const GatewayError& error) : m_text(error.rendered()) {}
+    template <typename Rendered>
+        requires requires(const Rendered& value) {
+            { value.rendered() } -> std::convertible_to<QString>;
+        }
+    TrArg(const Rendered& value) : m_text(value.rendered()) {}
 
     const QString& text() const { return m_text; }
 

@@ -9,13 +9,16 @@
 #include "FernholmApp/components/activity/PromptPanel.h"
 #include "FernholmApp/components/activity/PromptView.h"
 #include "FernholmApp/components/activity/RedactionTable.h"
+#include "FernholmApp/components/activity/ReportBlockedButton.h"
 #include "FernholmApp/components/controls/Motion.h"
 #include "FernholmApp/components/controls/SegmentedControl.h"
+#include "FernholmApp/components/controls/TextLink.h"
 #include "FernholmApp/components/layout/Page.h"
 #include "FernholmApp/components/text/ElidedText.h"
 #include "FernholmApp/components/text/MarkedText.h"
 #include "FernholmApp/components/text/SourcePill.h"
 #include "FernholmApp/components/text/TextLabel.h"
+#include "FernholmApp/model/ActivityFeed.h"
 #include "FernholmApp/model/AppModel.h"
 #include "FernholmApp/theme/Fonts.h"
 #include "FernholmApp/theme/Theme.h"
@@ -56,6 +59,29 @@ using namespace fernholm::test;
 using Cache = QHash<QString, std::optional<DetailRecord>>;
 
 namespace {
+
+// The rows' hooks as the pages make them: the feed's cache, the model's problem report.
+EventRowHooks hooksOf(AppModel& model) {
+    return EventRowHooks{
+        [&feed = model.activity()](const QString& ts) { return DetailFetchState::of(feed.detailCache(), ts); },
+        [&model](const QString& ts, const QString& category) {
+            model.reportProblem(ts, category);
+        }};
+}
+
+// A detail of `ts` that follows the feed's cache, as an open row's does.
+EventDetail* followingDetail(AppModel& model, const QString& ts, QWidget* parent = nullptr) {
+    auto* detail = new EventDetail(hooksOf(model).detail, ts, parent);
+    QObject::connect(&model.activity(), &ActivityFeed::detailCacheChanged, detail, &EventDetail::refresh);
+    return detail;
+}
+
+// A list of rows that follows the feed's cache, as a page's does.
+EventRowList* followingList(AppModel& model, std::function<void(const ActivityRow&)> toggle, QWidget* parent) {
+    auto* list = new EventRowList(hooksOf(model), false, 16, std::move(toggle), parent);
+    QObject::connect(&model.activity(), &ActivityFeed::detailCacheChanged, list, &EventRowList::refreshDetails);
+    return list;
+}
 
 const QString reqId = QStringLiteral("2025-03-05T08:07:09Z");
 
@@ -154,7 +180,7 @@ struct Paged {
         model = std::make_unique<AppModel>(quickConfig(), fakes.platform());
         ActivityFeedAccess::setDetailCache(model->activity(), cache);
         page = std::make_unique<Page>();
-        detail = new EventDetail(model->activity(), reqId);
+        detail = followingDetail(*model, reqId);
         page->addWidget(detail);
         page->resize(width, height);
         page->show();
@@ -182,7 +208,7 @@ struct Shown {
         frame = std::make_unique<QWidget>();
         auto* column = new QVBoxLayout(frame.get());
         column->setContentsMargins(0, 0, 0, 0);
-        detail = new EventDetail(model->activity(), reqId, frame.get());
+        detail = followingDetail(*model, reqId, frame.get());
         column->addWidget(detail);
         column->addStretch();
         frame->resize(width, 900);
@@ -984,7 +1010,8 @@ private Q_SLOTS:
     }
 
     // The activity list hangs a detail under each open row, keeps it while polls change the
-    // rows, and starts a new one (prompt view again) when the row is opened again.
+    // rows, and starts a new one (prompt view again) when the row is opened again; the link
+    // under a blocked row reports that request through the list's hook.
     void anOpenRowCarriesItsDetail() {
         TestPlatform fakes;
         AppModel model(quickConfig(), fakes.platform());
@@ -1002,12 +1029,15 @@ private Q_SLOTS:
         auto* column = new QVBoxLayout(&frame);
         column->setContentsMargins(0, 0, 0, 0);
         EventRowList* list = nullptr;
-        list = new EventRowList(model, false, 16, [&](const ActivityRow& row) {
-            if (!open.remove(row.id)) {
-                open.insert(row.id);
-            }
-            list->setExpanded(open);
-        }, &frame);
+        list = followingList(
+            model,
+            [&](const ActivityRow& row) {
+                if (!open.remove(row.id)) {
+                    open.insert(row.id);
+                }
+                list->setExpanded(open);
+            },
+            &frame);
         column->addWidget(list);
         column->addStretch();
         list->setRows(rows, open);
@@ -1054,6 +1084,14 @@ private Q_SLOTS:
         QVERIFY(again);
         QCOMPARE(again->table()->detailView(), DetailView::prompt);
         QVERIFY(again->table()->expandedPanels().isEmpty());
+
+        auto* report = list->itemFor(2)->findChild<ReportBlockedButton*>();
+        QVERIFY(report && report->isOffered());
+        QVERIFY(!model.issueRequest());
+        QTest::mouseClick(report->link(), Qt::LeftButton);
+        QVERIFY(model.issueRequest());
+        QCOMPARE(model.issueRequest()->row, std::optional<QString>(blocked.ts));
+        QCOMPARE(model.issueRequest()->category, QStringLiteral("wrongly_blocked"));
     }
 
     // With animations on, an opened detail unfolds from nothing to its full height and a closed
@@ -1068,7 +1106,8 @@ private Q_SLOTS:
         event.status = QStringLiteral("redacted");
         QWidget frame;
         auto* column = new QVBoxLayout(&frame);
-        auto* list = new EventRowList(model, false, 16, [](const ActivityRow&) {}, &frame);
+        auto* list = followingList(
+            model, [](const ActivityRow&) {}, &frame);
         column->addWidget(list);
         column->addStretch();
         list->setRows({{1, event}}, {});
@@ -1108,15 +1147,15 @@ private Q_SLOTS:
         QVERIFY(gatewayExchange(model, "POST", QStringLiteral("/fake/request"),
                                 {{QStringLiteral("text"), QStringLiteral("Mail jan.kowalski@example.pl")},
                                  {QStringLiteral("ts"), known}}));
-        EventDetail detail(model.activity(), known);
-        EventDetail unknown(model.activity(), QStringLiteral("2024-05-01T11:11:11Z"));
-        QCOMPARE(detail.table()->state().kind, DetailFetchState::Kind::loading);
+        const std::unique_ptr<EventDetail> detail(followingDetail(model, known));
+        const std::unique_ptr<EventDetail> unknown(followingDetail(model, QStringLiteral("2024-05-01T11:11:11Z")));
+        QCOMPARE(detail->table()->state().kind, DetailFetchState::Kind::loading);
         model.activity().loadDetail(known);
-        model.activity().loadDetail(unknown.ts());
-        QTRY_COMPARE_WITH_TIMEOUT(detail.table()->state().kind, DetailFetchState::Kind::loaded, 30'000);
-        QTRY_COMPARE_WITH_TIMEOUT(unknown.table()->state().kind, DetailFetchState::Kind::none, 30'000);
-        QCOMPARE(detail.table()->promptView()->receivedPanel()->text(), QStringLiteral("Mail [EMAIL_ADDRESS_1]"));
-        QCOMPARE(unknown.table()->message()->text(), QStringLiteral("No detail recorded"));
+        model.activity().loadDetail(unknown->ts());
+        QTRY_COMPARE_WITH_TIMEOUT(detail->table()->state().kind, DetailFetchState::Kind::loaded, 30'000);
+        QTRY_COMPARE_WITH_TIMEOUT(unknown->table()->state().kind, DetailFetchState::Kind::none, 30'000);
+        QCOMPARE(detail->table()->promptView()->receivedPanel()->text(), QStringLiteral("Mail [EMAIL_ADDRESS_1]"));
+        QCOMPARE(unknown->table()->message()->text(), QStringLiteral("No detail recorded"));
         model.shutdown();
     }
 

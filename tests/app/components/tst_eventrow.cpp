@@ -397,7 +397,8 @@ private Q_SLOTS:
         above->setFixedHeight(30);
         column->addWidget(above);
         Event event = anEvent(status, 1);
-        auto* link = new ReportBlockedButton(event, model, &frame);
+        auto* link = new ReportBlockedButton(
+            event, [&model](const QString& ts, const QString& category) { model.reportProblem(ts, category); }, &frame);
         column->addWidget(link);
         auto* below = new QWidget(&frame);
         below->setFixedHeight(30);
@@ -438,8 +439,6 @@ private Q_SLOTS:
     void screenshots() {
         QFETCH(QString, language);
         L10n::setLanguage(language);
-        test::TestPlatform fakes;
-        AppModel model(test::quickConfig(), fakes.platform());
         QWidget frame;
         auto* column = new QVBoxLayout(&frame);
         column->setContentsMargins(0, 8, 0, 8);
@@ -460,7 +459,8 @@ private Q_SLOTS:
             auto* row = new EventRow(event, false, expandable, true, 12, {}, &frame);
             row->setCalendar(warsaw);
             column->addWidget(row);
-            column->addWidget(new ReportBlockedButton(event, model, &frame));
+            column->addWidget(new ReportBlockedButton(
+                event, [](const QString&, const QString&) {}, &frame));
             if (!hovered && expandable) {
                 hovered = row;
                 row->setExpanded(true);

@@ -517,7 +517,8 @@ private Q_SLOTS:
             for (CardStyle style : {CardStyle::surface, CardStyle::muted, CardStyle::feature}) {
                 auto* card = new Card(style);
                 card->body()->setSpacing(6);
-                card->body()->addWidget(Theme::sectionTitle(polish ? QStringLiteral("Karta") : QStringLiteral("Card")));
+                card->body()->addWidget(
+                    TextLabel::sectionTitle(polish ? QStringLiteral("Karta") : QStringLiteral("Card")));
                 card->body()->addWidget(
                     new TextLabel(polish ? QStringLiteral("Tekst w karcie zawija się do jej szerokości.")
                                          : QStringLiteral("Text in a card wraps to its width."),

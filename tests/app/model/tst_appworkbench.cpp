@@ -4,6 +4,7 @@
 // replies hold single answers back or make them fail.
 #include "FernholmApp/model/AppModel.h"
 #include "FernholmApp/model/Supervision.h"
+#include "FernholmKit/presentation/Workbench.h"
 #include "FernholmKit/text/L10n.h"
 #include "app/support/StandInModel.h"
 #include "app/support/TestPlatform.h"
@@ -369,7 +370,7 @@ private Q_SLOTS:
             workbench.setPromptText(prompt + u'!');
         } else if (change == QLatin1String("choices")) {
             WorkbenchChoices choices;
-            choices.hide(QStringLiteral("invoice"));
+            Workbench::hide(choices, QStringLiteral("invoice"));
             WorkbenchSessionAccess::setPromptChoices(workbench, choices);
         }
         QCOMPARE(workbench.promptResultIsCurrent(), current);

@@ -1,15 +1,19 @@
 // The activity log on a model that never starts: the test sets the model's events and watches
 // which rows the page lists, under which day, and what opening a row asks of the gateway (a
 // loopback server stands in for it). Days are reckoned in a fixed zone from a fixed "now".
-#include "FernholmApp/model/ActivityFeed.h"
-#include "FernholmApp/model/AppModel.h"
-#include "FernholmApp/components/layout/PageHeader.h"
-#include "FernholmApp/components/text/SectionLabel.h"
-#include "FernholmApp/components/controls/SegmentedControl.h"
-#include "FernholmApp/components/layout/Surface.h"
-#include "FernholmApp/pages/activity/ActivityScreen.h"
+#include "FernholmApp/components/activity/EventDetail.h"
 #include "FernholmApp/components/activity/EventRow.h"
 #include "FernholmApp/components/activity/EventRowList.h"
+#include "FernholmApp/components/activity/RedactionTable.h"
+#include "FernholmApp/components/activity/ReportBlockedButton.h"
+#include "FernholmApp/components/controls/SegmentedControl.h"
+#include "FernholmApp/components/controls/TextLink.h"
+#include "FernholmApp/components/layout/PageHeader.h"
+#include "FernholmApp/components/layout/Surface.h"
+#include "FernholmApp/components/text/SectionLabel.h"
+#include "FernholmApp/model/ActivityFeed.h"
+#include "FernholmApp/model/AppModel.h"
+#include "FernholmApp/pages/activity/ActivityScreen.h"
 #include "FernholmKit/presentation/ActivityText.h"
 #include "FernholmKit/text/L10n.h"
 #include "app/support/ActivityFeedAccess.h"
@@ -206,6 +210,32 @@ private Q_SLOTS:
         QVERIFY(!rows->detailFor(4));
         QTest::qWait(50);
         QCOMPARE(server.requests("/api/detail").size(), 1);
+    }
+
+    // The page feeds an open row's detail from the model's fetched details, and the link under a
+    // blocked row opens the model's problem report for it.
+    void anOpenRowFollowsTheFetchedDetailAndReports() {
+        Log log;
+        ActivityFeedAccess::setRecentEvents(log.model->activity(), mixed(), 0);
+        log.show();
+        EventRowList* rows = log.screen->rowsFor(log.screen->groups().first().id);
+        QTest::mouseClick(rows->eventRowFor(4), Qt::LeftButton);
+        auto* detail = qobject_cast<EventDetail*>(rows->detailFor(4));
+        QVERIFY(detail);
+        DetailRecord record;
+        record.reqId = QStringLiteral("2025-03-05T08:04:00Z");
+        record.ts = record.reqId;
+        record.surface = QStringLiteral("chatgpt");
+        record.reason = QStringLiteral("secret");
+        ActivityFeedAccess::setDetailCache(log.model->activity(), {{record.reqId, record}});
+        QCOMPARE(detail->table()->state(), DetailFetchState::loaded(record));
+
+        auto* report = rows->itemFor(4)->findChild<ReportBlockedButton*>();
+        QVERIFY(report && report->isOffered());
+        QTest::mouseClick(report->link(), Qt::LeftButton);
+        QVERIFY(log.model->issueRequest());
+        QCOMPARE(log.model->issueRequest()->row, std::optional<QString>(record.reqId));
+        QCOMPARE(log.model->issueRequest()->category, QStringLiteral("wrongly_blocked"));
     }
 
     void openRowSurvivesTrimming() {

@@ -1,7 +1,10 @@
 // The home page on a model that never starts: the test sets the model's state and watches what
 // the page shows and which actions it calls. Where an action must reach a gateway (providers,
 // request detail) a loopback server stands in for it and records what arrives.
+#include "FernholmApp/components/activity/EventDetail.h"
 #include "FernholmApp/components/activity/EventRowList.h"
+#include "FernholmApp/components/activity/RedactionTable.h"
+#include "FernholmApp/components/activity/ReportBlockedButton.h"
 #include "FernholmApp/components/activity/StatusWidgets.h"
 #include "FernholmApp/components/alerts/CriticalAlertViews.h"
 #include "FernholmApp/components/alerts/MoreAlertsLine.h"
@@ -469,6 +472,35 @@ private Q_SLOTS:
         QCOMPARE(home.screen->recentEmptyLabel()->text(), text);
         QVERIFY(home.screen->recentEmptyLabel()->isVisibleTo(home.screen.get()));
         QVERIFY(!home.screen->recentList()->isVisibleTo(home.screen.get()));
+    }
+
+    // The recent list's open detail follows the model's fetched details, and the link under a
+    // blocked row opens the model's problem report for it.
+    void anOpenRecentRowFollowsTheFetchedDetailAndReports() {
+        Home home;
+        ActivityFeedAccess::setRecentEvents(
+            home.model->activity(), {anEvent(0, QStringLiteral("redacted")), anEvent(1, QStringLiteral("blocked"))}, 0);
+        home.show();
+        EventRowList* recent = home.screen->recentList();
+        const ActivityRow blocked = recent->rows().first();
+        QCOMPARE(blocked.event.status, QStringLiteral("blocked"));
+        QTest::mouseClick(recent->eventRowFor(blocked.id), Qt::LeftButton);
+        auto* detail = qobject_cast<EventDetail*>(recent->detailFor(blocked.id));
+        QVERIFY(detail);
+        DetailRecord record;
+        record.reqId = blocked.event.ts;
+        record.ts = blocked.event.ts;
+        record.surface = QStringLiteral("chatgpt");
+        record.reason = QStringLiteral("secret");
+        ActivityFeedAccess::setDetailCache(home.model->activity(), {{record.reqId, record}});
+        QCOMPARE(detail->table()->state(), DetailFetchState::loaded(record));
+
+        auto* report = recent->itemFor(blocked.id)->findChild<ReportBlockedButton*>();
+        QVERIFY(report && report->isOffered());
+        QTest::mouseClick(report->link(), Qt::LeftButton);
+        QVERIFY(home.model->issueRequest());
+        QCOMPARE(home.model->issueRequest()->row, std::optional<QString>(record.reqId));
+        QCOMPARE(home.model->issueRequest()->category, QStringLiteral("wrongly_blocked"));
     }
 
     void openRecentRowSurvivesTrimming() {

@@ -120,7 +120,7 @@ private Q_SLOTS:
         options.platform = fakes.platform();
         options.tray = false;
         const StudioWiring studio = studioOnDemand({QStringLiteral(FERNHOLM_STUDIO_MODULE)});
-        const std::shared_ptr<void> keep = studio.prepare(options.platform, options.hooks);
+        const std::shared_ptr<void> keep = prepareStudio(studio, options);
         FernholmApplication app(std::move(options));
         studio.attach(app.model());
         app.showWindow();
@@ -185,7 +185,7 @@ private Q_SLOTS:
         options.platform = fakes.platform();
         options.tray = false;
         const StudioWiring studio = studioOnDemand({QStringLiteral(FERNHOLM_STUDIO_MODULE)});
-        const std::shared_ptr<void> keep = studio.prepare(options.platform, options.hooks);
+        const std::shared_ptr<void> keep = prepareStudio(studio, options);
         FernholmApplication app(std::move(options));
         studio.attach(app.model());
         const QString before = Appearance::instance().appAppearance();

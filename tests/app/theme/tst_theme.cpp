@@ -316,7 +316,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(int, size);
         QFETCH(qreal, tracking);
-        std::unique_ptr<TextLabel> label(section ? Theme::sectionTitle(text) : Theme::title(text));
+        std::unique_ptr<TextLabel> label(section ? TextLabel::sectionTitle(text) : TextLabel::title(text));
         QCOMPARE(label->text(), text);
         QCOMPARE(QFontInfo(label->font()).family(), QStringLiteral("Spectral"));
         QCOMPARE(label->font().pixelSize(), size);
@@ -331,8 +331,8 @@ private Q_SLOTS:
         BrandFonts::setResourceRoots(QStringList{empty.path()});
         const QString system = QFontInfo(QFontDatabase::systemFont(QFontDatabase::GeneralFont)).family();
 
-        std::unique_ptr<TextLabel> title(Theme::title(QString()));
-        std::unique_ptr<TextLabel> section(Theme::sectionTitle(QStringLiteral("Recent")));
+        std::unique_ptr<TextLabel> title(TextLabel::title(QString()));
+        std::unique_ptr<TextLabel> section(TextLabel::sectionTitle(QStringLiteral("Recent")));
         test::useBundledResources();
 
         for (TextLabel* label : {title.get(), section.get()}) {
@@ -349,9 +349,9 @@ private Q_SLOTS:
     void titleScreenshot() {
         QWidget sheet;
         sheet.resize(420, 120);
-        auto* title = Theme::title(QStringLiteral("Aktywność → Activity"), &sheet);
+        auto* title = TextLabel::title(QStringLiteral("Aktywność → Activity"), &sheet);
         title->setGeometry(16, 12, 400, 52);
-        auto* section = Theme::sectionTitle(QStringLiteral("Zażółć gęślą jaźń"), &sheet);
+        auto* section = TextLabel::sectionTitle(QStringLiteral("Zażółć gęślą jaźń"), &sheet);
         section->setGeometry(16, 70, 400, 32);
         const QImage image = test::lightAndDark(&sheet);
         QVERIFY(!test::saveScreenshot(image, QStringLiteral("theme-titles")).isEmpty());

@@ -2,6 +2,7 @@
 // application launches the gateway and spoken to through the real client.
 #include "FernholmKit/control/GatewayClient.h"
 #include "FernholmKit/control/Telemetry.h"
+#include "FernholmKit/presentation/Workbench.h"
 #include "support/ClientFixtures.h"
 #include "support/KitPrinters.h"
 #include "support/StandInGateway.h"
@@ -260,8 +261,8 @@ private Q_SLOTS:
 
     void scanThenRestore() {
         WorkbenchChoices choices;
-        choices.restore(QStringLiteral("JAN@example.com"));
-        choices.hide(QStringLiteral("Blue Falcon"));
+        Workbench::restore(choices, QStringLiteral("JAN@example.com"));
+        Workbench::hide(choices, QStringLiteral("Blue Falcon"));
         const QString text = QStringLiteral("Mail anna@example.com or jan@example.com about Blue Falcon, IBAN "
                                             "PL61 1090 1014 0000 0712 1981 2874.");
         const auto scanned = QCoro::waitFor(client().scan(text, choices));

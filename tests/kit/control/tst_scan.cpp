@@ -1,5 +1,6 @@
 #include "FernholmKit/control/GatewayClient.h"
 #include "FernholmKit/control/ScanModels.h"
+#include "FernholmKit/presentation/Workbench.h"
 #include "support/ClientFixtures.h"
 #include "support/KitPrinters.h"
 #include "support/TestHttpServer.h"
@@ -76,10 +77,10 @@ private Q_SLOTS:
 
     void scanTakesTheChoicesAsTheyStoodAtTheStart() {
         WorkbenchChoices choices;
-        choices.hide(QStringLiteral("Ann"));
+        Workbench::hide(choices, QStringLiteral("Ann"));
         auto task = client().scan(QStringLiteral("Hi Ann"), choices);
-        choices.restore(QStringLiteral("Ann"));
-        choices.restore(QStringLiteral("Hi"));
+        Workbench::restore(choices, QStringLiteral("Ann"));
+        Workbench::restore(choices, QStringLiteral("Hi"));
         QVERIFY(QCoro::waitFor(std::move(task)));
         QCOMPARE(jsonObject(m_server->requests().first().body),
                  QJsonDocument::fromJson(R"({"text": "Hi Ann", "hide": ["Ann"]})").object());

@@ -14,9 +14,9 @@ void apply(WorkbenchChoices& choices, const QStringList& steps) {
         const QString op = step.left(colon);
         const QString value = step.mid(colon + 1);
         if (op == QLatin1String("hide")) {
-            choices.hide(value);
+            Workbench::hide(choices, value);
         } else if (op == QLatin1String("restore")) {
-            choices.restore(value);
+            Workbench::restore(choices, value);
         } else {
             QTest::qFail(qPrintable(QStringLiteral("unknown step ") + step), __FILE__, __LINE__);
         }
@@ -91,9 +91,9 @@ private Q_SLOTS:
 
     void hideThenRestoreEqualsANewValue() {
         WorkbenchChoices choices;
-        choices.hide(QStringLiteral("Ann"));
+        Workbench::hide(choices, QStringLiteral("Ann"));
         QVERIFY(!choices.isEmpty());
-        choices.restore(QStringLiteral("ann"));
+        Workbench::restore(choices, QStringLiteral("ann"));
         QVERIFY(choices.isEmpty());
         QVERIFY(choices == WorkbenchChoices());
     }
@@ -113,10 +113,10 @@ private Q_SLOTS:
         QFETCH(QString, value);
         QFETCH(bool, expected);
         const WorkbenchChoices choices{{}, hidden};
-        QCOMPARE(choices.isHiddenByUser(value), expected);
+        QCOMPARE(Workbench::isHiddenByUser(choices, value), expected);
         // Kept values never count as hidden.
         const WorkbenchChoices keptOnly{hidden, {}};
-        QCOMPARE(keptOnly.isHiddenByUser(value), false);
+        QCOMPARE(Workbench::isHiddenByUser(keptOnly, value), false);
     }
 
     void equality_data() {

@@ -1,5 +1,6 @@
-#include "FernholmKit/supervision/SidecarProcess.h"
 #include "FernholmKit/platform/AppDataFolder.h"
+#include "FernholmKit/platform/Installation.h"
+#include "FernholmKit/supervision/SidecarProcess.h"
 
 #include <QDir>
 #include <QFile>
@@ -250,10 +251,10 @@ private Q_SLOTS:
 
     void installedResourceFolder() {
         lay({"x:inst/bin/tarvine", "d:inst/share/tarvine", "x:build/src/tarvine"});
-        QCOMPARE(SidecarProcess::installedResourceFolder(at("@/inst/bin/tarvine")),
+        QCOMPARE(fernholm::installedResourceFolder(at("@/inst/bin/tarvine")),
                  std::optional(at("@/inst/share/tarvine")));
-        QCOMPARE(SidecarProcess::installedResourceFolder(at("@/build/src/tarvine")), std::nullopt);
-        QCOMPARE(SidecarProcess::installedResourceFolder(QString()), std::nullopt);
+        QCOMPARE(fernholm::installedResourceFolder(at("@/build/src/tarvine")), std::nullopt);
+        QCOMPARE(fernholm::installedResourceFolder(QString()), std::nullopt);
     }
 };
 

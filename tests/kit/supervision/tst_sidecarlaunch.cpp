@@ -1,7 +1,8 @@
 // Launches the stand-in gateway (tests/fakegateway) through the real lookup paths.
-#include "FernholmKit/control/GatewayClient.h"
-#include "FernholmKit/supervision/SidecarProcess.h"
 #include "FernholmKit/Version.h"
+#include "FernholmKit/control/GatewayClient.h"
+#include "FernholmKit/platform/Installation.h"
+#include "FernholmKit/supervision/SidecarProcess.h"
 #include "support/KitPrinters.h"
 #include "support/LoopbackPort.h"
 #include "support/SidecarPrinters.h"
@@ -88,7 +89,7 @@ class SidecarLaunchTest : public QObject {
     // An installed build at @/inst whose shipped sidecar is the stand-in gateway.
     Runtime embedded() {
         placeFake(at("@/inst/share/tarvine/sidecar/sidecar"));
-        const auto resources = SidecarProcess::installedResourceFolder(at("@/inst/bin/tarvine"));
+        const auto resources = installedResourceFolder(at("@/inst/bin/tarvine"));
         const auto runtime =
             SidecarProcess::resolveRuntime({{"XDG_DATA_HOME", at("@/xdg")}}, resources, at("@/inst/bin/tarvine"), {});
         return runtime.value_or(Runtime{});

@@ -1,3 +1,4 @@
+#include "FernholmKit/control/GatewayError.h"
 #include "FernholmKit/text/L10n.h"
 #include "FernholmKit/text/StringsFile.h"
 #include "support/MemoryDefaults.h"

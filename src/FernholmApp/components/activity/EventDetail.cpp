@@ -1,6 +1,5 @@
 #include "FernholmApp/components/activity/EventDetail.h"
 
-#include "FernholmApp/model/ActivityFeed.h"
 #include "FernholmApp/components/activity/RedactionTable.h"
 #include "FernholmApp/components/text/TextLabel.h"
 #include "FernholmApp/theme/Fonts.h"
@@ -21,8 +20,8 @@ QString footnoteText() {
 
 } // namespace
 
-EventDetail::EventDetail(const ActivityFeed& feed, const QString& ts, QWidget* parent)
-    : QWidget(parent), m_feed(feed), m_ts(ts) {
+EventDetail::EventDetail(DetailLookup detail, const QString& ts, QWidget* parent)
+    : QWidget(parent), m_detail(std::move(detail)), m_ts(ts) {
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -34,11 +33,10 @@ EventDetail::EventDetail(const ActivityFeed& feed, const QString& ts, QWidget* p
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 0, 20, 20);
     column->setSpacing(8);
-    m_table = new RedactionTable(DetailFetchState::of(feed.detailCache(), ts), this);
+    m_table = new RedactionTable(m_detail(ts), this);
     column->addWidget(m_table);
     m_footnote = new TextLabel(footnoteText(), Fonts::sans(12), Theme::faint, this);
     column->addWidget(m_footnote);
-    connect(&feed, &ActivityFeed::detailCacheChanged, this, &EventDetail::follow);
 }
 
 void EventDetail::setTs(const QString& ts) {
@@ -46,11 +44,11 @@ void EventDetail::setTs(const QString& ts) {
         return;
     }
     m_ts = ts;
-    follow();
+    refresh();
 }
 
-void EventDetail::follow() {
-    m_table->setState(DetailFetchState::of(m_feed.detailCache(), m_ts));
+void EventDetail::refresh() {
+    m_table->setState(m_detail(m_ts));
 }
 
 void EventDetail::changeEvent(QEvent* event) {

@@ -1,13 +1,9 @@
 #include "FernholmApp/components/activity/EventRowList.h"
 
-#include "FernholmApp/model/ActivityFeed.h"
-#include "FernholmApp/model/AppModel.h"
-#include "FernholmApp/components/activity/EventDetail.h"
 #include "FernholmApp/components/activity/EventRow.h"
-#include "FernholmApp/components/controls/Motion.h"
-#include "FernholmApp/components/activity/ReportBlockedButton.h"
-#include "FernholmApp/components/layout/RowDivider.h"
 #include "FernholmApp/components/activity/StatusWidgets.h"
+#include "FernholmApp/components/controls/Motion.h"
+#include "FernholmApp/components/layout/RowDivider.h"
 #include "FernholmKit/presentation/ActivityText.h"
 
 #include <QApplication>
@@ -19,9 +15,9 @@ namespace fernholm {
 // One row of the list with what hangs under it.
 class EventListItem : public QWidget {
 public:
-    EventListItem(AppModel& model, const ActivityRow& row, bool showTokens, int padding, const Calendar& calendar,
-                  std::function<void(const ActivityRow&)> toggle, QWidget* parent)
-        : QWidget(parent), m_model(model), m_row(row), m_toggle(std::move(toggle)) {
+    EventListItem(const EventRowHooks& hooks, const ActivityRow& row, bool showTokens, int padding,
+                  const Calendar& calendar, std::function<void(const ActivityRow&)> toggle, QWidget* parent)
+        : QWidget(parent), m_hooks(hooks), m_row(row), m_toggle(std::move(toggle)) {
         QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
@@ -35,7 +31,7 @@ public:
             row.event, false, true, showTokens, padding, [this] { m_toggle(m_row); }, this);
         m_eventRow->setCalendar(calendar);
         m_column->addWidget(m_eventRow);
-        m_report = new ReportBlockedButton(row.event, model, this);
+        m_report = new ReportBlockedButton(row.event, hooks.report, this);
         m_column->addWidget(m_report);
     }
 
@@ -90,7 +86,7 @@ public:
         }
         const int duration = Motion::duration(this, 180);
         if (open) {
-            m_detail = new EventDetail(m_model.activity(), m_row.event.ts, this);
+            m_detail = new EventDetail(m_hooks.detail, m_row.event.ts, this);
             m_column->addWidget(m_detail);
             if (duration > 0) {
                 // Unfolds from nothing to its height at the row's width.
@@ -125,7 +121,7 @@ public:
     }
 
 private:
-    AppModel& m_model;
+    EventRowHooks m_hooks;
     ActivityRow m_row;
     std::function<void(const ActivityRow&)> m_toggle;
     QVBoxLayout* m_column;
@@ -135,10 +131,10 @@ private:
     EventDetail* m_detail = nullptr;
 };
 
-EventRowList::EventRowList(AppModel& model, bool showTokens, int verticalPadding,
+EventRowList::EventRowList(EventRowHooks hooks, bool showTokens, int verticalPadding,
                            std::function<void(const ActivityRow&)> toggle, QWidget* parent)
-    : QWidget(parent), m_model(model), m_showTokens(showTokens), m_padding(verticalPadding),
-      m_calendar{QTimeZone::systemTimeZone(), QLocale()}, m_toggle(std::move(toggle)) {
+    : QWidget(parent), m_hooks(std::move(hooks)), m_showTokens(showTokens),
+      m_padding(verticalPadding), m_calendar{QTimeZone::systemTimeZone(), QLocale()}, m_toggle(std::move(toggle)) {
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -231,7 +227,7 @@ void EventRowList::setRows(const QList<ActivityRow>& rows, const QSet<qint64>& e
         if (item) {
             item->setRow(row);
         } else {
-            item = new EventListItem(m_model, row, m_showTokens, m_padding, m_calendar, m_toggle, this);
+            item = new EventListItem(m_hooks, row, m_showTokens, m_padding, m_calendar, m_toggle, this);
         }
         item->setFirst(order.isEmpty());
         item->setOpen(expanded.contains(row.id));
@@ -295,6 +291,14 @@ QWidget* EventRowList::detailFor(qint64 id) const {
 bool EventRowList::isOpen(qint64 id) const {
     EventListItem* item = m_items.value(id);
     return item && item->isOpen();
+}
+
+void EventRowList::refreshDetails() {
+    for (EventListItem* item : std::as_const(m_items)) {
+        if (EventDetail* detail = item->detail()) {
+            detail->refresh();
+        }
+    }
 }
 
 } // namespace fernholm

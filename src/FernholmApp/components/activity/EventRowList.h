@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FernholmApp/components/activity/EventDetail.h"
+#include "FernholmApp/components/activity/ReportBlockedButton.h"
 #include "FernholmKit/presentation/ActivityGroups.h"
 
 #include <QHash>
@@ -12,16 +14,23 @@ class QVBoxLayout;
 
 namespace fernholm {
 
-class AppModel;
 class EventListItem;
+
+// What the rows ask of their page: the details of the requests as fetched so far, and the
+// problem report for the link under a blocked request.
+struct EventRowHooks {
+    DetailLookup detail;
+    ProblemReport report;
+};
 
 // The rows of one list card (a day of the activity log, the home page's recent requests): for
 // each row, a divider before every row but the first, the event row, the report link under a
 // blocked event and, while the row is open, the request's detail.
 //
-//     auto* list = new EventRowList(model, /*showTokens*/ false, /*padding*/ 16,
+//     auto* list = new EventRowList(hooks, /*showTokens*/ false, /*padding*/ 16,
 //                                   [this](const ActivityRow& row) { toggle(row); });
 //     list->setRows(rows, expanded);   // every change of the model's events
+//     list->refreshDetails();          // every change of the fetched details
 //
 // Rows are kept by id: a row whose id stays is the same widget afterwards (open detail, hover,
 // focus survive), only told about a changed event. The widgets of rows that left show the rows
@@ -31,7 +40,7 @@ class EventListItem;
 class EventRowList : public QWidget {
     Q_OBJECT
 public:
-    EventRowList(AppModel& model, bool showTokens, int verticalPadding,
+    EventRowList(EventRowHooks hooks, bool showTokens, int verticalPadding,
                  std::function<void(const ActivityRow&)> toggle, QWidget* parent = nullptr);
     ~EventRowList() override;
 
@@ -64,9 +73,11 @@ public:
     // The detail under row `id` while it is open, else null.
     QWidget* detailFor(qint64 id) const;
     bool isOpen(qint64 id) const;
+    // Every open detail reads its request again.
+    void refreshDetails();
 
 private:
-    AppModel& m_model;
+    EventRowHooks m_hooks;
     bool m_showTokens;
     int m_padding;
     Calendar m_calendar;

@@ -1,6 +1,5 @@
 #include "FernholmApp/components/activity/ReportBlockedButton.h"
 
-#include "FernholmApp/model/AppModel.h"
 #include "FernholmApp/components/controls/TextLink.h"
 #include "FernholmApp/theme/Theme.h"
 #include "FernholmKit/presentation/ActivityText.h"
@@ -15,13 +14,13 @@ constexpr int leading = 80;
 constexpr int bottom = 12;
 } // namespace
 
-ReportBlockedButton::ReportBlockedButton(const Event& event, AppModel& model, QWidget* parent)
-    : QWidget(parent), m_event(event), m_model(model) {
+ReportBlockedButton::ReportBlockedButton(const Event& event, ProblemReport report, QWidget* parent)
+    : QWidget(parent), m_event(event), m_report(std::move(report)) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_link = new TextLink(QString(), Theme::dim, 12, true, this);
     connect(m_link, &QAbstractButton::clicked, this, [this] {
         if (isOffered()) {
-            m_model.reportProblem(m_event.ts, QStringLiteral("wrongly_blocked"));
+            m_report(m_event.ts, QStringLiteral("wrongly_blocked"));
         }
     });
     refresh();

@@ -4,10 +4,14 @@
 
 #include <QWidget>
 
+#include <functional>
+
 namespace fernholm {
 
-class AppModel;
 class TextLink;
+
+// Opens the problem-report form for request `ts` with `category`.
+using ProblemReport = std::function<void(const QString& ts, const QString& category)>;
 
 // The link under a blocked request's row: "This shouldn't be blocked" (12 px, dim, underlined),
 // 80 in from the leading edge with 12 below, which opens the problem-report form for the request
@@ -16,7 +20,7 @@ class TextLink;
 class ReportBlockedButton : public QWidget {
     Q_OBJECT
 public:
-    ReportBlockedButton(const Event& event, AppModel& model, QWidget* parent = nullptr);
+    ReportBlockedButton(const Event& event, ProblemReport report, QWidget* parent = nullptr);
 
     const Event& event() const { return m_event; }
     void setEvent(const Event& event);
@@ -34,7 +38,7 @@ private:
     void refresh();
 
     Event m_event;
-    AppModel& m_model;
+    ProblemReport m_report;
     TextLink* m_link;
 };
 

@@ -16,7 +16,7 @@ enum class CardStyle {
 //
 //     auto* card = new Card(CardStyle::surface);          // padding Theme::cardPadding
 //     card->body()->setSpacing(12);
-//     card->body()->addWidget(Theme::sectionTitle(fernholm::tr("Recent activity")));
+//     card->body()->addWidget(TextLabel::sectionTitle(fernholm::tr("Recent activity")));
 //     card->body()->addWidget(list);
 //
 // The content takes the card's width (a child added with a horizontal alignment keeps its own

@@ -15,7 +15,7 @@ PageHeader::PageHeader(const QString& title, const std::optional<QString>& subti
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    m_title = Theme::title(title, this);
+    m_title = TextLabel::title(title, this);
     m_title->setMaxLines(1);
     m_title->setMinimumScale(0.7);
     m_title->setHeading(true);

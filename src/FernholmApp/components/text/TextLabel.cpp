@@ -65,6 +65,14 @@ TextLabel::TextLabel(const QString& text, const QFont& font, const ThemeColor& c
     m_color = color;
 }
 
+TextLabel* TextLabel::title(const QString& text, QWidget* parent) {
+    return new TextLabel(text, Theme::titleFont(), Theme::ink, parent);
+}
+
+TextLabel* TextLabel::sectionTitle(const QString& text, QWidget* parent) {
+    return new TextLabel(text, Theme::sectionTitleFont(), Theme::ink, parent);
+}
+
 void TextLabel::setText(const QString& text) {
     if (text == m_text) {
         return;

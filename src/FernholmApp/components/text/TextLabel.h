@@ -26,6 +26,10 @@ class TextLabel : public QWidget {
 public:
     explicit TextLabel(QWidget* parent = nullptr);
     TextLabel(const QString& text, const QFont& font, const ThemeColor& color, QWidget* parent = nullptr);
+    // A page title in the theme's title style (Theme::titleFont) and `ink`.
+    static TextLabel* title(const QString& text, QWidget* parent = nullptr);
+    // A section title in the theme's section style (Theme::sectionTitleFont) and `ink`.
+    static TextLabel* sectionTitle(const QString& text, QWidget* parent = nullptr);
 
     QString text() const { return m_text; }
     void setText(const QString& text);

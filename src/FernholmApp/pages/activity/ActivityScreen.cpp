@@ -35,6 +35,15 @@ void growsForWidth(QWidget* widget) {
     widget->setSizePolicy(policy);
 }
 
+// The rows read the feed's fetched details and open the model's problem report.
+EventRowHooks rowHooks(AppModel& model) {
+    return EventRowHooks{
+        [&feed = model.activity()](const QString& ts) { return DetailFetchState::of(feed.detailCache(), ts); },
+        [&model](const QString& ts, const QString& category) {
+            model.reportProblem(ts, category);
+        }};
+}
+
 } // namespace
 
 // One day: its heading over a card of its rows.
@@ -174,7 +183,10 @@ void ActivityScreen::refresh() {
             sectionColumn->addWidget(section->label);
             Surface* card = cardSurface(Theme::cardRadius, Theme::surface);
             growsForWidth(card);
-            section->rows = new EventRowList(m_model, false, 16, [this](const ActivityRow& row) { toggle(row); });
+            section->rows =
+                new EventRowList(rowHooks(m_model), false, 16, [this](const ActivityRow& row) { toggle(row); });
+            connect(&m_model.activity(), &ActivityFeed::detailCacheChanged, section->rows,
+                    &EventRowList::refreshDetails);
             section->rows->setCalendar(m_calendar);
             card->body()->addWidget(section->rows);
             sectionColumn->addWidget(card);

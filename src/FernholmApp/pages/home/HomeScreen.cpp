@@ -75,6 +75,15 @@ QWidget* noteRow(const BrowserNote& note) {
     return row;
 }
 
+// The rows read the feed's fetched details and open the model's problem report.
+EventRowHooks rowHooks(AppModel& model) {
+    return EventRowHooks{
+        [&feed = model.activity()](const QString& ts) { return DetailFetchState::of(feed.detailCache(), ts); },
+        [&model](const QString& ts, const QString& category) {
+            model.reportProblem(ts, category);
+        }};
+}
+
 } // namespace
 
 HomeScreen::HomeScreen(AppModel& model, const AlertLayout& layout, std::function<void()> goToActivity,
@@ -121,7 +130,7 @@ QWidget* HomeScreen::buildHeader() {
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(16);
-    TextLabel* title = Theme::title(fernholm::tr("Home"));
+    TextLabel* title = TextLabel::title(fernholm::tr("Home"));
     title->setHeading(true);
     row->addWidget(title, 0, Qt::AlignBottom);
     row->addStretch(1);
@@ -268,7 +277,8 @@ QWidget* HomeScreen::buildRecent() {
 
     Surface* card = cardSurface(Theme::cardRadius, Theme::surface);
     growsForWidth(card);
-    m_recent = new EventRowList(m_model, true, 14, [this](const ActivityRow& row) { toggle(row); });
+    m_recent = new EventRowList(rowHooks(m_model), true, 14, [this](const ActivityRow& row) { toggle(row); });
+    connect(&m_model.activity(), &ActivityFeed::detailCacheChanged, m_recent, &EventRowList::refreshDetails);
     card->body()->addWidget(m_recent);
     m_recentEmptyBox = new QWidget;
     growsForWidth(m_recentEmptyBox);

@@ -32,7 +32,7 @@ SettingsScreen::SettingsScreen(AppModel& model, std::shared_ptr<Defaults> defaul
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_page);
 
-    TextLabel* title = Theme::title(fernholm::tr("Settings"));
+    TextLabel* title = TextLabel::title(fernholm::tr("Settings"));
     title->setHeading(true);
     m_page->addWidget(title);
 

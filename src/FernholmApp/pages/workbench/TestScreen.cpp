@@ -468,9 +468,9 @@ void TestScreen::placeChips() {
         const WorkbenchItem& item = m_chipItems.at(placed);
         WorkbenchChip*& chip = m_chips[item.id()];
         if (chip) {
-            chip->setItem(item, choices.isHiddenByUser(item.value));
+            chip->setItem(item, Workbench::isHiddenByUser(choices, item.value));
         } else if (made < newChipsPerTurn) {
-            chip = new WorkbenchChip(item, choices.isHiddenByUser(item.value), m_chipsRow);
+            chip = new WorkbenchChip(item, Workbench::isHiddenByUser(choices, item.value), m_chipsRow);
             connect(chip, &QAbstractButton::clicked, this, [this, chip] {
                 const WorkbenchItem& clicked = chip->item();
                 if (clicked.token) {
@@ -589,7 +589,7 @@ std::optional<QString> TestScreen::tooltip(const AnonymizedSegment& segment, con
         break;
     }
     QString name;
-    if (choices.isHiddenByUser(segment.value)) {
+    if (Workbench::isHiddenByUser(choices, segment.value)) {
         name = fernholm::tr("hidden by you");
     } else if (const auto display = typeNames.constFind(segment.type); display != typeNames.constEnd()) {
         name = L10n::typeName(*display);

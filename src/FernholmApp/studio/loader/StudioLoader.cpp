@@ -158,17 +158,21 @@ StudioWiring studioOnDemand(QStringList candidates) {
     // as long as the root view.
     auto made = std::make_shared<std::shared_ptr<StudioLoader>>();
     StudioWiring wiring;
-    wiring.prepare = [candidates, made](Platform& platform, RootViewHooks& hooks) -> std::shared_ptr<void> {
+    wiring.prepare = [candidates, made](Platform& platform, StudioHooks& hooks) -> std::shared_ptr<void> {
         // The standard locations are known only once the application object exists.
         auto loader = std::make_shared<StudioLoader>(candidates.isEmpty() ? StudioLoader::standardLocations()
                                                                           : candidates);
         *made = loader;
         platform.studio = loader.get();
-        hooks.studioPage = [loader] {
+        hooks.page = [loader] {
             return new StudioStage(*loader);
         };
-        hooks.studioLanguageChanged = [loader] { loader->languageChanged(); };
-        hooks.openStudioSample = [loader] { loader->openSample(); };
+        hooks.languageChanged = [loader] {
+            loader->languageChanged();
+        };
+        hooks.openSample = [loader] {
+            loader->openSample();
+        };
         return loader;
     };
     wiring.attach = [made](AppModel& model) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "FernholmApp/model/StudioSink.h"
-#include "FernholmApp/shell/FernholmApplication.h"
+#include "FernholmApp/studio/loader/StudioWiring.h"
 
 #include <QFuture>
 #include <QPointer>

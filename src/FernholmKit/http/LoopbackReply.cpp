@@ -1,6 +1,6 @@
-#include "FernholmKit/control/LoopbackReply.h"
+#include "FernholmKit/http/LoopbackReply.h"
 
-#include "FernholmKit/control/LoopbackPool.h"
+#include "FernholmKit/http/LoopbackPool.h"
 
 #include <QHash>
 #include <QHostAddress>

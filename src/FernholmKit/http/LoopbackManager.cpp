@@ -1,8 +1,8 @@
-#include "FernholmKit/control/LoopbackManager.h"
+#include "FernholmKit/http/LoopbackManager.h"
 
-#include "FernholmKit/control/HttpRequestWriter.h"
-#include "FernholmKit/control/LoopbackPool.h"
-#include "FernholmKit/control/LoopbackReply.h"
+#include "FernholmKit/http/HttpRequestWriter.h"
+#include "FernholmKit/http/LoopbackPool.h"
+#include "FernholmKit/http/LoopbackReply.h"
 
 #include <QNetworkRequest>
 #include <QUrl>

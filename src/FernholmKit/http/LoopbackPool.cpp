@@ -1,4 +1,4 @@
-#include "FernholmKit/control/LoopbackPool.h"
+#include "FernholmKit/http/LoopbackPool.h"
 
 #include <QTcpSocket>
 

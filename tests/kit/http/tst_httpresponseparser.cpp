@@ -1,6 +1,6 @@
 // Responses as a server may send them, honest, odd and broken, read whole and one byte at a
 // time: the pieces a connection happens to deliver never change what is read.
-#include "FernholmKit/control/HttpResponseParser.h"
+#include "FernholmKit/http/HttpResponseParser.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FernholmKit/control/HttpResponseParser.h"
+#include "FernholmKit/http/HttpResponseParser.h"
 
 #include <QAbstractSocket>
 #include <QNetworkReply>

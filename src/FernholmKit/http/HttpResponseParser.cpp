@@ -1,4 +1,4 @@
-#include "FernholmKit/control/HttpResponseParser.h"
+#include "FernholmKit/http/HttpResponseParser.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 // The loopback manager's replies over real sockets: kept-alive connections reused and given up
 // when they must be, a request sent again when a kept connection was already gone, and replies
 // that are aborted, time out, hold back the connection or are deleted at any moment.
-#include "FernholmKit/control/LoopbackManager.h"
-#include "FernholmKit/control/LoopbackReply.h"
+#include "FernholmKit/http/LoopbackManager.h"
+#include "FernholmKit/http/LoopbackReply.h"
 #include "support/TestHttpServer.h"
 
 #include <QHostAddress>

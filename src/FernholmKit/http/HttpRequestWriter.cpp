@@ -1,4 +1,4 @@
-#include "FernholmKit/control/HttpRequestWriter.h"
+#include "FernholmKit/http/HttpRequestWriter.h"
 
 #include <QNetworkRequest>
 #include <QUrl>
