@@ -2,6 +2,7 @@
 
 #include "FernholmApp/model/ActivityFeed.h"
 #include "FernholmApp/model/AppModel.h"
+#include "FernholmApp/components/layout/LayoutHelpers.h"
 #include "FernholmApp/components/layout/Page.h"
 #include "FernholmApp/components/layout/PageHeader.h"
 #include "FernholmApp/components/text/SectionLabel.h"
@@ -21,19 +22,6 @@
 namespace fernholm {
 
 namespace {
-
-QVBoxLayout* column(QWidget* widget, int spacing) {
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
-void growsForWidth(QWidget* widget) {
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    widget->setSizePolicy(policy);
-}
 
 // The rows read the feed's fetched details and open the model's problem report.
 EventRowHooks rowHooks(AppModel& model) {

@@ -12,6 +12,7 @@
 #include "FernholmApp/components/controls/TextLink.h"
 #include "FernholmApp/components/controls/VSwitch.h"
 #include "FernholmApp/components/layout/FlowLayout.h"
+#include "FernholmApp/components/layout/LayoutHelpers.h"
 #include "FernholmApp/components/layout/Page.h"
 #include "FernholmApp/components/layout/Surface.h"
 #include "FernholmApp/components/text/SectionLabel.h"
@@ -42,19 +43,6 @@ namespace {
 constexpr int recentCount = 4;
 constexpr qreal dotDiameter = 10;
 constexpr qreal dotHalo = 5;
-
-QVBoxLayout* column(QWidget* widget, int spacing) {
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
-void growsForWidth(QWidget* widget) {
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    widget->setSizePolicy(policy);
-}
 
 // A private-window note: the crossed-out eye in amber beside the selectable text.
 QWidget* noteRow(const BrowserNote& note) {
