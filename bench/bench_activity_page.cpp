@@ -2,12 +2,12 @@
 // brought up to date after a poll: one event appended, the oldest one dropped, the page's rows
 // and day sections updated in place and the column laid out again.
 #include "FernholmApp/model/AppModel.h"
-#include "FernholmApp/theme/BrandFonts.h"
 #include "FernholmApp/pages/activity/ActivityScreen.h"
+#include "FernholmApp/theme/BrandFonts.h"
+#include "app/support/ActivityFeedAccess.h"
 #include "support/MemoryDefaults.h"
 #include "support/MemoryKeychain.h"
 #include "support/MemoryLoginItem.h"
-#include "app/support/ActivityFeedAccess.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -30,7 +30,9 @@ Event streamEvent(qint64 n) {
     const QDateTime at = QDateTime(QDate(2025, 3, 1), QTime(0, 0), QTimeZone::utc()).addSecs(n * 1800);
     e.ts = at.toString(Qt::ISODate);
     e.surface = QStringLiteral("chatgpt");
-    e.status = n % 5 == 0 ? QStringLiteral("passed") : n % 7 == 0 ? QStringLiteral("blocked") : QStringLiteral("redacted");
+    e.status = n % 5 == 0   ? QStringLiteral("passed")
+               : n % 7 == 0 ? QStringLiteral("blocked")
+                            : QStringLiteral("redacted");
     e.tokens = {QStringLiteral("[PERSON_1]"), QStringLiteral("[EMAIL_1]")};
     e.entities = {{QStringLiteral("PERSON"), 1}, {QStringLiteral("EMAIL"), 1}};
     return e;
@@ -41,7 +43,9 @@ Platform quietPlatform() {
     platform.defaults = std::make_shared<test::MemoryDefaults>();
     platform.keychain = std::make_shared<test::MemoryKeychain>();
     platform.loginItem = std::make_shared<test::MemoryLoginItem>();
-    platform.proxyRunner = [](const QStringList&) { return std::optional<QString>(); };
+    platform.proxyRunner = [](const QStringList&) {
+        return std::optional<QString>();
+    };
     return platform;
 }
 

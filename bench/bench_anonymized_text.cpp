@@ -1,5 +1,5 @@
-#include "FernholmApp/theme/BrandFonts.h"
 #include "FernholmApp/components/activity/AnonymizedTextView.h"
+#include "FernholmApp/theme/BrandFonts.h"
 #include "FernholmApp/theme/Fonts.h"
 
 #include <QAbstractTextDocumentLayout>

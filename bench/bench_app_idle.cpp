@@ -24,8 +24,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <unistd.h>
@@ -217,8 +217,13 @@ void BM_IdleMemoryAndProcessorTime(benchmark::State& state) {
         state.SetIterationTime(figures.value("cpuseconds"));
     }
 }
-BENCHMARK(BM_IdleMemoryAndProcessorTime)->ArgName("shown")->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_IdleMemoryAndProcessorTime)
+    ->ArgName("shown")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,17 +1,17 @@
 // The detail under an opened row for a long prompt (about 20,000 characters, 400 found values):
 // the record arriving in an open detail (both panels cut, marked and laid out), and the written
 // panel expanded to its whole text.
-#include "FernholmApp/model/ActivityFeed.h"
-#include "FernholmApp/model/AppModel.h"
-#include "FernholmApp/theme/BrandFonts.h"
 #include "FernholmApp/components/activity/EventDetail.h"
 #include "FernholmApp/components/activity/PromptPanel.h"
 #include "FernholmApp/components/activity/PromptView.h"
 #include "FernholmApp/components/activity/RedactionTable.h"
+#include "FernholmApp/model/ActivityFeed.h"
+#include "FernholmApp/model/AppModel.h"
+#include "FernholmApp/theme/BrandFonts.h"
+#include "app/support/ActivityFeedAccess.h"
 #include "support/MemoryDefaults.h"
 #include "support/MemoryKeychain.h"
 #include "support/MemoryLoginItem.h"
-#include "app/support/ActivityFeedAccess.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -29,7 +29,9 @@ Platform quietPlatform() {
     platform.defaults = std::make_shared<test::MemoryDefaults>();
     platform.keychain = std::make_shared<test::MemoryKeychain>();
     platform.loginItem = std::make_shared<test::MemoryLoginItem>();
-    platform.proxyRunner = [](const QStringList&) { return std::optional<QString>(); };
+    platform.proxyRunner = [](const QStringList&) {
+        return std::optional<QString>();
+    };
     return platform;
 }
 

@@ -1,4 +1,3 @@
-#include "FernholmApp/theme/BrandFonts.h"
 #include "FernholmApp/components/layout/Card.h"
 #include "FernholmApp/components/layout/FlowLayout.h"
 #include "FernholmApp/components/layout/Page.h"
@@ -6,6 +5,7 @@
 #include "FernholmApp/components/text/StatusPill.h"
 #include "FernholmApp/components/text/TextLabel.h"
 #include "FernholmApp/components/text/TokenChip.h"
+#include "FernholmApp/theme/BrandFonts.h"
 #include "FernholmApp/theme/Fonts.h"
 #include "FernholmApp/theme/Theme.h"
 

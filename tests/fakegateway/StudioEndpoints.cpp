@@ -119,7 +119,8 @@ if (%AUTOSAVE%) {
     page.replace("%LINE%", texts.line);
     page.replace("%SAMPLE%", sample ? QByteArray("<p id=\"sample\">") + texts.sample + "</p>" : QByteArray());
     page.replace("%SAVE%", texts.save);
-    page.replace("%AUTOSAVE%", qEnvironmentVariable("FAKE_GW_STUDIO_AUTOSAVE") == QLatin1String("1") ? "true" : "false");
+    page.replace("%AUTOSAVE%",
+                 qEnvironmentVariable("FAKE_GW_STUDIO_AUTOSAVE") == QLatin1String("1") ? "true" : "false");
     QByteArray document = "'";
     for (const char c : QByteArray(sampleDocument)) {
         document += c == '\n' ? QByteArray("\\n") : QByteArray(1, c);

@@ -2,8 +2,8 @@
 
 // Readable QCOMPARE failure messages for the core library's values.
 
-#include "FernholmKit/supervision/DataKey.h"
 #include "FernholmKit/control/GatewayError.h"
+#include "FernholmKit/supervision/DataKey.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FernholmKit/presentation/Alerts.h"
 #include "FernholmKit/control/Time.h"
+#include "FernholmKit/presentation/Alerts.h"
 
 #include <QObject>
 #include <QTimer>

@@ -374,7 +374,7 @@ private:
     bool m_pollUnanswered = false; // the poll under way already counted as failed for that
     qint64 m_cursor = 0;           // where the next events request starts; never goes back, not across relaunches
     std::optional<QString> m_lastDetector; // the detection engine the last status named
-    bool m_polling = false; // a poll is under way
+    bool m_polling = false;                // a poll is under way
 
     // Prompt workbench: it calls the gateway through a copy of m_client, and so its proof gate.
     std::unique_ptr<WorkbenchSession> m_workbench;

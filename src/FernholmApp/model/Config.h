@@ -1,8 +1,8 @@
 #pragma once
 
+#include "FernholmKit/control/Time.h"
 #include "FernholmKit/supervision/DataKey.h"
 #include "FernholmKit/supervision/SidecarWatch.h"
-#include "FernholmKit/control/Time.h"
 
 #include <chrono>
 

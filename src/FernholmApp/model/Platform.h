@@ -3,14 +3,14 @@
 #include "FernholmApp/model/StudioSink.h"
 #include "FernholmApp/model/WindowActivator.h"
 
-#include "FernholmKit/platform/Defaults.h"
-#include "FernholmKit/supervision/SidecarProcess.h"
-#include "FernholmKit/supervision/SystemProxyCleaner.h"
 #include "FernholmKit/control/Time.h"
+#include "FernholmKit/platform/Defaults.h"
 #include "FernholmKit/platform/KeychainItem.h"
 #include "FernholmKit/platform/LoginItem.h"
 #include "FernholmKit/platform/NotificationCenter.h"
 #include "FernholmKit/platform/SecureRandom.h"
+#include "FernholmKit/supervision/SidecarProcess.h"
+#include "FernholmKit/supervision/SystemProxyCleaner.h"
 
 #include <QString>
 

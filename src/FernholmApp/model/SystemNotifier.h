@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FernholmKit/presentation/BlockNotifier.h"
 #include "FernholmKit/platform/NotificationCenter.h"
+#include "FernholmKit/presentation/BlockNotifier.h"
 
 #include <QList>
 #include <QLoggingCategory>

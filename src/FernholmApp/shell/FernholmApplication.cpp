@@ -5,21 +5,21 @@
 #include "FernholmApp/model/AppModel.h"
 #include "FernholmApp/model/AppPreferences.h"
 #include "FernholmApp/model/WindowActivator.h"
+#include "FernholmApp/shell/MainWindow.h"
 #include "FernholmApp/shell/ResourceReport.h"
+#include "FernholmApp/shell/TrayWiring.h"
+#include "FernholmApp/shell/tray/TrayHost.h"
 #include "FernholmApp/theme/AppIcon.h"
 #include "FernholmApp/theme/Appearance.h"
 #include "FernholmApp/theme/BrandFonts.h"
+#include "FernholmApp/theme/ThemePalette.h"
 #include "FernholmKit/platform/Defaults.h"
-#include "FernholmKit/text/L10n.h"
 #include "FernholmKit/platform/QuitSignals.h"
 #include "FernholmKit/platform/SessionManagerClient.h"
 #include "FernholmKit/platform/UserInstanceLock.h"
 #include "FernholmKit/supervision/SidecarProcess.h"
 #include "FernholmKit/supervision/SystemProxyCleaner.h"
-#include "FernholmApp/shell/MainWindow.h"
-#include "FernholmApp/theme/ThemePalette.h"
-#include "FernholmApp/shell/TrayWiring.h"
-#include "FernholmApp/shell/tray/TrayHost.h"
+#include "FernholmKit/text/L10n.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -314,8 +314,8 @@ bool FernholmApplication::askToUninstall() {
     if (m_options.confirmUninstall) {
         return m_options.confirmUninstall();
     }
-    QMessageBox box(QMessageBox::Warning, fernholm::tr("Uninstall Tarvine?"),
-                    fernholm::tr("Uninstall Tarvine?"), QMessageBox::NoButton, m_window.get());
+    QMessageBox box(QMessageBox::Warning, fernholm::tr("Uninstall Tarvine?"), fernholm::tr("Uninstall Tarvine?"),
+                    QMessageBox::NoButton, m_window.get());
     box.setInformativeText(fernholm::tr(
         "Tarvine removes its certificate (the system may ask for your password), deletes its data on this computer and moves itself to the Trash."));
     QPushButton* uninstall = box.addButton(fernholm::tr("Uninstall"), QMessageBox::AcceptRole);

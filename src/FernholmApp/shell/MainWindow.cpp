@@ -1,8 +1,8 @@
 #include "FernholmApp/shell/MainWindow.h"
 
 #include "FernholmApp/theme/Appearance.h"
-#include "FernholmKit/text/L10n.h"
 #include "FernholmApp/theme/ThemePalette.h"
+#include "FernholmKit/text/L10n.h"
 
 #include <QCloseEvent>
 #include <QMenu>

@@ -66,9 +66,8 @@ ResourceReport ResourceReport::gather() {
 
     // The studio module the program would load when the Documents page is first shown.
     const QStringList modules = StudioLoader::standardLocations();
-    const auto module = std::find_if(modules.begin(), modules.end(), [](const QString& path) {
-        return QFileInfo(path).isFile();
-    });
+    const auto module =
+        std::find_if(modules.begin(), modules.end(), [](const QString& path) { return QFileInfo(path).isFile(); });
     report.lines << QStringLiteral("studio ") + (module != modules.end() ? *module : QStringLiteral("missing"));
     report.complete = report.complete && module != modules.end();
     return report;

@@ -34,7 +34,6 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
-
 namespace fernholm {
 
 RootView::RootView(AppModel& model, std::shared_ptr<Defaults> defaults, std::function<void()> checkForUpdates,
@@ -67,15 +66,9 @@ RootView::RootView(AppModel& model, std::shared_ptr<Defaults> defaults, std::fun
     }
     connect(&m_supervision, &Supervision::busyChanged, this,
             [this] { AlertHandlers::setBusy(this, m_supervision.busy()); });
-    connect(&m_model, &AppModel::activityRequestChanged, this, [this] {
-        navigate(AppTab::activity);
-    });
-    connect(&m_model, &AppModel::homeRequestChanged, this, [this] {
-        navigate(AppTab::home);
-    });
-    connect(&m_model, &AppModel::promptRequestChanged, this, [this] {
-        navigate(AppTab::test);
-    });
+    connect(&m_model, &AppModel::activityRequestChanged, this, [this] { navigate(AppTab::activity); });
+    connect(&m_model, &AppModel::homeRequestChanged, this, [this] { navigate(AppTab::home); });
+    connect(&m_model, &AppModel::promptRequestChanged, this, [this] { navigate(AppTab::test); });
     connect(&m_model, &AppModel::issueRequestChanged, this, &RootView::followIssueRequest);
     connect(m_tour.get(), &Tour::isActiveChanged, this, &RootView::followTour);
 
@@ -260,7 +253,8 @@ QWidget* RootView::makePage(AppTab tab) {
             [this](const QString& code) {
                 // The new language rebuilds the content, the page whose control was clicked
                 // included: the switch waits until the click has been handled.
-                QMetaObject::invokeMethod(this, [this, code] { setLanguage(code); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this, code] { setLanguage(code); }, Qt::QueuedConnection);
             });
     case AppTab::redaction:
         return new RedactionScreen(m_model);
@@ -417,15 +411,14 @@ void RootView::followIssueRequest() {
         m_sheet->deleteLater();
     }
     m_sheetRequest = request->id;
-    auto form = IssueFormModel::create(m_model.client(), request->row, request->category,
-                                       IssueFormModel::standardDebounce);
+    auto form =
+        IssueFormModel::create(m_model.client(), request->row, request->category, IssueFormModel::standardDebounce);
     AppModel* model = &m_model;
     const QUuid id = request->id;
     m_sheet = new IssueFormView(
         std::move(form),
         // A sheet replaced by a newer request closes without clearing that request.
-        [model, id] { model->closeIssueRequest(id); },
-        window());
+        [model, id] { model->closeIssueRequest(id); }, window());
     m_sheet->show();
 }
 

@@ -1,12 +1,12 @@
 #include "FernholmApp/shell/Sidebar.h"
 
-#include "FernholmApp/model/AppVersion.h"
 #include "FernholmApp/components/activity/StatusWidgets.h"
 #include "FernholmApp/components/controls/EnterKey.h"
 #include "FernholmApp/components/controls/FocusRing.h"
 #include "FernholmApp/components/text/SectionLabel.h"
 #include "FernholmApp/components/text/SelectableText.h"
 #include "FernholmApp/components/text/TextLabel.h"
+#include "FernholmApp/model/AppVersion.h"
 #include "FernholmApp/theme/Fonts.h"
 #include "FernholmApp/theme/Icons.h"
 #include "FernholmApp/theme/Painting.h"
@@ -354,8 +354,8 @@ Sidebar::Sidebar(AppTab selection, ProtectionSummary summary, const AlertLayout&
     column->setContentsMargins(16, 28, 16, 20);
     column->setSpacing(28);
 
-    auto* wordmark = new TextLabel(QStringLiteral("Tarvine"), Fonts::tracked(Fonts::display(27), -1.08), Theme::ink,
-                                   this);
+    auto* wordmark =
+        new TextLabel(QStringLiteral("Tarvine"), Fonts::tracked(Fonts::display(27), -1.08), Theme::ink, this);
     wordmark->setHeading(true);
     wordmark->setMaxLines(1);
     wordmark->setContentsMargins(0, 0, 0, 0);
@@ -394,8 +394,8 @@ Sidebar::Sidebar(AppTab selection, ProtectionSummary summary, const AlertLayout&
 
     auto* bottom = new QVBoxLayout;
     bottom->setSpacing(2);
-    bottom->addWidget(makeItem(AppTab::settings, fernholm::tr("Settings"), QStringLiteral("slider.horizontal.3"),
-                               {AppTab::setup}));
+    bottom->addWidget(
+        makeItem(AppTab::settings, fernholm::tr("Settings"), QStringLiteral("slider.horizontal.3"), {AppTab::setup}));
     bottom->addSpacing(14);
     m_card = new SidebarStatusCard(summary, versionLine(appVersion()), this);
     bottom->addWidget(m_card);

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "FernholmKit/presentation/AppTab.h"
 #include "FernholmApp/theme/Theme.h"
 #include "FernholmKit/presentation/Alerts.h"
+#include "FernholmKit/presentation/AppTab.h"
 
 #include <QAbstractButton>
 #include <QList>

@@ -7,8 +7,8 @@
 #include "FernholmApp/theme/Fonts.h"
 #include "FernholmApp/theme/Painting.h"
 #include "FernholmApp/theme/TextPainting.h"
-#include "FernholmKit/text/L10n.h"
 #include "FernholmKit/presentation/Tour.h"
+#include "FernholmKit/text/L10n.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -144,8 +144,8 @@ void TourDots::setIndex(int index) {
 }
 
 QString TourDots::spokenText() const {
-    return fernholm::tr(QStringLiteral("Tour step {n} of {total}"), {{QStringLiteral("n"), m_index + 1},
-                                                                       {QStringLiteral("total"), stepCount}});
+    return fernholm::tr(QStringLiteral("Tour step {n} of {total}"),
+                        {{QStringLiteral("n"), m_index + 1}, {QStringLiteral("total"), stepCount}});
 }
 
 QRectF TourDots::dotRect(int i) const {
@@ -168,8 +168,7 @@ void TourDots::paintEvent(QPaintEvent*) {
 
 // --- Card ---
 
-TourOverlay::TourOverlay(Tour& tour, std::function<void()> onStep, std::function<void()> openSample,
-                         QWidget* parent)
+TourOverlay::TourOverlay(Tour& tour, std::function<void()> onStep, std::function<void()> openSample, QWidget* parent)
     : Card(CardStyle::surface, Theme::cardPadding, parent), m_tour(tour), m_onStep(std::move(onStep)),
       m_openSample(std::move(openSample)) {
     setFixedWidth(cardWidth);
@@ -243,7 +242,7 @@ void TourOverlay::refresh() {
 
 QSize TourOverlay::sizeHint() const {
     const int height = layout() && layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(cardWidth)
-                                                                  : Card::sizeHint().height();
+                                                                 : Card::sizeHint().height();
     return QSize(cardWidth, height);
 }
 

@@ -55,8 +55,7 @@ public:
     static constexpr int cardWidth = 340;
 
     // `tour` must outlive the card.
-    TourOverlay(Tour& tour, std::function<void()> onStep, std::function<void()> openSample,
-                QWidget* parent = nullptr);
+    TourOverlay(Tour& tour, std::function<void()> onStep, std::function<void()> openSample, QWidget* parent = nullptr);
     ~TourOverlay() override;
 
     TourDots* dots() const { return m_dots; }

@@ -8,8 +8,8 @@
 
 #include "FernholmApp/theme/Appearance.h"
 #include "FernholmApp/theme/Theme.h"
-#include "FernholmKit/text/L10n.h"
 #include "FernholmKit/platform/AppDataFolder.h"
+#include "FernholmKit/text/L10n.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -136,7 +136,7 @@ private:
     // The shown page is not the one asked for (the sample, or the page in a new language, came
     // while loading was not allowed): the next sync that allows loading loads m_pageURL.
     bool m_loadWhenAllowed = false;
-    bool m_webDataRemoved = false; // nothing is kept on disk any more
+    bool m_webDataRemoved = false;                   // nothing is kept on disk any more
     ColorScheme m_engineScheme = ColorScheme::light; // what the engine prefers, since it started
     ColorScheme m_shownScheme = ColorScheme::light;  // the scheme the page is drawn in
 };

@@ -70,8 +70,7 @@ DBusNotificationCenter::DBusNotificationCenter(const QDBusConnection& bus, std::
     // Servers that speak version 1.2 send the token for the click just before ActionInvoked.
     m_bus.connect(serviceName, objectPath, serviceName, QStringLiteral("ActivationToken"), this,
                   SLOT(activationToken(uint, QString)));
-    auto* watcher =
-        new QDBusServiceWatcher(serviceName, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    auto* watcher = new QDBusServiceWatcher(serviceName, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, &DBusNotificationCenter::ownerChanged);
     // Needed only to note what is shown; nothing waits for it.
     busId();

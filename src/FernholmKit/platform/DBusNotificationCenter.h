@@ -70,10 +70,10 @@ private:
     QDBusConnection m_bus;
     std::optional<QString> m_file;
     QString m_busId;
-    QString m_server;             // unique name of the service that showed what m_shown holds
-    QHash<QString, uint> m_shown; // identifier -> the service's number
-    QSet<QString> m_adding;       // identifiers whose Notify is under way
-    QSet<QString> m_withdrawn;    // removed while their Notify was under way
+    QString m_server;              // unique name of the service that showed what m_shown holds
+    QHash<QString, uint> m_shown;  // identifier -> the service's number
+    QSet<QString> m_adding;        // identifiers whose Notify is under way
+    QSet<QString> m_withdrawn;     // removed while their Notify was under way
     QHash<uint, QString> m_tokens; // the server's number -> the token sent just before a click
 };
 

@@ -58,7 +58,8 @@ QString cleanToken(const QByteArray& bytes) {
 
 } // namespace
 
-UserInstanceLock::UserInstanceLock(QString folder, QObject* parent) : SingleInstance(parent), m_folder(std::move(folder)) {}
+UserInstanceLock::UserInstanceLock(QString folder, QObject* parent)
+    : SingleInstance(parent), m_folder(std::move(folder)) {}
 
 UserInstanceLock::~UserInstanceLock() {
     stopListening();

@@ -3,8 +3,8 @@
 // Which events the activity log and the home page list, in which order, under which day, and with
 // which row ids. Pure functions of the model's events.
 
-#include "FernholmKit/text/Calendar.h"
 #include "FernholmKit/control/EventModels.h"
+#include "FernholmKit/text/Calendar.h"
 
 #include <QList>
 #include <QString>

@@ -3,9 +3,9 @@
 // The short texts and flags of the activity log, the request detail, the popover's recent
 // requests, the redaction rules page and the start-failure message.
 
-#include "FernholmKit/text/Calendar.h"
 #include "FernholmKit/control/EventModels.h"
 #include "FernholmKit/control/Time.h"
+#include "FernholmKit/text/Calendar.h"
 
 #include <QList>
 #include <QString>

@@ -3,12 +3,12 @@
 // Alerts: one list derived from the application's inputs every time a window renders, and its
 // arrangement on a page by level and first appearance.
 
-#include "FernholmKit/presentation/AppTab.h"
 #include "FernholmKit/control/Models.h"
+#include "FernholmKit/control/Time.h"
+#include "FernholmKit/presentation/AppTab.h"
+#include "FernholmKit/presentation/ViewState.h"
 #include "FernholmKit/supervision/ProxyNote.h"
 #include "FernholmKit/supervision/SidecarLink.h"
-#include "FernholmKit/control/Time.h"
-#include "FernholmKit/presentation/ViewState.h"
 
 #include <QHash>
 #include <QList>

@@ -1,8 +1,8 @@
 #include "FernholmKit/presentation/BrowserNotices.h"
 
+#include "FernholmKit/presentation/ViewState.h"
 #include "FernholmKit/text/Graphemes.h"
 #include "FernholmKit/text/L10n.h"
-#include "FernholmKit/presentation/ViewState.h"
 
 namespace fernholm {
 

@@ -2,8 +2,8 @@
 
 // Keeps the browser-bypass notifications in step with the findings of each status reply.
 
-#include "FernholmKit/presentation/BlockNotifier.h"
 #include "FernholmKit/control/Models.h"
+#include "FernholmKit/presentation/BlockNotifier.h"
 
 #include <QHash>
 #include <QList>

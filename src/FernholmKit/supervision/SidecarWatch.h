@@ -2,8 +2,8 @@
 
 #include "FernholmKit/control/Models.h"
 #include "FernholmKit/control/ProofGate.h"
-#include "FernholmKit/supervision/SidecarLink.h"
 #include "FernholmKit/control/Time.h"
+#include "FernholmKit/supervision/SidecarLink.h"
 
 #include <QObject>
 #include <QString>

@@ -29,9 +29,9 @@ public:
     TrArg(unsigned long number) : m_text(QString::number(number)) {}
     TrArg(unsigned long long number) : m_text(QString::number(number)) {}
     template <typename Rendered>
-        requires requires(const Rendered& value) {
-            { value.rendered() } -> std::convertible_to<QString>;
-        }
+    requires requires(const Rendered& value) {
+        { value.rendered() } -> std::convertible_to<QString>;
+    }
     TrArg(const Rendered& value) : m_text(value.rendered()) {}
 
     const QString& text() const { return m_text; }

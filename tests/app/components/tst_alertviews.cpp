@@ -2,12 +2,12 @@
 #include "FernholmApp/components/alerts/AlertIcon.h"
 #include "FernholmApp/components/alerts/CriticalAlertViews.h"
 #include "FernholmApp/components/alerts/MoreAlertsLine.h"
+#include "FernholmApp/components/alerts/SnoozeButton.h"
+#include "FernholmApp/components/alerts/WarningAlertViews.h"
 #include "FernholmApp/components/controls/PrimaryButton.h"
 #include "FernholmApp/components/text/RunsLabel.h"
 #include "FernholmApp/components/text/SelectableText.h"
-#include "FernholmApp/components/alerts/SnoozeButton.h"
 #include "FernholmApp/components/text/TextLabel.h"
-#include "FernholmApp/components/alerts/WarningAlertViews.h"
 #include "FernholmApp/theme/Fonts.h"
 #include "FernholmApp/theme/Icons.h"
 #include "FernholmApp/theme/TextPainting.h"
@@ -680,8 +680,9 @@ private Q_SLOTS:
         QVERIFY(cut->shownText().endsWith(QStringLiteral("…")));
         QCOMPARE(cut->shownText().count(QLatin1Char('\n')), 1);
         QCOMPARE(cut->text(), longText(4));
-        QVERIFY2(qAbs(cut->height() - lines(2, cut->font())) <= 2,
-                 qPrintable(QStringLiteral("%1 high for two lines of %2").arg(cut->height()).arg(lines(2, cut->font()))));
+        QVERIFY2(
+            qAbs(cut->height() - lines(2, cut->font())) <= 2,
+            qPrintable(QStringLiteral("%1 high for two lines of %2").arg(cut->height()).arg(lines(2, cut->font()))));
         // Selectable and copyable: selecting all that shows copies the whole body.
         QVERIFY(cut->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
         cut->selectAll();

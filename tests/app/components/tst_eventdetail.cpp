@@ -123,9 +123,9 @@ QString lines(int count, const QString& word = QStringLiteral("line")) {
 
 // One paragraph of ordinary words, `length` characters long, with no line break.
 QString paragraph(int length) {
-    const QStringList words{QStringLiteral("invoice"), QStringLiteral("for"), QStringLiteral("the"),
-                            QStringLiteral("quarterly"), QStringLiteral("review"), QStringLiteral("of"),
-                            QStringLiteral("our"), QStringLiteral("accounts")};
+    const QStringList words{QStringLiteral("invoice"),   QStringLiteral("for"),     QStringLiteral("the"),
+                            QStringLiteral("quarterly"), QStringLiteral("review"),  QStringLiteral("of"),
+                            QStringLiteral("our"),       QStringLiteral("accounts")};
     QString out;
     for (int i = 0; out.size() < length; ++i) {
         out += (out.isEmpty() ? QString() : QStringLiteral(" ")) + words.at(i % words.size());
@@ -283,8 +283,9 @@ private Q_SLOTS:
         if (!message.isEmpty()) {
             QCOMPARE(table->message()->text(), message);
         }
-        QCOMPARE(shown.detail->footnote()->text(),
-                 QStringLiteral("Shown from this computer only — the activity log itself holds only the placeholders."));
+        QCOMPARE(
+            shown.detail->footnote()->text(),
+            QStringLiteral("Shown from this computer only — the activity log itself holds only the placeholders."));
     }
 
     // The record arrives while the detail is open: the same table shows it, in the view the user
@@ -326,7 +327,8 @@ private Q_SLOTS:
         const QList<DetectionDetail> one{aDetail("Jan", "[PERSON_1]")};
         const QList<DetectionDetail> sameTokenTwice{aDetail("Jan", "[PERSON_1]"), aDetail("Jana", "[PERSON_1]")};
         const QList<DetectionDetail> two{aDetail("Jan", "[PERSON_1]"), aDetail("Ewa", "[PERSON_2]")};
-        const QString tooLong = QStringLiteral("document too long to redact in time (stopped in pass 2 at page 3 of 5)");
+        const QString tooLong =
+            QStringLiteral("document too long to redact in time (stopped in pass 2 at page 3 of 5)");
         QTest::newRow("a reason, whatever the details")
             << "en" << std::optional<QString>(tooLong) << std::optional<double>(10.0) << two
             << "blocked before sending · " + tooLong;
@@ -334,8 +336,9 @@ private Q_SLOTS:
             << "pl" << std::optional<QString>(tooLong) << std::optional<double>() << two
             << "Zablokowano przed wysłaniem · dokument jest zbyt długi, by na czas ukryć w nim dane (przerwano w "
                "przebiegu 2, na stronie 3 z 5)";
-        QTest::newRow("an empty reason is none") << "en" << std::optional<QString>(QString()) << std::optional<double>(12.6)
-                                                 << one << "scanned in 13 ms · 1 item hidden before sending";
+        QTest::newRow("an empty reason is none")
+            << "en" << std::optional<QString>(QString()) << std::optional<double>(12.6) << one
+            << "scanned in 13 ms · 1 item hidden before sending";
         QTest::newRow("no latency") << "en" << std::optional<QString>() << std::optional<double>() << two
                                     << "scanned in — ms · 2 items hidden before sending";
         QTest::newRow("one token found twice counts once")
@@ -346,7 +349,8 @@ private Q_SLOTS:
         QTest::newRow("Polish few") << "pl" << std::optional<QString>() << std::optional<double>(7.0) << two
                                     << "Sprawdzono w 7 ms · przed wysłaniem ukryto 2 wartości";
         QTest::newRow("Polish many") << "pl" << std::optional<QString>() << std::optional<double>(7.0)
-                                     << QList<DetectionDetail>() << "Sprawdzono w 7 ms · przed wysłaniem ukryto 0 wartości";
+                                     << QList<DetectionDetail>()
+                                     << "Sprawdzono w 7 ms · przed wysłaniem ukryto 0 wartości";
     }
     void captions() {
         QFETCH(QString, language);
@@ -449,7 +453,8 @@ private Q_SLOTS:
         QCOMPARE(shown.table()->expandedPanels(), QSet<QString>{QStringLiteral("You wrote")});
         QCOMPARE(written->plainText()->lineCount(written->plainText()->width()), 20);
         const int expandedHeight = written->plainText()->height();
-        QVERIFY2(expandedHeight * 12 > clippedHeight * 19, qPrintable(QStringLiteral("%1 -> %2").arg(clippedHeight).arg(expandedHeight)));
+        QVERIFY2(expandedHeight * 12 > clippedHeight * 19,
+                 qPrintable(QStringLiteral("%1 -> %2").arg(clippedHeight).arg(expandedHeight)));
         // Side by side, the panels share the taller one's height.
         QCOMPARE(received->height(), written->height());
         saveScreenshot(lightAndDark(shown.frame.get()), QStringLiteral("eventdetail-expanded"));
@@ -501,7 +506,8 @@ private Q_SLOTS:
         QCOMPARE(text->height(), text->heightForWidth(text->width()));
         QVERIFY(text->height() >= allLines * QFontMetricsF(text->font()).lineSpacing());
         QVERIFY(!received->tokenText()->maxLines());
-        QVERIFY(received->tokenText()->height() >= received->tokenText()->heightForWidth(received->tokenText()->width()));
+        QVERIFY(received->tokenText()->height() >=
+                received->tokenText()->heightForWidth(received->tokenText()->width()));
         QVERIFY(rectIn(written, shown.frame.get()).bottom() < shown.frame->height());
         saveScreenshot(lightAndDark(shown.frame.get()), QStringLiteral("eventdetail-long-paragraph-all"));
     }
@@ -626,14 +632,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("sent");
         QTest::addColumn<bool>("pills");
         QTest::addColumn<QString>("spoken");
-        QTest::newRow("no placeholder") << "en" << "Hello there" << false << "";
-        QTest::newRow("a placeholder") << "en" << "Write to [PERSON_NAME_1] today" << true
+        QTest::newRow("no placeholder") << "en"
+                                        << "Hello there" << false << "";
+        QTest::newRow("a placeholder") << "en"
+                                       << "Write to [PERSON_NAME_1] today" << true
                                        << "Write to hidden: PERSON NAME 1 today";
         QTest::newRow("an unknown bracketed word stays text")
-            << "en" << "Hi [NOT_A_TOKEN], [PERSON_NAME_1] and [EMAIL_ADDRESS_1]" << true
+            << "en"
+            << "Hi [NOT_A_TOKEN], [PERSON_NAME_1] and [EMAIL_ADDRESS_1]" << true
             << "Hi [NOT_A_TOKEN], hidden: PERSON NAME 1 and hidden: EMAIL ADDRESS 1";
         // The detection's type names the placeholder.
-        QTest::newRow("Polish") << "pl" << "[PERSON_NAME_1]" << true << "ukryte: Imię i nazwisko 1";
+        QTest::newRow("Polish") << "pl"
+                                << "[PERSON_NAME_1]" << true << "ukryte: Imię i nazwisko 1";
     }
     // A placeholder is read by its type's name where the table has one, never by its raw key.
     void spokenPlaceholders_data() {
@@ -641,11 +651,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("token");
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("spoken");
-        QTest::newRow("en") << "en" << "[PERSON_1]" << "PERSON" << "Do hidden: PERSON 1.";
-        QTest::newRow("pl, the detection's type") << "pl" << "[PERSON_1]" << "PERSON" << "Do ukryte: Imię i nazwisko 1.";
-        QTest::newRow("pl, the token's type") << "pl" << "[EMAIL_ADDRESS_2]" << "" << "Do ukryte: Adres e-mail 2.";
-        QTest::newRow("pl, a type the table does not know")
-            << "pl" << "[PERSON_NAME_1]" << "" << "Do ukryte: PERSON NAME 1.";
+        QTest::newRow("en") << "en"
+                            << "[PERSON_1]"
+                            << "PERSON"
+                            << "Do hidden: PERSON 1.";
+        QTest::newRow("pl, the detection's type") << "pl"
+                                                  << "[PERSON_1]"
+                                                  << "PERSON"
+                                                  << "Do ukryte: Imię i nazwisko 1.";
+        QTest::newRow("pl, the token's type") << "pl"
+                                              << "[EMAIL_ADDRESS_2]"
+                                              << ""
+                                              << "Do ukryte: Adres e-mail 2.";
+        QTest::newRow("pl, a type the table does not know") << "pl"
+                                                            << "[PERSON_NAME_1]"
+                                                            << ""
+                                                            << "Do ukryte: PERSON NAME 1.";
     }
     void spokenPlaceholders() {
         QFETCH(QString, language);
@@ -751,18 +772,22 @@ private Q_SLOTS:
         const auto d = [](const QString& value, const QString& source, std::optional<double> confidence) {
             return aDetail(value, QStringLiteral("[PERSON_1]"), QStringLiteral("PERSON"), source, confidence);
         };
-        QTest::newRow("13 characters whole") << d("abcdefghijklm", "model", 0.876) << "abcdefghijklm" << "Model"
-                                             << true << "88%";
-        QTest::newRow("14 characters shortened") << d("abcdefghijklmn", "rules", std::nullopt)
-                                                 << "abcdef…ijklmn" << "Rules" << false << "—";
-        QTest::newRow("the sweep") << d("x", "second_pass", 0.5) << "x" << "Sweep" << false << "50%";
-        QTest::newRow("Model is another word") << d("x", "Model", 1.0) << "x" << "Model" << false << "100%";
-        QTest::newRow("any other word, capitalised") << d("x", "custom_rule", 0.004) << "x" << "Custom_rule" << false
-                                                     << "0%";
-        QTest::newRow("words") << d("x", "my own RULE", 0.1) << "x" << "My Own Rule" << false << "10%";
-        QTest::newRow("not a number") << d("x", "model", std::numeric_limits<double>::quiet_NaN()) << "x" << "Model"
-                                      << true << "—";
-        QTest::newRow("too large") << d("x", "model", 1e300) << "x" << "Model" << true << "—";
+        QTest::newRow("13 characters whole") << d("abcdefghijklm", "model", 0.876) << "abcdefghijklm"
+                                             << "Model" << true << "88%";
+        QTest::newRow("14 characters shortened") << d("abcdefghijklmn", "rules", std::nullopt) << "abcdef…ijklmn"
+                                                 << "Rules" << false << "—";
+        QTest::newRow("the sweep") << d("x", "second_pass", 0.5) << "x"
+                                   << "Sweep" << false << "50%";
+        QTest::newRow("Model is another word") << d("x", "Model", 1.0) << "x"
+                                               << "Model" << false << "100%";
+        QTest::newRow("any other word, capitalised") << d("x", "custom_rule", 0.004) << "x"
+                                                     << "Custom_rule" << false << "0%";
+        QTest::newRow("words") << d("x", "my own RULE", 0.1) << "x"
+                               << "My Own Rule" << false << "10%";
+        QTest::newRow("not a number") << d("x", "model", std::numeric_limits<double>::quiet_NaN()) << "x"
+                                      << "Model" << true << "—";
+        QTest::newRow("too large") << d("x", "model", 1e300) << "x"
+                                   << "Model" << true << "—";
     }
     void entities() {
         QFETCH(DetectionDetail, detail);
@@ -998,7 +1023,8 @@ private Q_SLOTS:
                                Theme::inset.resolve(scheme), 3);
         FERNHOLM_COMPARE_COLOR(sample(image, QPointF(received.right() - 20, received.top() + 6)),
                                Theme::feature.resolve(scheme), 3);
-        FERNHOLM_COMPARE_COLOR(sample(image, QPointF(table->x() + 8, table->height() / 2)), Theme::muted.resolve(scheme), 3);
+        FERNHOLM_COMPARE_COLOR(sample(image, QPointF(table->x() + 8, table->height() / 2)),
+                               Theme::muted.resolve(scheme), 3);
         // A marked value: its background is the mark colour (sampled in the line's top edge,
         // above the glyphs).
         MarkedText* text = view->writtenPanel()->plainText();
@@ -1144,9 +1170,9 @@ private Q_SLOTS:
         model.start();
         QTRY_VERIFY_WITH_TIMEOUT(polls.size() >= 1, 30'000);
         const QString known = QStringLiteral("2024-05-01T10:00:00Z");
-        QVERIFY(gatewayExchange(model, "POST", QStringLiteral("/fake/request"),
-                                {{QStringLiteral("text"), QStringLiteral("Mail jan.kowalski@example.pl")},
-                                 {QStringLiteral("ts"), known}}));
+        QVERIFY(gatewayExchange(
+            model, "POST", QStringLiteral("/fake/request"),
+            {{QStringLiteral("text"), QStringLiteral("Mail jan.kowalski@example.pl")}, {QStringLiteral("ts"), known}}));
         const std::unique_ptr<EventDetail> detail(followingDetail(model, known));
         const std::unique_ptr<EventDetail> unknown(followingDetail(model, QStringLiteral("2024-05-01T11:11:11Z")));
         QCOMPARE(detail->table()->state().kind, DetailFetchState::Kind::loading);
@@ -1174,9 +1200,10 @@ private Q_SLOTS:
         plain.afterText = QStringLiteral("Nothing to hide here.");
         plain.beforeText = plain.afterText;
         plain.details.clear();
-        const QList<std::pair<QString, std::optional<DetailRecord>>> cases{
-            {QStringLiteral("prompt"), aRecord()}, {QStringLiteral("blocked"), blocked},
-            {QStringLiteral("plain"), plain}, {QStringLiteral("none"), std::nullopt}};
+        const QList<std::pair<QString, std::optional<DetailRecord>>> cases{{QStringLiteral("prompt"), aRecord()},
+                                                                           {QStringLiteral("blocked"), blocked},
+                                                                           {QStringLiteral("plain"), plain},
+                                                                           {QStringLiteral("none"), std::nullopt}};
         for (const auto& [name, record] : cases) {
             Shown shown(Cache{{reqId, record}}, 720);
             QVERIFY(!saveScreenshot(lightAndDark(shown.frame.get()),

@@ -1,13 +1,13 @@
 // The event row and the report link under it, on a model that never starts: what each kind of
 // event shows (sentence or tokens, document symbol, colours), how a row that cannot open behaves,
 // in-place updates, and what the report link asks of the model.
-#include "FernholmApp/model/AppModel.h"
 #include "FernholmApp/components/activity/EventRow.h"
 #include "FernholmApp/components/activity/ReportBlockedButton.h"
+#include "FernholmApp/components/controls/TextLink.h"
 #include "FernholmApp/components/text/StatusPill.h"
 #include "FernholmApp/components/text/TextLabel.h"
-#include "FernholmApp/components/controls/TextLink.h"
 #include "FernholmApp/components/text/TokenChip.h"
+#include "FernholmApp/model/AppModel.h"
 #include "FernholmApp/theme/Theme.h"
 #include "FernholmKit/presentation/ActivityText.h"
 #include "FernholmKit/text/L10n.h"
@@ -228,7 +228,8 @@ private Q_SLOTS:
         QCOMPARE(shown.row->timeLabel()->text(), QStringLiteral("09:07")); // Warsaw is UTC+1 in March
         QCOMPARE(shown.row->timeLabel()->width(), 44);
         QCOMPARE(shown.row->destinationLabel()->text(), destinationLabel(QStringLiteral("claude_web")));
-        QVERIFY(shown.row->destinationLabel()->mapTo(shown.row, QPoint()).x() + shown.row->destinationLabel()->width() <=
+        QVERIFY(shown.row->destinationLabel()->mapTo(shown.row, QPoint()).x() +
+                    shown.row->destinationLabel()->width() <=
                 20 + 44 + 16 + 104);
     }
 

@@ -1,26 +1,26 @@
-#include "FernholmApp/model/AppVersion.h"
-#include "FernholmApp/theme/BrandFonts.h"
 #include "FernholmApp/components/layout/FlowLayout.h"
 #include "FernholmApp/components/layout/PageHeader.h"
-#include "FernholmApp/components/text/ProviderLogo.h"
 #include "FernholmApp/components/layout/RowDivider.h"
+#include "FernholmApp/components/text/ProviderLogo.h"
 #include "FernholmApp/components/text/SectionLabel.h"
 #include "FernholmApp/components/text/StatusPill.h"
 #include "FernholmApp/components/text/TokenChip.h"
 #include "FernholmApp/components/text/TokenText.h"
+#include "FernholmApp/model/AppVersion.h"
+#include "FernholmApp/theme/BrandFonts.h"
 #include "FernholmApp/theme/Fonts.h"
 #include "FernholmApp/theme/TextPainting.h"
 #include "FernholmApp/theme/Theme.h"
-#include "FernholmKit/text/L10n.h"
 #include "FernholmKit/Version.h"
+#include "FernholmKit/text/L10n.h"
 #include "app/support/LayoutTesting.h"
 #include "app/support/ViewTesting.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QHBoxLayout>
-#include <QTemporaryDir>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 

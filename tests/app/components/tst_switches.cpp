@@ -1,7 +1,7 @@
 #include "FernholmApp/components/controls/Motion.h"
 #include "FernholmApp/components/controls/SegmentedControl.h"
-#include "FernholmApp/components/text/TextLabel.h"
 #include "FernholmApp/components/controls/VSwitch.h"
+#include "FernholmApp/components/text/TextLabel.h"
 #include "FernholmApp/theme/Fonts.h"
 #include "FernholmApp/theme/Theme.h"
 #include "FernholmKit/text/L10n.h"

@@ -3,8 +3,8 @@
 // over the stand-in gateway, and the detail fetches.
 #include "FernholmApp/model/ActivityFeed.h"
 #include "FernholmKit/control/GatewayClient.h"
-#include "support/ClientFixtures.h"
 #include "app/support/ActivityFeedAccess.h"
+#include "support/ClientFixtures.h"
 
 #include <QSignalSpy>
 #include <QTest>

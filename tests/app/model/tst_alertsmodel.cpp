@@ -111,9 +111,8 @@ private Q_SLOTS:
             p.enabled = true;
             test::AppModelAccess::setProviders(m, {p});
         }) << 0;
-        QTest::newRow("the window shows setup") << Change([](AppModel&, RootView& root) {
-            root.select(AppTab::setup);
-        }) << 0;
+        QTest::newRow("the window shows setup")
+            << Change([](AppModel&, RootView& root) { root.select(AppTab::setup); }) << 0;
     }
     void oncePerChangeForEveryView() {
         QFETCH(Change, change);

@@ -2,8 +2,8 @@
 // and after every kind of change, and over the desktop's real autostart folder a refused change,
 // then a good one.
 #include "FernholmApp/model/AppModel.h"
-#include "FernholmKit/text/L10n.h"
 #include "FernholmKit/platform/XdgAutostart.h"
+#include "FernholmKit/text/L10n.h"
 #include "app/support/TestPlatform.h"
 
 #include <QDir>
@@ -93,8 +93,8 @@ private Q_SLOTS:
         const auto enabled = LoginItemState::enabled, pending = LoginItemState::requiresApproval,
                    notRegistered = LoginItemState::notRegistered, notFound = LoginItemState::notFound;
         QTest::newRow("on") << notRegistered << enabled << true << QString() << on << 0;
-        QTest::newRow("on, the system wants approval") << notRegistered << pending << true << QString()
-                                                       << awaitingApproval << 1;
+        QTest::newRow("on, the system wants approval")
+            << notRegistered << pending << true << QString() << awaitingApproval << 1;
         QTest::newRow("on, program not found") << notRegistered << notFound << true << QString() << off << 0;
         QTest::newRow("on, still not registered") << notRegistered << notRegistered << true << QString() << off << 0;
         QTest::newRow("on, refused") << notRegistered << enabled << true << "Permission denied" << off << 0;
@@ -103,8 +103,8 @@ private Q_SLOTS:
             << pending << pending << true << "Permission denied" << awaitingApproval << 1;
         QTest::newRow("off") << enabled << enabled << false << QString() << off << 0;
         QTest::newRow("off while approval is pending") << pending << pending << false << QString() << off << 0;
-        QTest::newRow("off, refused: springs back on") << enabled << enabled << false << "Device or resource busy"
-                                                       << on << 0;
+        QTest::newRow("off, refused: springs back on")
+            << enabled << enabled << false << "Device or resource busy" << on << 0;
         QTest::newRow("off, refused while approval is pending")
             << pending << pending << false << "Device or resource busy" << awaitingApproval << 0;
     }
@@ -125,8 +125,9 @@ private Q_SLOTS:
 
         model.setOpenAtLogin(switchOn);
         QCOMPARE(model.loginItem(), shown);
-        QCOMPARE(model.loginItemError(), refusal.isEmpty() ? std::optional<QString>()
-                                                           : std::optional<QString>("Couldn't change this: " + refusal));
+        QCOMPARE(model.loginItemError(), refusal.isEmpty()
+                                             ? std::optional<QString>()
+                                             : std::optional<QString>("Couldn't change this: " + refusal));
         QCOMPARE(item.registers, switchOn ? 1 : 0);
         QCOMPARE(item.unregisters, switchOn ? 0 : 1);
         QCOMPARE(item.settingsOpened, settingsOpened);

@@ -73,9 +73,7 @@ private Q_SLOTS:
         QVERIFY(setUpStandIn());
         L10n::setLanguage(QStringLiteral("en"));
     }
-    void cleanup() {
-        tearDownStandIn();
-    }
+    void cleanup() { tearDownStandIn(); }
 
     void startUp_data() {
         QTest::addColumn<Environment>("switches");

@@ -144,9 +144,7 @@ private Q_SLOTS:
         m_config.pollInterval = handPolled;
         L10n::setLanguage(QStringLiteral("en"));
     }
-    void cleanup() {
-        tearDownStandIn();
-    }
+    void cleanup() { tearDownStandIn(); }
 
     void theFirstPollBringsStatusAndEvents() {
         AppModel& model = polled();
@@ -209,8 +207,9 @@ private Q_SLOTS:
 
         // Every signal of the model and of its parts but the end of a poll and the telemetry's own.
         std::vector<std::unique_ptr<QSignalSpy>> spies;
-        const QList<const QObject*> parts{&model,          &model.protection(), &model.supervision(),   &model.activity(),
-                                    &model.alerts(), &model.workbench(),  &model.redactionDraft()};
+        const QList<const QObject*> parts{
+            &model,          &model.protection(), &model.supervision(),   &model.activity(),
+            &model.alerts(), &model.workbench(),  &model.redactionDraft()};
         for (const QObject* part : parts) {
             const QMetaObject& meta = *part->metaObject();
             for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {

@@ -137,13 +137,14 @@ private Q_SLOTS:
         Appearance::instance().setPortalScheme(portal);
         // Start from the other look, so that a look left as it was shows.
         Appearance::instance().setAppAppearance(expected == ColorScheme::dark ? QStringLiteral("light")
-                                                                               : QStringLiteral("dark"));
+                                                                              : QStringLiteral("dark"));
         AppPreferences::applyStored(defaults, {QStringLiteral("en")});
         QCOMPARE(Appearance::instance().scheme(), expected);
 
         // The desktop changing its mind moves only what follows it.
         Appearance::instance().setPortalScheme(*portal == portalDark ? portalLight : portalDark);
-        const bool follows = !(stored == QVariant(QStringLiteral("light")) || stored == QVariant(QStringLiteral("dark")));
+        const bool follows =
+            !(stored == QVariant(QStringLiteral("light")) || stored == QVariant(QStringLiteral("dark")));
         QCOMPARE(Appearance::instance().scheme() != expected, follows);
     }
 

@@ -287,21 +287,22 @@ private Q_SLOTS:
         QTest::newRow("refused with a reason, in Polish")
             << CAReply{200, R"({"ok": false, "error": "The certificate store is locked."})"} << true << "pl"
             << "The certificate store is locked.";
-        QTest::newRow("refused without a reason")
-            << CAReply{200, R"({"ok": false})"} << true << "en" << "Could not remove the certificate";
-        QTest::newRow("refused with a blank reason")
-            << CAReply{200, R"({"ok": false, "error": " "})"} << true << "en" << "Could not remove the certificate";
+        QTest::newRow("refused without a reason") << CAReply{200, R"({"ok": false})"} << true << "en"
+                                                  << "Could not remove the certificate";
+        QTest::newRow("refused with a blank reason") << CAReply{200, R"({"ok": false, "error": " "})"} << true << "en"
+                                                     << "Could not remove the certificate";
         QTest::newRow("refused without a reason, in Polish")
-            << CAReply{200, R"({"ok": false, "error": null})"} << true << "pl" << "Nie udało się usunąć certyfikatu";
-        QTest::newRow("server error")
-            << CAReply{500, R"({"detail": "boom"})"} << true << "en" << "Could not remove the certificate: http(500)";
+            << CAReply{200, R"({"ok": false, "error": null})"} << true << "pl"
+            << "Nie udało się usunąć certyfikatu";
+        QTest::newRow("server error") << CAReply{500, R"({"detail": "boom"})"} << true << "en"
+                                      << "Could not remove the certificate: http(500)";
         QTest::newRow("undecodable reply")
             << CAReply{200, R"({"removed": true})"} << true << "en"
             << "Could not remove the certificate: decoding(\"keyNotFound: no value for key \\\"ok\\\" at coding path \\\"\\\"\")";
-        QTest::newRow("gateway not proven")
-            << CAReply{200, R"({"ok": true})"} << false << "en" << "Could not remove the certificate: unverified";
-        QTest::newRow("gateway not proven, in Polish")
-            << CAReply{200, R"({"ok": true})"} << false << "pl" << "Nie udało się usunąć certyfikatu: unverified";
+        QTest::newRow("gateway not proven") << CAReply{200, R"({"ok": true})"} << false << "en"
+                                            << "Could not remove the certificate: unverified";
+        QTest::newRow("gateway not proven, in Polish") << CAReply{200, R"({"ok": true})"} << false << "pl"
+                                                       << "Nie udało się usunąć certyfikatu: unverified";
     }
     void aFailedCertificateRemovalRemovesNothing() {
         QFETCH(CAReply, reply);
@@ -372,7 +373,9 @@ private Q_SLOTS:
         // What is still there when the studio's web data is removed, and at the quit, which runs
         // the shell's own shutdown.
         QStringList stillAtStudio;
-        m_fakes->studio.onRemoveWebData = [&] { stillAtStudio = traces(); };
+        m_fakes->studio.onRemoveWebData = [&] {
+            stillAtStudio = traces();
+        };
         QStringList stillAtQuit;
         qsizetype proxyCallsBeforeQuit = -1;
         bool busyAtQuit = false;
@@ -444,11 +447,12 @@ private Q_SLOTS:
             return placed;
         };
 
-        QTest::newRow("AppImage")
-            << QStringList{"home/Applications/Tarvine.AppImage", "mount/usr/bin/tarvine"} << "mount/usr/bin/tarvine"
-            << QStringList{} << Environment{{"APPIMAGE", "@/home/Applications/Tarvine.AppImage"}, {"APPDIR", "@/mount"}}
-            << QStringList{} << QStringList{"home/Applications/Tarvine.AppImage"}
-            << QStringList{"home/Applications", "mount/usr/bin/tarvine"};
+        QTest::newRow("AppImage") << QStringList{"home/Applications/Tarvine.AppImage", "mount/usr/bin/tarvine"}
+                                  << "mount/usr/bin/tarvine" << QStringList{}
+                                  << Environment{{"APPIMAGE", "@/home/Applications/Tarvine.AppImage"},
+                                                 {"APPDIR", "@/mount"}}
+                                  << QStringList{} << QStringList{"home/Applications/Tarvine.AppImage"}
+                                  << QStringList{"home/Applications", "mount/usr/bin/tarvine"};
         QTest::newRow("another program's AppImage, inherited")
             << QStringList{"home/Applications/Editor.AppImage", "home/.local/bin/tarvine",
                            "home/.local/share/tarvine/Fonts/a.ttf"}
@@ -460,13 +464,13 @@ private Q_SLOTS:
             << QStringList{"home/Applications/Editor.AppImage", "home/.local/bin"};
         QTest::newRow("prefix install in the home folder")
             << under("home/.local/", installedFiles + QStringList{"bin/other-tool", "share/applications/other.desktop",
-                                                                 "share/icons/hicolor/16x16/apps/other.png"})
+                                                                  "share/icons/hicolor/16x16/apps/other.png"})
             << "home/.local/bin/tarvine" << installed << Environment{} << QStringList{}
             << under("home/.local/", {"bin/tarvine", "lib/tarvine", "share/applications/com.orvendale.tarvine.desktop",
                                       "share/icons/hicolor/16x16/apps/com.orvendale.tarvine.png", "share/tarvine"})
-            << under("home/.local/", {"bin/other-tool", "share/applications/other.desktop",
-                                      "share/icons/hicolor/16x16/apps/other.png", "share/icons/hicolor/16x16/apps",
-                                      "lib"});
+            << under("home/.local/",
+                     {"bin/other-tool", "share/applications/other.desktop", "share/icons/hicolor/16x16/apps/other.png",
+                      "share/icons/hicolor/16x16/apps", "lib"});
         QTest::newRow("a file the user put into the program's folder stays")
             << under("home/.local/", installedFiles + QStringList{"share/tarvine/sidecar/sidecar"})
             << "home/.local/bin/tarvine" << installed << Environment{} << QStringList{}
@@ -477,11 +481,11 @@ private Q_SLOTS:
         QTest::newRow("list lines that lead out of the prefix")
             << QStringList{"home/.local/bin/tarvine", "home/victim", "victim", "outside/icons/x.png",
                            "home/.local/share/icons->../../../outside/icons"}
-            << "home/.local/bin/tarvine"
-            << QStringList{"bin/tarvine", "share/tarvine/installed-files", "../victim", "share/../../victim",
-                           "@/victim", "share/icons/x.png", "share/icons/", "bin/./tarvine"}
-            << Environment{} << QStringList{}
-            << under("home/.local/", {"bin/tarvine", "share/tarvine/installed-files"})
+            << "home/.local/bin/tarvine" << QStringList{"bin/tarvine",  "share/tarvine/installed-files",
+                                                        "../victim",    "share/../../victim",
+                                                        "@/victim",     "share/icons/x.png",
+                                                        "share/icons/", "bin/./tarvine"}
+            << Environment{} << QStringList{} << under("home/.local/", {"bin/tarvine", "share/tarvine/installed-files"})
             << QStringList{"home/victim", "victim", "outside/icons/x.png", "home/.local/share/icons"};
         QTest::newRow("prefix the user may not write")
             << under("home/opt/", installedFiles) << "home/opt/bin/tarvine" << installed << Environment{}
@@ -489,10 +493,11 @@ private Q_SLOTS:
         QTest::newRow("prefix outside the home folder")
             << under("usr/", installedFiles) << "usr/bin/tarvine" << installed << Environment{} << QStringList{}
             << QStringList{} << under("usr/", installedFiles);
-        QTest::newRow("build tree")
-            << QStringList{"home/src/tarvine/build/src/FernholmApp/tarvine", "home/src/tarvine/resources/x"}
-            << "home/src/tarvine/build/src/FernholmApp/tarvine" << QStringList{} << Environment{} << QStringList{}
-            << QStringList{} << QStringList{"home/src/tarvine/build/src/FernholmApp/tarvine"};
+        QTest::newRow("build tree") << QStringList{"home/src/tarvine/build/src/FernholmApp/tarvine",
+                                                   "home/src/tarvine/resources/x"}
+                                    << "home/src/tarvine/build/src/FernholmApp/tarvine" << QStringList{}
+                                    << Environment{} << QStringList{} << QStringList{}
+                                    << QStringList{"home/src/tarvine/build/src/FernholmApp/tarvine"};
         QTest::newRow("program without its list")
             << under("home/.local/", installedFiles) << "home/.local/bin/tarvine" << QStringList{} << Environment{}
             << QStringList{} << QStringList{} << under("home/.local/", installedFiles);

@@ -92,9 +92,7 @@ private Q_SLOTS:
         QVERIFY(setUpStandIn());
         m_links.clear();
     }
-    void cleanup() {
-        tearDownStandIn();
-    }
+    void cleanup() { tearDownStandIn(); }
 
     void oneDeathIsRelaunched() {
         AppModel& model = ready();

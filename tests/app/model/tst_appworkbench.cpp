@@ -214,8 +214,8 @@ private Q_SLOTS:
         QFETCH(bool, firstArrivesFirst);
         WorkbenchSession& workbench = ready().workbench();
         const QString second = QStringLiteral("Write to jan@example.com");
-        QList<QJsonObject> replies{delayed(firstArrivesFirst ? 100 : 500, scanReply(QStringLiteral("stale")),
-                                           firstStatus)};
+        QList<QJsonObject> replies{
+            delayed(firstArrivesFirst ? 100 : 500, scanReply(QStringLiteral("stale")), firstStatus)};
         if (firstArrivesFirst) {
             replies.append(delayed(500, scanReply(second)));
         }
@@ -303,9 +303,8 @@ private Q_SLOTS:
         // Kept as the result spells the value, whatever the case it was asked with.
         QTest::newRow("show a found value") << true << "restore"
                                             << "ANNA@example.COM" << QStringList{"anna@example.com"} << QStringList();
-        QTest::newRow("show a value the result does not hold")
-            << true << "restore"
-            << "invoice" << QStringList{"invoice"} << QStringList();
+        QTest::newRow("show a value the result does not hold") << true << "restore"
+                                                               << "invoice" << QStringList{"invoice"} << QStringList();
     }
     void choicesAreCheckedAtOnce() {
         QFETCH(bool, withResult);

@@ -49,9 +49,9 @@ Event anEvent(const QString& ts, const QString& status, const QString& id = {}) 
 
 // One of each status, oldest first, all on 5 March in Warsaw.
 QList<Event> mixed() {
-    return {anEvent("2025-03-05T08:00:00Z", "passed"),          anEvent("2025-03-05T08:01:00Z", "redacted"),
-            anEvent("2025-03-05T08:02:00Z", "unfiltered"),      anEvent("2025-03-05T08:03:00Z", "document_redacted"),
-            anEvent("2025-03-05T08:04:00Z", "blocked"),         anEvent("2025-03-05T08:05:00Z", "document_blocked"),
+    return {anEvent("2025-03-05T08:00:00Z", "passed"),     anEvent("2025-03-05T08:01:00Z", "redacted"),
+            anEvent("2025-03-05T08:02:00Z", "unfiltered"), anEvent("2025-03-05T08:03:00Z", "document_redacted"),
+            anEvent("2025-03-05T08:04:00Z", "blocked"),    anEvent("2025-03-05T08:05:00Z", "document_blocked"),
             anEvent("2025-03-05T08:06:00Z", "redacted")};
 }
 
@@ -104,8 +104,7 @@ private Q_SLOTS:
                              << QStringList{"redacted", "document_blocked", "blocked", "document_redacted", "redacted"};
         QTest::newRow("redacted") << ActivityFilter::redacted
                                   << QStringList{"redacted", "document_redacted", "redacted"};
-        QTest::newRow("documents") << ActivityFilter::documents
-                                   << QStringList{"document_blocked", "document_redacted"};
+        QTest::newRow("documents") << ActivityFilter::documents << QStringList{"document_blocked", "document_redacted"};
         QTest::newRow("blocked") << ActivityFilter::blocked << QStringList{"document_blocked", "blocked"};
     }
     void filters() {
@@ -113,8 +112,8 @@ private Q_SLOTS:
         QFETCH(QStringList, listed);
         Log log;
         ActivityFeedAccess::setRecentEvents(log.model->activity(), mixed(), 0);
-        const int index = int(std::find(allActivityFilters.begin(), allActivityFilters.end(), filter) -
-                              allActivityFilters.begin());
+        const int index =
+            int(std::find(allActivityFilters.begin(), allActivityFilters.end(), filter) - allActivityFilters.begin());
         log.show();
         // Chosen as the user chooses it: a click on its segment.
         QTest::mouseClick(log.screen->filterControl()->segments().at(index), Qt::LeftButton);
@@ -167,8 +166,8 @@ private Q_SLOTS:
         QCOMPARE(log.screen->dayLabelFor(groups.at(0).id)->text(), QStringLiteral("TODAY"));
         QCOMPARE(log.screen->dayLabelFor(groups.at(1).id)->text(),
                  activityDayLabel(QStringLiteral("2025-03-04"), now, warsaw).toUpper());
-        QCOMPARE(log.screen->daySections(),
-                 (QList<QWidget*>{log.screen->daySectionFor(groups.at(0).id), log.screen->daySectionFor(groups.at(1).id)}));
+        QCOMPARE(log.screen->daySections(), (QList<QWidget*>{log.screen->daySectionFor(groups.at(0).id),
+                                                             log.screen->daySectionFor(groups.at(1).id)}));
     }
 
     void recurringDayGetsItsOwnGroup() {

@@ -47,8 +47,9 @@ namespace {
 
 Event anEvent(int position, const QString& status) {
     Event e;
-    e.ts = QStringLiteral("2025-03-05T%1:%2:00Z").arg(position / 60, 2, 10, QLatin1Char('0')).arg(position % 60, 2, 10,
-                                                                                                  QLatin1Char('0'));
+    e.ts = QStringLiteral("2025-03-05T%1:%2:00Z")
+               .arg(position / 60, 2, 10, QLatin1Char('0'))
+               .arg(position % 60, 2, 10, QLatin1Char('0'));
     e.surface = QStringLiteral("chatgpt");
     e.status = status;
     e.tokens = {QStringLiteral("[PERSON_1]")};
@@ -131,31 +132,34 @@ private Q_SLOTS:
         const std::optional<Status> on = onStatus();
         const QStringList dashes(4, QStringLiteral("—"));
         const QStringList numbers{"14", "12", "340", "2"};
-        QTest::newRow("checking") << SidecarLink::checking << on << false << "CHECKING…" << "Protection is starting…"
-                                  << dashes << true;
+        QTest::newRow("checking") << SidecarLink::checking << on << false << "CHECKING…"
+                                  << "Protection is starting…" << dashes << true;
         QTest::newRow("restarting") << SidecarLink::restarting << none << false << "CHECKING…"
                                     << "Protection is starting…" << dashes << true;
-        QTest::newRow("stopped, proxy stuck") << SidecarLink::stopped << on << true << "PAUSED" << "Protection is paused"
-                                              << dashes << false;
-        QTest::newRow("stopped") << SidecarLink::stopped << none << false << "PAUSED" << "Protection is paused" << dashes
-                                 << false;
+        QTest::newRow("stopped, proxy stuck") << SidecarLink::stopped << on << true << "PAUSED"
+                                              << "Protection is paused" << dashes << false;
+        QTest::newRow("stopped") << SidecarLink::stopped << none << false << "PAUSED"
+                                 << "Protection is paused" << dashes << false;
         QTest::newRow("trusted, no status") << SidecarLink::trusted << none << false << "PAUSED"
                                             << "Protection is paused" << QStringList(4, QStringLiteral("0")) << false;
-        QTest::newRow("trusted, on") << SidecarLink::trusted << on << false << "PROTECTED" << "Your chats are protected"
-                                     << numbers << false;
+        QTest::newRow("trusted, on") << SidecarLink::trusted << on << false << "PROTECTED"
+                                     << "Your chats are protected" << numbers << false;
         Status partial = onStatus();
         partial.browserBypass = findingsOfKinds({QStringLiteral("bypass")});
         QTest::newRow("trusted, partly") << SidecarLink::trusted << std::optional<Status>(partial) << false
-                                         << "PARTLY PROTECTED" << "Your chats are protected" << numbers << false;
+                                         << "PARTLY PROTECTED"
+                                         << "Your chats are protected" << numbers << false;
         Status checking = onStatus();
         checking.browserBypass = findingsOfKinds({QStringLiteral("checking")});
-        QTest::newRow("trusted, browsers checked") << SidecarLink::trusted << std::optional<Status>(checking) << false
-                                                   << "CHECKING…" << "Checking browsers…" << numbers << false;
-        QTest::newRow("trusted, starting") << SidecarLink::trusted << std::optional<Status>(status(Protection::starting))
-                                           << false << "CHECKING…" << "Protection is starting…" << dashes << false;
+        QTest::newRow("trusted, browsers checked")
+            << SidecarLink::trusted << std::optional<Status>(checking) << false << "CHECKING…"
+            << "Checking browsers…" << numbers << false;
+        QTest::newRow("trusted, starting")
+            << SidecarLink::trusted << std::optional<Status>(status(Protection::starting)) << false << "CHECKING…"
+            << "Protection is starting…" << dashes << false;
         QTest::newRow("trusted, error") << SidecarLink::trusted << std::optional<Status>(status(Protection::error))
-                                        << false << "PAUSED" << "Protection is paused"
-                                        << QStringList(4, QStringLiteral("0")) << false;
+                                        << false << "PAUSED"
+                                        << "Protection is paused" << QStringList(4, QStringLiteral("0")) << false;
     }
     void heroFollowsTheLink() {
         QFETCH(SidecarLink, link);
@@ -252,8 +256,7 @@ private Q_SLOTS:
         int rows = 0;
         while (!pending.isEmpty()) {
             QAccessibleInterface* node = pending.takeFirst();
-            QVERIFY2(!node->text(QAccessible::Name).contains(home.screen->statLabels().first()->text()) ||
-                         node == row,
+            QVERIFY2(!node->text(QAccessible::Name).contains(home.screen->statLabels().first()->text()) || node == row,
                      qPrintable(node->text(QAccessible::Name)));
             rows += node == row ? 1 : 0;
             for (int i = 0; i < node->childCount(); ++i) {
@@ -347,8 +350,8 @@ private Q_SLOTS:
         test::AppModelAccess::setStatus(*home.model, onStatus());
         home.show();
         const QImage before = render(home.screen.get(), ColorScheme::light, 1.0);
-        const QRect statsBefore = QRect(home.screen->statsRow()->mapTo(home.screen.get(), QPoint()),
-                                        home.screen->statsRow()->size());
+        const QRect statsBefore =
+            QRect(home.screen->statsRow()->mapTo(home.screen.get(), QPoint()), home.screen->statsRow()->size());
         const QPoint probeBefore = statsBefore.bottomRight() - QPoint(12, 12);
         FERNHOLM_COMPARE_COLOR(sample(before, probeBefore), Theme::surface.resolve(ColorScheme::light), 3);
 
@@ -365,8 +368,8 @@ private Q_SLOTS:
         QCOMPARE(home.screen->alertsSection()->isVisible(), withWarning);
 
         const QImage after = render(home.screen.get(), ColorScheme::light, 1.0);
-        const QRect stats = QRect(home.screen->statsRow()->mapTo(home.screen.get(), QPoint()),
-                                  home.screen->statsRow()->size());
+        const QRect stats =
+            QRect(home.screen->statsRow()->mapTo(home.screen.get(), QPoint()), home.screen->statsRow()->size());
         const QPoint probe = stats.bottomRight() - QPoint(12, 12);
         const QColor faded = over(Theme::surface.opacity(0.6).resolve(ColorScheme::light),
                                   Theme::background.resolve(ColorScheme::light));
@@ -458,8 +461,9 @@ private Q_SLOTS:
         QTest::addColumn<Protection>("protection");
         QTest::addColumn<QString>("text");
         QTest::newRow("on") << Protection::on << "No traffic yet.";
-        QTest::newRow("off") << Protection::off
-                             << "Turn it on and personal information will be removed from what you send to AI chatbots.";
+        QTest::newRow("off")
+            << Protection::off
+            << "Turn it on and personal information will be removed from what you send to AI chatbots.";
     }
     void recentEmptyText() {
         QFETCH(Protection, protection);
@@ -518,7 +522,8 @@ private Q_SLOTS:
         QTest::mouseClick(home.screen->recentList()->eventRowFor(5), Qt::LeftButton);
         QVERIFY(home.screen->recentList()->isOpen(5));
         QTRY_COMPARE(server.requests("/api/detail").size(), 1);
-        QCOMPARE(server.requests("/api/detail").first().query, QByteArray("req_id=") + QUrl::toPercentEncoding(newest.event.ts));
+        QCOMPARE(server.requests("/api/detail").first().query,
+                 QByteArray("req_id=") + QUrl::toPercentEncoding(newest.event.ts));
 
         // Two old events dropped, one new one: the open row keeps its id and its place in the list.
         QList<Event> trimmed = events.mid(2);
@@ -666,7 +671,8 @@ private Q_SLOTS:
         }
         ActivityFeedAccess::setRecentEvents(home.model->activity(), events, 0);
         home.show();
-        QVERIFY(!saveScreenshot(lightAndDark(home.screen.get()), QString::fromLatin1(QTest::currentDataTag())).isEmpty());
+        QVERIFY(
+            !saveScreenshot(lightAndDark(home.screen.get()), QString::fromLatin1(QTest::currentDataTag())).isEmpty());
     }
 };
 

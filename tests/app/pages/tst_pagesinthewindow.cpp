@@ -62,8 +62,9 @@ Event anEvent(int minute, const QString& status, const QStringList& tokens) {
 // A request with five long placeholders first, as a busy user's log has them.
 QList<Event> events() {
     return {anEvent(5, QStringLiteral("redacted"),
-                    {QStringLiteral("[PERSON_NAME_1]"), QStringLiteral("[PERSON_NAME_2]"), QStringLiteral("[PERSON_NAME_3]"),
-                     QStringLiteral("[PERSON_NAME_4]"), QStringLiteral("[PERSON_NAME_5]")}),
+                    {QStringLiteral("[PERSON_NAME_1]"), QStringLiteral("[PERSON_NAME_2]"),
+                     QStringLiteral("[PERSON_NAME_3]"), QStringLiteral("[PERSON_NAME_4]"),
+                     QStringLiteral("[PERSON_NAME_5]")}),
             anEvent(4, QStringLiteral("redacted"),
                     {QStringLiteral("[EMAIL_ADDRESS_12]"), QStringLiteral("[CREDIT_CARD_NUMBER_3]")}),
             anEvent(3, QStringLiteral("passed"), {}), anEvent(2, QStringLiteral("blocked"), {}),
@@ -130,7 +131,8 @@ struct Window {
     RootView& make(QSize size) {
         RootViewHooks hooks;
         hooks.clipboard = std::make_shared<RecordingClipboard>();
-        hooks.openUrl = [](const QUrl&) {};
+        hooks.openUrl = [](const QUrl&) {
+        };
         hooks.studioPage = [] {
             auto* page = new QWidget;
             page->setObjectName(QStringLiteral("studio"));
@@ -202,7 +204,11 @@ QStringList stickingOut(Page* page) {
         }
         const QRect rect(widget->mapTo(page->viewport(), QPoint(0, 0)), widget->size());
         if (rect.left() < 0 || rect.right() >= width) {
-            found << QStringLiteral("%1 at x %2..%3 of %4").arg(name(widget)).arg(rect.left()).arg(rect.right()).arg(width);
+            found << QStringLiteral("%1 at x %2..%3 of %4")
+                         .arg(name(widget))
+                         .arg(rect.left())
+                         .arg(rect.right())
+                         .arg(width);
             continue;
         }
         // Cut off by its own container is as bad as past the page's edge.
@@ -332,8 +338,9 @@ private Q_SLOTS:
         }
         QVERIFY(page);
         // The whole column too, below the fold.
-        saveScreenshot(lightAndDark(page->content()),
-                       QStringLiteral("pages-") + QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral("-whole"));
+        saveScreenshot(lightAndDark(page->content()), QStringLiteral("pages-") +
+                                                          QString::fromLatin1(QTest::currentDataTag()) +
+                                                          QStringLiteral("-whole"));
         QVERIFY(!page->horizontalScrollBar()->isVisible());
         QCOMPARE(page->horizontalScrollBar()->maximum(), 0);
         QCOMPARE(page->content()->width(), page->viewport()->width());
@@ -367,8 +374,9 @@ private Q_SLOTS:
         QVERIFY(!page->horizontalScrollBar()->isVisible());
         QCOMPARE(page->content()->width(), page->viewport()->width());
         const QRect viewport(QPoint(0, 0), page->viewport()->size());
-        for (QWidget* widget : QList<QWidget*>{static_cast<QWidget*>(home->heroSwitch()), static_cast<QWidget*>(home->reportLink()),
-                                               static_cast<QWidget*>(home->allActivityLink())}) {
+        for (QWidget* widget :
+             QList<QWidget*>{static_cast<QWidget*>(home->heroSwitch()), static_cast<QWidget*>(home->reportLink()),
+                             static_cast<QWidget*>(home->allActivityLink())}) {
             const QRect rect(widget->mapTo(page->viewport(), QPoint(0, 0)), widget->size());
             QVERIFY2(viewport.contains(rect.topRight()) && rect.left() >= 0, qPrintable(name(widget)));
         }
@@ -390,8 +398,8 @@ private Q_SLOTS:
             QVERIFY2(chipRect.right() <= cell.right(), qPrintable(chip->token()));
             QVERIFY(chip->width() <= chip->sizeHint().width());
         }
-        saveScreenshot(lightAndDark(&root), QStringLiteral("pages-home-long-tokens-") +
-                                                QString::fromLatin1(QTest::currentDataTag()));
+        saveScreenshot(lightAndDark(&root),
+                       QStringLiteral("pages-home-long-tokens-") + QString::fromLatin1(QTest::currentDataTag()));
     }
 
     void tabWalk_data() {
@@ -464,7 +472,8 @@ private Q_SLOTS:
             }
         }
         QVERIFY2(order.isEmpty(), qPrintable(order.join(QStringLiteral("; "))));
-        QVERIFY2(faint.isEmpty(), qPrintable(QStringLiteral("no visible focus on: ") + faint.join(QStringLiteral("; "))));
+        QVERIFY2(faint.isEmpty(),
+                 qPrintable(QStringLiteral("no visible focus on: ") + faint.join(QStringLiteral("; "))));
     }
 
     void enterOnASidebarItemOpensItsPage_data() {
@@ -575,8 +584,14 @@ private Q_SLOTS:
         QVERIFY(bar->geometry().contains(inShadow));
         QWidget* under = page->childAt(inShadow);
         QVERIFY2(under, qPrintable(QStringLiteral("nothing at %1,%2 in a page %3x%4; bar %5,%6 %7x%8")
-                                       .arg(inShadow.x()).arg(inShadow.y()).arg(page->width()).arg(page->height())
-                                       .arg(bar->x()).arg(bar->y()).arg(bar->width()).arg(bar->height())));
+                                       .arg(inShadow.x())
+                                       .arg(inShadow.y())
+                                       .arg(page->width())
+                                       .arg(page->height())
+                                       .arg(bar->x())
+                                       .arg(bar->y())
+                                       .arg(bar->width())
+                                       .arg(bar->height())));
         QVERIFY2(under != bar && !bar->isAncestorOf(under), qPrintable(name(under)));
         QCOMPARE(QString::fromLatin1(under->metaObject()->className()).contains(QLatin1String("Shadow")), false);
         // The drawn bar itself still takes its clicks.

@@ -293,8 +293,9 @@ private Q_SLOTS:
         QCOMPARE(RedactionScreen::counts(rules), (RedactionScreen::Counts{6, 10}));
         QCOMPARE(RedactionScreen::counts(RedactionPage()), (RedactionScreen::Counts{0, 0}));
         RedactionScreen& screen = offline(rules);
-        QCOMPARE(screen.header()->subtitleLabel()->text(),
-                 QStringLiteral("What Tarvine replaces before a message or file leaves this computer. 6 of 10 types on."));
+        QCOMPARE(
+            screen.header()->subtitleLabel()->text(),
+            QStringLiteral("What Tarvine replaces before a message or file leaves this computer. 6 of 10 types on."));
         QCOMPARE(screen.categoryCard(0)->countLabel()->text(), QStringLiteral("2 of 4 on"));
         // Locked types count like any other.
         QCOMPARE(screen.categoryCard(2)->countLabel()->text(), QStringLiteral("2 of 2 on"));
@@ -303,8 +304,9 @@ private Q_SLOTS:
     // Before the first load, or from a gateway without categories: zero counts, no cards, no bar.
     void anEmptyPageShowsNothingToSwitch() {
         RedactionScreen& screen = offline(RedactionPage());
-        QCOMPARE(screen.header()->subtitleLabel()->text(),
-                 QStringLiteral("What Tarvine replaces before a message or file leaves this computer. 0 of 0 types on."));
+        QCOMPARE(
+            screen.header()->subtitleLabel()->text(),
+            QStringLiteral("What Tarvine replaces before a message or file leaves this computer. 0 of 0 types on."));
         QCOMPARE(screen.categoryCardCount(), 0);
         QVERIFY(!screen.categoriesGrid()->isVisible());
         QVERIFY(!barShown());
@@ -313,12 +315,18 @@ private Q_SLOTS:
     void sourceLabel_data() {
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("label");
-        QTest::newRow("rules") << "rules" << "Rules";
-        QTest::newRow("model") << "model" << "Model";
-        QTest::newRow("none") << "none" << "Not detected";
-        QTest::newRow("capital Rules") << "Rules" << "Rules + model";
-        QTest::newRow("empty") << "" << "Rules + model";
-        QTest::newRow("checksum") << "checksum" << "Rules + model";
+        QTest::newRow("rules") << "rules"
+                               << "Rules";
+        QTest::newRow("model") << "model"
+                               << "Model";
+        QTest::newRow("none") << "none"
+                              << "Not detected";
+        QTest::newRow("capital Rules") << "Rules"
+                                       << "Rules + model";
+        QTest::newRow("empty") << ""
+                               << "Rules + model";
+        QTest::newRow("checksum") << "checksum"
+                                  << "Rules + model";
     }
     void sourceLabel() {
         QFETCH(QString, source);
@@ -333,19 +341,15 @@ private Q_SLOTS:
         QTest::addColumn<int>("state");
         QTest::addColumn<bool>("enabled");
         QTest::addColumn<QStringList>("afterClick");
-        QTest::newRow("on, off and a locked off: mixed")
-            << QStringList{"on", "off", "locked-off"} << int(State::mixed) << true
-            << QStringList{"on", "on", "locked-off"};
-        QTest::newRow("all unlocked on, a locked off: on")
-            << QStringList{"on", "locked-off", "on"} << int(State::on) << true
-            << QStringList{"off", "locked-off", "off"};
-        QTest::newRow("all off, a locked on: off")
-            << QStringList{"off", "off", "locked-on"} << int(State::off) << true
-            << QStringList{"on", "on", "locked-on"};
+        QTest::newRow("on, off and a locked off: mixed") << QStringList{"on", "off", "locked-off"} << int(State::mixed)
+                                                         << true << QStringList{"on", "on", "locked-off"};
+        QTest::newRow("all unlocked on, a locked off: on") << QStringList{"on", "locked-off", "on"} << int(State::on)
+                                                           << true << QStringList{"off", "locked-off", "off"};
+        QTest::newRow("all off, a locked on: off") << QStringList{"off", "off", "locked-on"} << int(State::off) << true
+                                                   << QStringList{"on", "on", "locked-on"};
         QTest::newRow("one unlocked off") << QStringList{"off"} << int(State::off) << true << QStringList{"on"};
-        QTest::newRow("all locked: disabled")
-            << QStringList{"locked-on", "locked-off"} << int(State::off) << false
-            << QStringList{"locked-on", "locked-off"};
+        QTest::newRow("all locked: disabled") << QStringList{"locked-on", "locked-off"} << int(State::off) << false
+                                              << QStringList{"locked-on", "locked-off"};
         QTest::newRow("no types: disabled") << QStringList{} << int(State::off) << false << QStringList{};
     }
     void categorySwitch() {
@@ -416,8 +420,9 @@ private Q_SLOTS:
         QVERIFY(m_model->redactionDraft().edited().categories.at(0).types.at(1).enabled);
         QVERIFY(birth->isOn());
         QVERIFY(barShown());
-        QCOMPARE(screen.header()->subtitleLabel()->text(),
-                 QStringLiteral("What Tarvine replaces before a message or file leaves this computer. 7 of 10 types on."));
+        QCOMPARE(
+            screen.header()->subtitleLabel()->text(),
+            QStringLiteral("What Tarvine replaces before a message or file leaves this computer. 7 of 10 types on."));
         QCOMPARE(int(screen.categoryCard(0)->categorySwitch()->state()), int(State::mixed));
 
         click(birth);
@@ -515,7 +520,9 @@ private Q_SLOTS:
         QVERIFY(bar->isVisible());
         Page* page = screen.page();
         QCOMPARE(bar->parentWidget(), static_cast<QWidget*>(page));
-        const auto capsuleInPage = [&] { return bar->capsuleRect().translated(bar->pos()); };
+        const auto capsuleInPage = [&] {
+            return bar->capsuleRect().translated(bar->pos());
+        };
         QCOMPARE(capsuleInPage().top(), 16.0);
         QCOMPARE(capsuleInPage().right(), page->width() - 20.0);
 
@@ -532,8 +539,8 @@ private Q_SLOTS:
 
         // Drawn over the page: the capsule's own fill at its leading end, before the text.
         const QImage image = render(&screen, ColorScheme::light);
-        const QPointF probe = page->mapTo(&screen, QPoint(0, 0)) + capsuleInPage().topLeft() +
-                              QPointF(8, capsuleInPage().height() / 2);
+        const QPointF probe =
+            page->mapTo(&screen, QPoint(0, 0)) + capsuleInPage().topLeft() + QPointF(8, capsuleInPage().height() / 2);
         FERNHOLM_COMPARE_COLOR(sample(image, probe), Theme::surface.resolve(ColorScheme::light), 3);
     }
 
@@ -581,7 +588,9 @@ private Q_SLOTS:
         Motion::setEnabled(true);
         const auto restore = qScopeGuard([] { Motion::setEnabled(false); });
         UnsavedChangesBar* bar = screen.unsavedBar();
-        const auto capsuleTop = [bar] { return bar->capsuleRect().translated(bar->pos()).top(); };
+        const auto capsuleTop = [bar] {
+            return bar->capsuleRect().translated(bar->pos()).top();
+        };
         click(screen.categoryCard(0)->rows().at(1).toggle);
         QVERIFY(bar->isVisible());
         QVERIFY(capsuleTop() < 16.0);
@@ -746,7 +755,9 @@ private Q_SLOTS:
         QObject watch;
         connect(&m_model->redactionDraft(), &RedactionDraft::changed, &watch,
                 [&] { seen << m_model->redactionDraft().saved().categories.value(0).key; });
-        const auto loads = [this] { return gatewayRequests(*m_model).count(QStringLiteral("GET /api/redaction")); };
+        const auto loads = [this] {
+            return gatewayRequests(*m_model).count(QStringLiteral("GET /api/redaction"));
+        };
         const qsizetype before = loads();
         m_screen->hide();
         m_screen->show();

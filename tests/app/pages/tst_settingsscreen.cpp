@@ -87,7 +87,9 @@ class SettingsScreenTest : public QObject {
     SettingsScreen& shown(bool withUpdater = false, int width = 900, int height = 1000) {
         std::function<void()> checkForUpdates;
         if (withUpdater) {
-            checkForUpdates = [this] { ++m_calls.updateChecks; };
+            checkForUpdates = [this] {
+                ++m_calls.updateChecks;
+            };
         }
         m_screen = std::make_unique<SettingsScreen>(
             *m_model, m_fakes->defaults, checkForUpdates, [this] { ++m_calls.tours; }, [this] { ++m_calls.setups; },
@@ -135,11 +137,14 @@ private Q_SLOTS:
         const std::optional<QString> error = QStringLiteral("Couldn't change this: no autostart folder");
         const auto usual = LoginItemState::notRegistered;
         const auto approval = LoginItemState::requiresApproval;
-        QTest::newRow("neither") << usual << none << "en" << "Protection comes back on by itself after a restart.";
+        QTest::newRow("neither") << usual << none << "en"
+                                 << "Protection comes back on by itself after a restart.";
         QTest::newRow("neither, Polish") << usual << none << "pl"
                                          << "Po ponownym uruchomieniu komputera ochrona włączy się sama.";
-        QTest::newRow("note") << approval << none << "en" << "note";
-        QTest::newRow("note, Polish") << approval << none << "pl" << "note";
+        QTest::newRow("note") << approval << none << "en"
+                              << "note";
+        QTest::newRow("note, Polish") << approval << none << "pl"
+                                      << "note";
         QTest::newRow("error") << usual << error << "en" << *error;
         QTest::newRow("error over note") << approval << error << "en" << *error;
         QTest::newRow("error over note, Polish") << approval << error << "pl" << *error;
@@ -249,7 +254,8 @@ private Q_SLOTS:
         QCOMPARE(m_calls.languages, QStringList{language});
         click(control->segments().at(1 - current));
         QCOMPARE(m_calls.languages.size(), 2);
-        QCOMPARE(m_calls.languages.at(1), language == QLatin1String("en") ? QStringLiteral("pl") : QStringLiteral("en"));
+        QCOMPARE(m_calls.languages.at(1),
+                 language == QLatin1String("en") ? QStringLiteral("pl") : QStringLiteral("en"));
         // The page itself stores no language.
         QVERIFY(!m_fakes->defaults->value(RootView::languageKey).isValid());
         QCOMPARE(L10n::language(), language);
@@ -338,11 +344,16 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<QString>>("version");
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("version") << std::optional<QString>("0.4.1") << "en" << "Tarvine 0.4.1";
-        QTest::newRow("version, Polish") << std::optional<QString>("0.4.1") << "pl" << "Tarvine 0.4.1";
-        QTest::newRow("odd version as it stands") << std::optional<QString>("1.0 beta") << "en" << "Tarvine 1.0 beta";
-        QTest::newRow("development") << std::optional<QString>() << "en" << "Tarvine (development build)";
-        QTest::newRow("development, Polish") << std::optional<QString>() << "pl" << "Tarvine (wersja deweloperska)";
+        QTest::newRow("version") << std::optional<QString>("0.4.1") << "en"
+                                 << "Tarvine 0.4.1";
+        QTest::newRow("version, Polish") << std::optional<QString>("0.4.1") << "pl"
+                                         << "Tarvine 0.4.1";
+        QTest::newRow("odd version as it stands") << std::optional<QString>("1.0 beta") << "en"
+                                                  << "Tarvine 1.0 beta";
+        QTest::newRow("development") << std::optional<QString>() << "en"
+                                     << "Tarvine (development build)";
+        QTest::newRow("development, Polish") << std::optional<QString>() << "pl"
+                                             << "Tarvine (wersja deweloperska)";
     }
     void versionTitle() {
         QFETCH(std::optional<QString>, version);
@@ -390,8 +401,7 @@ private Q_SLOTS:
         const std::optional<Status> none;
         QTest::newRow("no status") << none << false << 3 << false;
         QTest::newRow("missing") << std::optional(statusWithCertificate(CAStatus::missing)) << false << 3 << false;
-        QTest::newRow("untrusted") << std::optional(statusWithCertificate(CAStatus::untrusted)) << false << 3
-                                   << false;
+        QTest::newRow("untrusted") << std::optional(statusWithCertificate(CAStatus::untrusted)) << false << 3 << false;
         QTest::newRow("ok") << std::optional(statusWithCertificate(CAStatus::ok)) << false << 4 << true;
         QTest::newRow("ok, busy") << std::optional(statusWithCertificate(CAStatus::ok)) << true << 4 << false;
     }
@@ -648,7 +658,6 @@ private Q_SLOTS:
         QVERIFY(root.tour().isActive());
         QCOMPARE(root.tour().index(), 0);
     }
-
 };
 
 QTEST_MAIN(SettingsScreenTest)

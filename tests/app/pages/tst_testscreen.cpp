@@ -242,7 +242,8 @@ private Q_SLOTS:
         QTimer::singleShot(m_config.promptDebounce / 2, this, [&] { events << QStringLiteral("half the pause"); });
         QTRY_VERIFY_WITH_TIMEOUT(workbench().promptResultIsCurrent(), patienceMs);
 
-        QCOMPARE(events, QStringList(20, QStringLiteral("key")) << "half the pause" << "check");
+        QCOMPARE(events, QStringList(20, QStringLiteral("key")) << "half the pause"
+                                                                << "check");
         QCOMPARE(sentTexts(scanPath), QStringList{typed});
         QCOMPARE(screen.promptEditor()->text(), typed);
         QVERIFY(screen.promptEditor()->hasFocus());

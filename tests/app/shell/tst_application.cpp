@@ -16,11 +16,11 @@
 #include "support/MemorySingleInstance.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QSignalSpy>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <QToolTip>
-#include <QApplication>
-#include <QSystemTrayIcon>
 
 #include <csignal>
 
@@ -50,7 +50,9 @@ struct Shell {
             ++confirmations;
             return answer;
         };
-        options.exitLoop = [this] { ++exits; };
+        options.exitLoop = [this] {
+            ++exits;
+        };
         if (instance->claim({}, {}) == SingleInstance::Claim::first) {
             options.instance = instance;
         }
@@ -140,7 +142,9 @@ private Q_SLOTS:
         auto available = std::make_shared<bool>(false);
         Shell shell(false, [available](ShellOptions& options) {
             options.tray = true;
-            options.trayAvailable = [available] { return *available; };
+            options.trayAvailable = [available] {
+                return *available;
+            };
         });
         QVERIFY(!shell.app->tray());
         *available = true;

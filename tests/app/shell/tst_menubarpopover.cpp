@@ -139,8 +139,9 @@ private Q_SLOTS:
                             << "Turn Protection Off" << true << true;
         QTest::newRow("on, busy") << SidecarLink::trusted << on << true << false << "Protection is on" << false
                                   << "Turn Protection Off" << false << true;
-        QTest::newRow("partly") << SidecarLink::trusted << std::optional<Status>(onWith({QStringLiteral("bypass")})) << false << false
-                                << "Partly protected" << false << "Turn Protection Off" << true << true;
+        QTest::newRow("partly") << SidecarLink::trusted << std::optional<Status>(onWith({QStringLiteral("bypass")}))
+                                << false << false << "Partly protected" << false << "Turn Protection Off" << true
+                                << true;
         QTest::newRow("off") << SidecarLink::trusted << std::optional<Status>(status(Protection::off)) << false << false
                              << "Protection is off" << false << "Turn Protection On" << true << false;
         QTest::newRow("starting") << SidecarLink::trusted << std::optional<Status>(status(Protection::starting))
@@ -186,8 +187,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("appError");
         QTest::addColumn<QString>("caption");
         QTest::newRow("stopped") << SidecarLink::stopped << std::optional<Status>() << QString() << "Restart Tarvine";
-        QTest::newRow("protection error") << SidecarLink::trusted << std::optional<Status>(status(Protection::error))
-                                          << QString() << "Try again";
+        QTest::newRow("protection error")
+            << SidecarLink::trusted << std::optional<Status>(status(Protection::error)) << QString() << "Try again";
         QTest::newRow("no action") << SidecarLink::trusted << std::optional<Status>() << "port taken"
                                    << "Open Tarvine";
     }
@@ -220,16 +221,17 @@ private Q_SLOTS:
         using D = DegradedAction;
         QTest::newRow("restart gateway") << std::optional(A::restartSidecar()) << "Restart Tarvine" << true;
         QTest::newRow("retry protection") << std::optional(A::retryProtection()) << "Try again" << true;
-        QTest::newRow("restart protection") << std::optional(A::degraded(D::restartProtection)) << "Restart protection"
-                                            << true;
+        QTest::newRow("restart protection")
+            << std::optional(A::degraded(D::restartProtection)) << "Restart protection" << true;
         QTest::newRow("fix proxy") << std::optional(A::degraded(D::fixProxy)) << "Fix" << true;
         QTest::newRow("install") << std::optional(A::degraded(D::install)) << "Install" << true;
         QTest::newRow("retry data key") << std::optional(A::degraded(D::retryDataKey)) << "Try again" << true;
         QTest::newRow("set up") << std::optional(A::degraded(D::setUp)) << "Open Tarvine" << false;
         QTest::newRow("remove") << std::optional(A::degraded(D::remove)) << "Open Tarvine" << false;
-        QTest::newRow("dismiss data key") << std::optional(A::degraded(D::dismissDataKeyReset)) << "Open Tarvine"
-                                          << false;
-        QTest::newRow("open url") << std::optional(A::openURL(QStringLiteral("Help"), QUrl(QStringLiteral("https://a"))))
+        QTest::newRow("dismiss data key")
+            << std::optional(A::degraded(D::dismissDataKeyReset)) << "Open Tarvine" << false;
+        QTest::newRow("open url") << std::optional(
+                                         A::openURL(QStringLiteral("Help"), QUrl(QStringLiteral("https://a"))))
                                   << "Open Tarvine" << false;
         QTest::newRow("copy error") << std::optional(A::copyError()) << "Open Tarvine" << false;
         QTest::newRow("copy app error") << std::optional(A::copyAppError()) << "Open Tarvine" << false;
@@ -253,9 +255,9 @@ private Q_SLOTS:
         QVERIFY(p.panel->emptyLine()->isVisible());
         QCOMPARE(p.panel->emptyLine()->text(), QStringLiteral("No traffic yet."));
         // Ten mixed events: the last three redacted or blocked, oldest on top.
-        QList<Event> events{anEvent(0, "redacted", 1),  anEvent(1, "passed", 0),  anEvent(2, "blocked", 0),
-                            anEvent(3, "redacted", 2),  anEvent(4, "unfiltered", 0), anEvent(5, "redacted", 5),
-                            anEvent(6, "passed", 0),    anEvent(7, "document_blocked", 0), anEvent(8, "redacted", 0),
+        QList<Event> events{anEvent(0, "redacted", 1), anEvent(1, "passed", 0),           anEvent(2, "blocked", 0),
+                            anEvent(3, "redacted", 2), anEvent(4, "unfiltered", 0),       anEvent(5, "redacted", 5),
+                            anEvent(6, "passed", 0),   anEvent(7, "document_blocked", 0), anEvent(8, "redacted", 0),
                             anEvent(9, "passed", 3)};
         ActivityFeedAccess::setRecentEvents(p.model->activity(), events, 0);
         settle();
@@ -527,9 +529,7 @@ class MenuBarPopoverGatewayTest : public QObject, public StandInModel {
     }
 
 private Q_SLOTS:
-    void cleanup() {
-        tearDownStandIn();
-    }
+    void cleanup() { tearDownStandIn(); }
 
     void theSwitchTurnsProtectionOn() {
         AppModel& model = up();
@@ -542,8 +542,8 @@ private Q_SLOTS:
         QVERIFY(panel->protectionSwitch()->isVisible());
         QVERIFY(panel->protectionSwitch()->isEnabled());
         QTest::mouseClick(panel->protectionSwitch(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(bodiesOf(QStringLiteral("/api/protection")), QStringList{QStringLiteral("{\"on\":true}")},
-                                  patienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(bodiesOf(QStringLiteral("/api/protection")),
+                                  QStringList{QStringLiteral("{\"on\":true}")}, patienceMs);
         QTRY_VERIFY(!model.supervision().busy());
     }
 

@@ -260,7 +260,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("expected");
         QTest::newRow("empty, Polish") << "" << Tour::samplePrompt(QStringLiteral("pl"));
-        QTest::newRow("typed prompt kept") << "my own words" << "my own words";
+        QTest::newRow("typed prompt kept") << "my own words"
+                                           << "my own words";
     }
 
     void tourFillsAnEmptyPromptInTheCurrentLanguage() {

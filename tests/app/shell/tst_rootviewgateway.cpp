@@ -72,7 +72,8 @@ class RootViewGatewayTest : public QObject, public StandInModel {
         }();
         RootViewHooks hooks;
         hooks.clipboard = std::make_shared<RecordingClipboard>();
-        hooks.openUrl = [](const QUrl&) {};
+        hooks.openUrl = [](const QUrl&) {
+        };
         m_root = std::make_unique<RootView>(*m_model, m_fakes->defaults, std::function<void()>(), hooks);
         m_root->show();
         return *m_root;

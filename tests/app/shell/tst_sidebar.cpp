@@ -139,8 +139,8 @@ private Q_SLOTS:
         QTest::newRow("no alerts") << layoutOf(0, 0) << "en" << 0 << &Theme::badgeAmber << QString();
         QTest::newRow("a notice alone") << layoutOf(0, 0, 0, true) << "en" << 0 << &Theme::badgeAmber << QString();
         QTest::newRow("one warning") << layoutOf(0, 1) << "en" << 1 << &Theme::badgeAmber << "1 alert";
-        QTest::newRow("two warnings and three more") << layoutOf(0, 2, 3) << "en" << 5 << &Theme::badgeAmber
-                                                     << "5 alerts";
+        QTest::newRow("two warnings and three more")
+            << layoutOf(0, 2, 3) << "en" << 5 << &Theme::badgeAmber << "5 alerts";
         QTest::newRow("a critical alert") << layoutOf(1, 0) << "en" << 1 << &Theme::red << "1 alert";
         QTest::newRow("critical and warnings") << layoutOf(1, 2, 1, true) << "en" << 4 << &Theme::red << "4 alerts";
         QTest::newRow("pl one") << layoutOf(0, 1) << "pl" << 1 << &Theme::badgeAmber << "1 alert";
@@ -230,8 +230,7 @@ private Q_SLOTS:
                                       {}, &window);
         // 90 % of the title's natural width: the whole title fits after shrinking.
         const qreal natural = Text::size(tight->title(), Fonts::sans(14, 500), 1e6).width();
-        tight->setGeometry(0, 0, int(std::ceil(0.9 * natural + (tight->width() - tight->titleRect().width()))) + 1,
-                           40);
+        tight->setGeometry(0, 0, int(std::ceil(0.9 * natural + (tight->width() - tight->titleRect().width()))) + 1, 40);
         QCOMPARE(tight->shownTitle(), tight->title());
         QVERIFY(tight->shownTitleFont().pixelSize() < full);
     }
@@ -251,8 +250,8 @@ private Q_SLOTS:
         QFETCH(ProtectionSummary, summary);
         QFETCH(const ThemeColor*, dot);
         QFETCH(QString, label);
-        Shown shown(AppTab::home, summary == ProtectionSummary::paused ? ProtectionSummary::protected_
-                                                                       : ProtectionSummary::paused);
+        Shown shown(AppTab::home,
+                    summary == ProtectionSummary::paused ? ProtectionSummary::protected_ : ProtectionSummary::paused);
         shown.sidebar->setSummary(summary);
         test::settle();
         SidebarStatusCard* card = shown.sidebar->statusCard();

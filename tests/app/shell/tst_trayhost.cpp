@@ -279,9 +279,11 @@ private Q_SLOTS:
         QCOMPARE(window->width(), MenuBarPopover::panelWidth);
         // Without an icon geometry (no tray here) it still lies on the screen.
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-        QVERIFY2(screen.contains(window->geometry()),
-                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(window->x()).arg(window->y()).arg(window->width()).arg(
-                     window->height())));
+        QVERIFY2(screen.contains(window->geometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                     .arg(window->x())
+                                                                     .arg(window->y())
+                                                                     .arg(window->width())
+                                                                     .arg(window->height())));
         QTest::keyClick(window, Qt::Key_Escape);
         QVERIFY(!h.tray->isPanelVisible());
         h.tray->togglePanel();

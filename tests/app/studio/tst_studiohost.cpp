@@ -22,10 +22,10 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QScopeGuard>
 #include <QUrlQuery>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
@@ -503,8 +503,10 @@ private Q_SLOTS:
     void theViewShowsTheThemesPanelWhileBlankOrLoading_data() {
         QTest::addColumn<QString>("appearance");
         QTest::addColumn<QString>("switchedTo");
-        QTest::newRow("light, then dark") << "light" << "dark";
-        QTest::newRow("dark, then light") << "dark" << "light";
+        QTest::newRow("light, then dark") << "light"
+                                          << "dark";
+        QTest::newRow("dark, then light") << "dark"
+                                          << "light";
     }
     void theViewShowsTheThemesPanelWhileBlankOrLoading() {
         QFETCH(QString, appearance);
@@ -1055,8 +1057,10 @@ private Q_SLOTS:
     void theStandInsStudioPageSavesItsSampleThroughTheSavePath_data() {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("title");
-        QTest::newRow("English") << "en" << "Document studio";
-        QTest::newRow("Polish") << "pl" << "Studio dokumentów";
+        QTest::newRow("English") << "en"
+                                 << "Document studio";
+        QTest::newRow("Polish") << "pl"
+                                << "Studio dokumentów";
     }
     void theStandInsStudioPageSavesItsSampleThroughTheSavePath() {
         QFETCH(QString, language);
@@ -1102,7 +1106,6 @@ private Q_SLOTS:
         QVERIFY(!*hasSaveButton);
     }
 };
-
 
 int main(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

@@ -228,9 +228,7 @@ private Q_SLOTS:
     }
 
 private:
-    static bool testAttribute(Qt::ApplicationAttribute attribute) {
-        return QCoreApplication::testAttribute(attribute);
-    }
+    static bool testAttribute(Qt::ApplicationAttribute attribute) { return QCoreApplication::testAttribute(attribute); }
 };
 
 int main(int argc, char** argv) {

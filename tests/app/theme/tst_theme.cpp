@@ -1,6 +1,6 @@
+#include "FernholmApp/components/text/TextLabel.h"
 #include "FernholmApp/theme/Appearance.h"
 #include "FernholmApp/theme/BrandFonts.h"
-#include "FernholmApp/components/text/TextLabel.h"
 #include "FernholmApp/theme/Fonts.h"
 #include "FernholmApp/theme/Theme.h"
 #include "FernholmKit/platform/ColorSchemePortal.h"

@@ -62,12 +62,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("runtime");    // mode of the runtime folder, or "unset", "relative"
         QTest::addColumn<QString>("cacheState"); // "absent", a mode of an existing folder, "link"
         QTest::addColumn<QString>("expected");   // "runtime", "cache" or "none"
-        QTest::newRow("private runtime folder") << "0700" << "absent" << "runtime";
-        QTest::newRow("runtime unset") << "unset" << "absent" << "cache";
-        QTest::newRow("runtime relative") << "relative" << "absent" << "cache";
-        QTest::newRow("runtime open to others") << "0755" << "absent" << "cache";
-        QTest::newRow("own cache folder made too wide") << "unset" << "0755" << "cache";
-        QTest::newRow("cache folder is a link") << "unset" << "link" << "none";
+        QTest::newRow("private runtime folder") << "0700"
+                                                << "absent"
+                                                << "runtime";
+        QTest::newRow("runtime unset") << "unset"
+                                       << "absent"
+                                       << "cache";
+        QTest::newRow("runtime relative") << "relative"
+                                          << "absent"
+                                          << "cache";
+        QTest::newRow("runtime open to others") << "0755"
+                                                << "absent"
+                                                << "cache";
+        QTest::newRow("own cache folder made too wide") << "unset"
+                                                        << "0755"
+                                                        << "cache";
+        QTest::newRow("cache folder is a link") << "unset"
+                                                << "link"
+                                                << "none";
     }
     void privateFolder() {
         QFETCH(QString, runtime);

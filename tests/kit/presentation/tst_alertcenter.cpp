@@ -1,5 +1,5 @@
-#include "FernholmKit/presentation/AlertCenter.h"
 #include "FernholmKit/platform/Defaults.h"
+#include "FernholmKit/presentation/AlertCenter.h"
 
 #include "support/MemoryDefaults.h"
 

@@ -223,8 +223,9 @@ private Q_SLOTS:
         const std::optional<BlockNotice> summary = notifier.ingest(events, 1);
         QVERIFY(summary);
         QCOMPARE(summary->title, QStringLiteral("Zablokowano 5 żądań"));
-        QCOMPARE(summary->body,
-                 QStringLiteral("Nieznana usługa AI, ChatGPT, Groq, Mistral. Szczegóły znajdziesz w zakładce Aktywność."));
+        QCOMPARE(
+            summary->body,
+            QStringLiteral("Nieznana usługa AI, ChatGPT, Groq, Mistral. Szczegóły znajdziesz w zakładce Aktywność."));
         const std::optional<BlockNotice> two =
             notifier.ingest({blocked(QStringLiteral("openai"), QStringLiteral("document_blocked")),
                              blocked(QStringLiteral("deepseek"))},

@@ -1,6 +1,6 @@
-#include "FernholmKit/text/L10n.h"
-#include "FernholmKit/presentation/LoginItemSwitch.h"
 #include "FernholmKit/platform/XdgAutostart.h"
+#include "FernholmKit/presentation/LoginItemSwitch.h"
+#include "FernholmKit/text/L10n.h"
 
 #include <QDir>
 #include <QFile>
@@ -239,9 +239,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("exec"); // with the file format's escapes already undone
         QTest::addColumn<std::optional<QStringList>>("arguments");
         QTest::newRow("bare") << "/opt/tarvine --hidden" << std::optional<QStringList>({"/opt/tarvine", "--hidden"});
-        QTest::newRow("quoted, escapes undone")
-            << "\"/a b/\\\"q\\\" \\$x \\\\ \\`y %%\" arg"
-            << std::optional<QStringList>({"/a b/\"q\" $x \\ `y %", "arg"});
+        QTest::newRow("quoted, escapes undone") << "\"/a b/\\\"q\\\" \\$x \\\\ \\`y %%\" arg"
+                                                << std::optional<QStringList>({"/a b/\"q\" $x \\ `y %", "arg"});
         QTest::newRow("field codes dropped") << "tarvine %U --x=%%" << std::optional<QStringList>({"tarvine", "--x=%"});
         QTest::newRow("empty") << "" << std::optional<QStringList>(QStringList());
         QTest::newRow("quote left open") << "\"/a b" << std::optional<QStringList>();

@@ -61,10 +61,10 @@ QAccessibleInterface* readOnlyViewFactory(const QString& className, QObject* obj
     return view->isInteractive() ? nullptr : new AccessibleReadOnlyView(view);
 }
 
-constexpr qreal lineSpacing = 5; // between two lines, on top of the font's own
+constexpr qreal lineSpacing = 5;                        // between two lines, on top of the font's own
 constexpr qreal insetH = AnonymizedTextView::textInset; // left and right of the text
-constexpr qreal insetV = 4;      // above and below it
-constexpr qreal pillOutset = 3;  // a pill reaches this far beyond its glyphs on each side
+constexpr qreal insetV = 4;                             // above and below it
+constexpr qreal pillOutset = 3;                         // a pill reaches this far beyond its glyphs on each side
 constexpr qreal pillRadius = 5;
 constexpr int unofferedWidth = 400; // the width fitted to when none is offered
 constexpr int heightSlack = 2;      // added to the fitted height, which is rounded up

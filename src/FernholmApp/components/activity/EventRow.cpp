@@ -70,8 +70,8 @@ void passMouseThrough(QWidget* widget) {
 EventRow::EventRow(const Event& event, bool isExpanded, bool expandable, bool showTokens, qreal verticalPadding,
                    std::function<void()> action, QWidget* parent)
     : QAbstractButton(parent), m_event(event), m_expanded(isExpanded), m_expandable(expandable),
-      m_showTokens(showTokens), m_padding(verticalPadding), m_action(std::move(action)),
-      m_calendar{QTimeZone::systemTimeZone(), QLocale()} {
+      m_showTokens(showTokens), m_padding(verticalPadding),
+      m_action(std::move(action)), m_calendar{QTimeZone::systemTimeZone(), QLocale()} {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FernholmKit/text/Calendar.h"
 #include "FernholmKit/control/EventModels.h"
+#include "FernholmKit/text/Calendar.h"
 
 #include <QAbstractButton>
 #include <QList>

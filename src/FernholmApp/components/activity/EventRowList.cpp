@@ -91,8 +91,8 @@ public:
             if (duration > 0) {
                 // Unfolds from nothing to its height at the row's width.
                 QWidget* detail = m_detail;
-                const int target = detail->hasHeightForWidth() ? detail->heightForWidth(width())
-                                                               : detail->sizeHint().height();
+                const int target =
+                    detail->hasHeightForWidth() ? detail->heightForWidth(width()) : detail->sizeHint().height();
                 auto* unfold = new QPropertyAnimation(detail, "maximumHeight", detail);
                 unfold->setDuration(duration);
                 unfold->setEasingCurve(Motion::easeOut());

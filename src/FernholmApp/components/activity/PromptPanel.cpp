@@ -12,8 +12,8 @@
 #include "FernholmKit/text/L10n.h"
 
 #include <QAbstractButton>
-#include <QKeyEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -224,7 +224,8 @@ void PromptPanel::refresh() {
         }
         m_plain->show();
     }
-    m_toggle->setText(m_expanded ? fernholm::tr(QStringLiteral("Show less")) : fernholm::tr(QStringLiteral("Show all")));
+    m_toggle->setText(m_expanded ? fernholm::tr(QStringLiteral("Show less"))
+                                 : fernholm::tr(QStringLiteral("Show all")));
     updateGeometry();
     // Not shown yet, the panel has no width of its own to lay its text out at: that waits for
     // the layout to give it one (showEvent, resizeEvent).

@@ -2,8 +2,8 @@
 
 #include "FernholmApp/components/activity/PromptPanel.h"
 #include "FernholmKit/presentation/ActivityText.h"
-#include "FernholmKit/text/L10n.h"
 #include "FernholmKit/presentation/Workbench.h"
+#include "FernholmKit/text/L10n.h"
 
 #include <QEvent>
 
@@ -57,8 +57,8 @@ void PromptView::setRecord(const DetailRecord& record) {
     m_written->setExpanded(m_expanded.contains(writtenLabel));
     m_written->setVisible(!written.isEmpty());
 
-    const QString receivedLabel = fernholm::tr(QStringLiteral("{name} received"),
-                                               {{QStringLiteral("name"), destinationLabel(record.surface)}});
+    const QString receivedLabel =
+        fernholm::tr(QStringLiteral("{name} received"), {{QStringLiteral("name"), destinationLabel(record.surface)}});
     m_received->setContent(receivedLabel, sent, m_sentSegments);
     m_received->setExpanded(m_expanded.contains(receivedLabel));
     m_received->setVisible(!sent.isEmpty());

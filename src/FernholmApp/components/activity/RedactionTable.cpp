@@ -53,8 +53,8 @@ RedactionTable::RedactionTable(const DetailFetchState& state, QWidget* parent)
     m_prompt = new PromptView(m_loaded);
     column->addWidget(m_prompt);
     m_column = column;
-    m_noEntities = new TextLabel(fernholm::tr(QStringLiteral("No entities recorded")), Fonts::sans(12), Theme::dim,
-                                 m_loaded);
+    m_noEntities =
+        new TextLabel(fernholm::tr(QStringLiteral("No entities recorded")), Fonts::sans(12), Theme::dim, m_loaded);
     column->addWidget(m_noEntities);
     body()->addWidget(m_loaded);
     refresh();
@@ -87,10 +87,9 @@ QString RedactionTable::captionText(const DetailRecord& record) {
                             {{QStringLiteral("reason"), L10n::sidecarText(*record.reason)}});
     }
     const QString ms = record.latencyMs ? QString::asprintf("%.0f", *record.latencyMs) : QStringLiteral("\u2014");
-    return L10n::plural(dedupedByToken(record.details).size(),
-                        QStringLiteral("scanned in {ms} ms · {n} item hidden before sending"),
-                        QStringLiteral("scanned in {ms} ms · {n} items hidden before sending"),
-                        {{QStringLiteral("ms"), ms}});
+    return L10n::plural(
+        dedupedByToken(record.details).size(), QStringLiteral("scanned in {ms} ms · {n} item hidden before sending"),
+        QStringLiteral("scanned in {ms} ms · {n} items hidden before sending"), {{QStringLiteral("ms"), ms}});
 }
 
 void RedactionTable::refresh() {

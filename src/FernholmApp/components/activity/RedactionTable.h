@@ -1,8 +1,8 @@
 #pragma once
 
+#include "FernholmApp/components/activity/DetailView.h"
 #include "FernholmApp/components/layout/Card.h"
 #include "FernholmKit/presentation/DetailFetchState.h"
-#include "FernholmApp/components/activity/DetailView.h"
 
 #include <QSet>
 

@@ -1,8 +1,8 @@
 #include "FernholmApp/components/activity/StatusWidgets.h"
 
-#include "FernholmApp/theme/Appearance.h"
 #include "FernholmApp/components/text/ProviderLogo.h"
 #include "FernholmApp/components/text/TextLabel.h"
+#include "FernholmApp/theme/Appearance.h"
 #include "FernholmApp/theme/Fonts.h"
 #include "FernholmApp/theme/Icons.h"
 #include "FernholmApp/theme/Painting.h"
@@ -66,8 +66,7 @@ protected:
 
 } // namespace
 
-ProviderChip::ProviderChip(const QString& name, const QString& displayName, const ThemeColor& dotColor,
-                           QWidget* parent)
+ProviderChip::ProviderChip(const QString& name, const QString& displayName, const ThemeColor& dotColor, QWidget* parent)
     : QWidget(parent), m_name(name) {
     setFixedHeight(32);
     auto* row = new QHBoxLayout(this);

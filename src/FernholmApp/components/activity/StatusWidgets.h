@@ -34,7 +34,8 @@ private:
 class ProviderChip : public QWidget {
     Q_OBJECT
 public:
-    ProviderChip(const QString& name, const QString& displayName, const ThemeColor& dotColor, QWidget* parent = nullptr);
+    ProviderChip(const QString& name, const QString& displayName, const ThemeColor& dotColor,
+                 QWidget* parent = nullptr);
 
     QString name() const { return m_name; }
     void setDisplayName(const QString& displayName);

@@ -2,11 +2,11 @@
 
 #include "FernholmApp/components/alerts/AlertIcon.h"
 #include "FernholmApp/components/alerts/AlertRowLayout.h"
+#include "FernholmApp/components/alerts/SnoozeButton.h"
 #include "FernholmApp/components/controls/PrimaryButton.h"
 #include "FernholmApp/components/layout/LayoutHelpers.h"
 #include "FernholmApp/components/text/RunsLabel.h"
 #include "FernholmApp/components/text/SelectableText.h"
-#include "FernholmApp/components/alerts/SnoozeButton.h"
 #include "FernholmApp/components/text/TextLabel.h"
 #include "FernholmApp/theme/Fonts.h"
 #include "FernholmApp/theme/Icons.h"

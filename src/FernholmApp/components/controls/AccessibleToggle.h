@@ -9,8 +9,7 @@ namespace fernholm {
 // What assistive technology sees of an on/off control: a check box named by its label, with its
 // value as text and one toggle action that clicks it while enabled. The control's own state goes
 // in through an overload `fillCheckState(const Control&, QAccessible::State&)` found beside it.
-template <class Control>
-class AccessibleToggle final : public QAccessibleWidget {
+template <class Control> class AccessibleToggle final : public QAccessibleWidget {
 public:
     explicit AccessibleToggle(Control* control) : QAccessibleWidget(control, QAccessible::CheckBox) {}
 

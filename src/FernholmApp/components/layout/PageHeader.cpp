@@ -88,7 +88,8 @@ int PageHeader::arrange(int outerWidth, bool apply) const {
     if (wraps) {
         if (apply) {
             m_title->setGeometry(QRect(origin, QSize(textWidth, titleHeight)));
-            m_subtitle->setGeometry(QRect(origin + QPoint(0, titleHeight + textSpacing), QSize(textWidth, subtitleHeight)));
+            m_subtitle->setGeometry(
+                QRect(origin + QPoint(0, titleHeight + textSpacing), QSize(textWidth, subtitleHeight)));
             m_trailing->setGeometry(QRect(origin + QPoint(0, textsHeight + wrappedSpacing),
                                           QSize(std::min(trailing.width(), width), trailing.height())));
         }
@@ -103,8 +104,7 @@ int PageHeader::arrange(int outerWidth, bool apply) const {
             QRect(origin + QPoint(0, top + titleHeight + textSpacing), QSize(textWidth, subtitleHeight)));
         if (hasTrailing()) {
             const int x = layoutDirection() == Qt::RightToLeft ? 0 : width - trailing.width();
-            m_trailing->setGeometry(
-                QRect(origin + QPoint(x, height - trailing.height()), trailing));
+            m_trailing->setGeometry(QRect(origin + QPoint(x, height - trailing.height()), trailing));
         }
     }
     return height + extra;

@@ -25,8 +25,8 @@ class TextLabel;
 class PageHeader : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int spacing = 16;       // between the texts and the trailing view
-    static constexpr int textSpacing = 6;    // between title and subtitle
+    static constexpr int spacing = 16;        // between the texts and the trailing view
+    static constexpr int textSpacing = 6;     // between title and subtitle
     static constexpr int wrappedSpacing = 12; // above a trailing view wrapped under the texts
     // The width a subtitle wants beside the trailing view before the row wraps.
     static constexpr int subtitleComfort = 320;

@@ -4,8 +4,8 @@
 #include "FernholmApp/components/controls/FocusRing.h"
 #include "FernholmApp/components/layout/LayoutHelpers.h"
 #include "FernholmApp/components/layout/RowDivider.h"
-#include "FernholmApp/components/text/SectionLabel.h"
 #include "FernholmApp/components/layout/Surface.h"
+#include "FernholmApp/components/text/SectionLabel.h"
 #include "FernholmApp/components/text/TextLabel.h"
 #include "FernholmApp/theme/Fonts.h"
 
@@ -71,8 +71,7 @@ void RowSymbol::paintEvent(QPaintEvent*) {
     Icons::paint(painter, m_name, QRectF(0, 0, m_size, m_size), m_weight, m_color.on(this));
 }
 
-SettingRow::SettingRow(const QString& title, const std::optional<QString>& detail, QWidget* control,
-                       QWidget* parent)
+SettingRow::SettingRow(const QString& title, const std::optional<QString>& detail, QWidget* control, QWidget* parent)
     : QWidget(parent), m_label(new SettingLabel(title, detail)), m_control(control) {
     growsForWidth(this);
     rowLayout(this, m_label, m_control);

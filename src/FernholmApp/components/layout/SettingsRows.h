@@ -59,8 +59,7 @@ private:
 class SettingRow : public QWidget {
     Q_OBJECT
 public:
-    SettingRow(const QString& title, const std::optional<QString>& detail, QWidget* control,
-               QWidget* parent = nullptr);
+    SettingRow(const QString& title, const std::optional<QString>& detail, QWidget* control, QWidget* parent = nullptr);
 
     SettingLabel* label() const { return m_label; }
     QWidget* control() const { return m_control; }

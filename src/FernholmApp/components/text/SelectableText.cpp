@@ -1,7 +1,7 @@
 #include "FernholmApp/components/text/SelectableText.h"
 
-#include "FernholmApp/theme/ThemePalette.h"
 #include "FernholmApp/theme/TextPainting.h"
+#include "FernholmApp/theme/ThemePalette.h"
 #include "FernholmKit/text/L10n.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -148,7 +148,6 @@ void SelectableText::setLineSpacing(qreal spacing) {
     forgetMeasures();
     updateGeometry();
 }
-
 
 void SelectableText::setColor(const ThemeColor& color) {
     m_color = color;

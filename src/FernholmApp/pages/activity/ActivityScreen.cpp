@@ -1,17 +1,17 @@
 #include "FernholmApp/pages/activity/ActivityScreen.h"
 
-#include "FernholmApp/model/ActivityFeed.h"
-#include "FernholmApp/model/AppModel.h"
+#include "FernholmApp/components/activity/EventRowList.h"
+#include "FernholmApp/components/activity/StatusWidgets.h"
+#include "FernholmApp/components/controls/SegmentedControl.h"
 #include "FernholmApp/components/layout/LayoutHelpers.h"
 #include "FernholmApp/components/layout/Page.h"
 #include "FernholmApp/components/layout/PageHeader.h"
-#include "FernholmApp/components/text/SectionLabel.h"
-#include "FernholmApp/components/controls/SegmentedControl.h"
 #include "FernholmApp/components/layout/Surface.h"
+#include "FernholmApp/components/text/SectionLabel.h"
 #include "FernholmApp/components/text/TextLabel.h"
+#include "FernholmApp/model/ActivityFeed.h"
+#include "FernholmApp/model/AppModel.h"
 #include "FernholmApp/theme/Fonts.h"
-#include "FernholmApp/components/activity/EventRowList.h"
-#include "FernholmApp/components/activity/StatusWidgets.h"
 #include "FernholmApp/theme/Theme.h"
 #include "FernholmKit/presentation/ActivityText.h"
 #include "FernholmKit/text/L10n.h"
@@ -57,9 +57,9 @@ ActivityScreen::ActivityScreen(AppModel& model, QWidget* parent)
     m_filterControl->setSelection(QVariant::fromValue(int(m_filter)));
     connect(m_filterControl, &SegmentedControl::activated, this,
             [this](const QVariant& value) { setFilter(ActivityFilter(value.toInt())); });
-    m_header = new PageHeader(
-        fernholm::tr("Activity"),
-        fernholm::tr("Only placeholders are kept here. What you wrote stays on this computer."), m_filterControl);
+    m_header = new PageHeader(fernholm::tr("Activity"),
+                              fernholm::tr("Only placeholders are kept here. What you wrote stays on this computer."),
+                              m_filterControl);
     m_page->addWidget(m_header);
 
     m_empty = cardSurface(Theme::cardRadius, Theme::surface);
@@ -69,9 +69,9 @@ ActivityScreen::ActivityScreen(AppModel& model, QWidget* parent)
     auto* emptyTitle = new TextLabel(fernholm::tr("No traffic yet"), Fonts::display(22), Theme::ink);
     emptyTitle->setHeading(true);
     m_empty->body()->addWidget(emptyTitle);
-    m_empty->body()->addWidget(new TextLabel(
-        fernholm::tr("Send a prompt through a connected app and it will show up here."), Fonts::sans(13, 400),
-        Theme::dim));
+    m_empty->body()->addWidget(
+        new TextLabel(fernholm::tr("Send a prompt through a connected app and it will show up here."),
+                      Fonts::sans(13, 400), Theme::dim));
     m_page->addWidget(m_empty);
 
     m_days = new QWidget;

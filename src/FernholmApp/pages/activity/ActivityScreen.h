@@ -1,8 +1,8 @@
 #pragma once
 
+#include "FernholmKit/control/Time.h"
 #include "FernholmKit/presentation/ActivityGroups.h"
 #include "FernholmKit/text/Calendar.h"
-#include "FernholmKit/control/Time.h"
 
 #include <QHash>
 #include <QSet>

@@ -384,7 +384,8 @@ void HomeScreen::fadeInHeroTexts() {
     fade->setStartValue(0.0);
     fade->setEndValue(1.0);
     // The effect goes once the texts are fully there: it would only cost painting time.
-    connect(fade, &QPropertyAnimation::finished, m_heroTexts, [texts = m_heroTexts] { texts->setGraphicsEffect(nullptr); });
+    connect(fade, &QPropertyAnimation::finished, m_heroTexts,
+            [texts = m_heroTexts] { texts->setGraphicsEffect(nullptr); });
     fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
@@ -559,8 +560,10 @@ void HomeScreen::showRecent() {
     const QList<ActivityRow> rows = recentRows(feed.recentEvents(), feed.recentEventsOffset(), recentCount);
     m_recent->setRows(rows, m_expanded);
     m_recent->setVisible(!rows.isEmpty());
-    m_recentEmpty->setText(m_state.on ? fernholm::tr("No traffic yet.")
-                                      : fernholm::tr("Turn it on and personal information will be removed from what you send to AI chatbots."));
+    m_recentEmpty->setText(
+        m_state.on
+            ? fernholm::tr("No traffic yet.")
+            : fernholm::tr("Turn it on and personal information will be removed from what you send to AI chatbots."));
     m_recentEmptyBox->setVisible(rows.isEmpty());
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FernholmKit/presentation/ActivityGroups.h"
 #include "FernholmApp/pages/home/HomeState.h"
+#include "FernholmKit/presentation/ActivityGroups.h"
 #include "FernholmKit/presentation/Alerts.h"
 
 #include <QHash>

@@ -5,8 +5,8 @@
 #include "FernholmApp/theme/Theme.h"
 #include "FernholmKit/control/Models.h"
 #include "FernholmKit/control/RedactionModels.h"
-#include "FernholmKit/supervision/SidecarLink.h"
 #include "FernholmKit/presentation/ViewState.h"
+#include "FernholmKit/supervision/SidecarLink.h"
 
 #include <QList>
 #include <QString>
@@ -18,14 +18,14 @@ namespace fernholm {
 
 struct HomeState {
     ProtectionUIState uiState = ProtectionUIState::off;
-    bool on = false;        // the gateway says protection is on
-    QString eyebrow;        // in the current language, not yet in capitals
+    bool on = false; // the gateway says protection is on
+    QString eyebrow; // in the current language, not yet in capitals
     QString headline;
     QString explanation;
-    bool dashed = false;    // the counters show "—"
-    bool turnOff = false;   // "Turn off" stands in for the switch
+    bool dashed = false;  // the counters show "—"
+    bool turnOff = false; // "Turn off" stands in for the switch
     bool switchEnabled = false;
-    std::array<QString, 4> counters; // values replaced, messages redacted, passed unchanged, blocked
+    std::array<QString, 4> counters;      // values replaced, messages redacted, passed unchanged, blocked
     std::array<QString, 4> counterLabels; // the words under each, agreeing with its number
 
     bool operator==(const HomeState&) const = default;

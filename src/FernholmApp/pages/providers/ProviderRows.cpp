@@ -1,10 +1,10 @@
 #include "FernholmApp/pages/providers/ProviderRows.h"
 
-#include "FernholmApp/components/text/ProviderLogo.h"
+#include "FernholmApp/components/controls/VSwitch.h"
 #include "FernholmApp/components/layout/LayoutHelpers.h"
 #include "FernholmApp/components/layout/RowDivider.h"
+#include "FernholmApp/components/text/ProviderLogo.h"
 #include "FernholmApp/components/text/TextLabel.h"
-#include "FernholmApp/components/controls/VSwitch.h"
 #include "FernholmApp/theme/Fonts.h"
 #include "FernholmApp/theme/Painting.h"
 #include "FernholmApp/theme/TextPainting.h"
@@ -44,8 +44,8 @@ void ExperimentalBadge::paintEvent(QPaintEvent*) {
     Paint::fill(painter, Paint::capsule(QRectF(rect())), Theme::warningIconBg.on(this));
     painter.setRenderHint(QPainter::TextAntialiasing);
     const qreal line = Text::lineHeight(font());
-    Text::draw(painter, QRectF(badgePaddingH, (height() - line) / 2, width() - 2 * badgePaddingH, line), m_text,
-               font(), Theme::warningInk.on(this), {1, 0, Qt::AlignHCenter});
+    Text::draw(painter, QRectF(badgePaddingH, (height() - line) / 2, width() - 2 * badgePaddingH, line), m_text, font(),
+               Theme::warningInk.on(this), {1, 0, Qt::AlignHCenter});
 }
 
 void ExperimentalBadge::changeEvent(QEvent* event) {

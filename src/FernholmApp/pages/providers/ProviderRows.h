@@ -44,8 +44,8 @@ private:
 class ProviderRow : public QWidget {
     Q_OBJECT
 public:
-    ProviderRow(const Provider& provider, const ThemeColor& tileFill, std::function<void(const QString&, bool)> onToggle,
-                QWidget* parent = nullptr);
+    ProviderRow(const Provider& provider, const ThemeColor& tileFill,
+                std::function<void(const QString&, bool)> onToggle, QWidget* parent = nullptr);
 
     const Provider& provider() const { return m_provider; }
     // Shows `provider` in place (same name or not).

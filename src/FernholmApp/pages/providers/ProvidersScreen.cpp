@@ -40,8 +40,8 @@ ProvidersScreen::ProvidersScreen(AppModel& model, QWidget* parent)
     m_note->body()->setContentsMargins(18, 10, 10, 10);
     auto* noteRow = new QHBoxLayout;
     noteRow->setSpacing(10);
-    auto* noteText =
-        new TextLabel(fernholm::tr("These settings take effect when protection is on."), Fonts::sans(13, 500), Theme::ink);
+    auto* noteText = new TextLabel(fernholm::tr("These settings take effect when protection is on."),
+                                   Fonts::sans(13, 500), Theme::ink);
     growsForWidth(noteText);
     noteRow->addWidget(noteText, 1, Qt::AlignVCenter);
     m_turnOn = new PrimaryButton(fernholm::tr("Turn on"), PrimaryButton::Style::small);
@@ -82,9 +82,9 @@ ProvidersScreen::ProvidersScreen(AppModel& model, QWidget* parent)
     footer->setSpacing(8);
     footer->addWidget(new RowSymbol(QStringLiteral("info.circle"), 13, IconWeight::light, Theme::faint), 0,
                       Qt::AlignVCenter);
-    auto* footerText = new TextLabel(
-        fernholm::tr("These switches apply while protection is on. Any other site is never touched."),
-        Fonts::sans(13, 400), Theme::faint);
+    auto* footerText =
+        new TextLabel(fernholm::tr("These switches apply while protection is on. Any other site is never touched."),
+                      Fonts::sans(13, 400), Theme::faint);
     growsForWidth(footerText);
     footer->addWidget(footerText, 1, Qt::AlignVCenter);
     m_page->addWidget(m_footer);

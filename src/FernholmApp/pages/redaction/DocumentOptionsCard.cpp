@@ -1,10 +1,10 @@
 #include "FernholmApp/pages/redaction/DocumentOptionsCard.h"
 
-#include "FernholmApp/model/RedactionDraft.h"
 #include "FernholmApp/components/controls/SegmentedControl.h"
 #include "FernholmApp/components/text/TextLabel.h"
-#include "FernholmApp/theme/Fonts.h"
+#include "FernholmApp/model/RedactionDraft.h"
 #include "FernholmApp/pages/redaction/RedactionCardParts.h"
+#include "FernholmApp/theme/Fonts.h"
 #include "FernholmKit/text/L10n.h"
 
 #include <QHBoxLayout>

@@ -1,14 +1,14 @@
 #include "FernholmApp/pages/redaction/RedactionAllowlistCard.h"
 
-#include "FernholmApp/model/RedactionDraft.h"
 #include "FernholmApp/components/controls/EntryField.h"
-#include "FernholmApp/components/layout/FlowLayout.h"
 #include "FernholmApp/components/controls/PrimaryButton.h"
 #include "FernholmApp/components/controls/RemoveButton.h"
+#include "FernholmApp/components/layout/FlowLayout.h"
 #include "FernholmApp/components/text/TextLabel.h"
+#include "FernholmApp/model/RedactionDraft.h"
+#include "FernholmApp/pages/redaction/RedactionCardParts.h"
 #include "FernholmApp/theme/Fonts.h"
 #include "FernholmApp/theme/Painting.h"
-#include "FernholmApp/pages/redaction/RedactionCardParts.h"
 #include "FernholmKit/control/RedactionEdits.h"
 #include "FernholmKit/text/L10n.h"
 

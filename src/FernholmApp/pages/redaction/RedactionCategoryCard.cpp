@@ -1,12 +1,12 @@
 #include "FernholmApp/pages/redaction/RedactionCategoryCard.h"
 
-#include "FernholmApp/components/text/SectionLabel.h"
-#include "FernholmApp/components/text/TextLabel.h"
 #include "FernholmApp/components/controls/TriStateSwitch.h"
 #include "FernholmApp/components/controls/VSwitch.h"
+#include "FernholmApp/components/text/SectionLabel.h"
+#include "FernholmApp/components/text/TextLabel.h"
+#include "FernholmApp/pages/redaction/RedactionScreen.h"
 #include "FernholmApp/theme/Fonts.h"
 #include "FernholmApp/theme/Icons.h"
-#include "FernholmApp/pages/redaction/RedactionScreen.h"
 #include "FernholmApp/theme/Theme.h"
 #include "FernholmKit/text/L10n.h"
 

@@ -65,8 +65,8 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        Paint::softShadow(painter, Paint::capsule(m_bar->capsuleRect()), QColor::fromRgbF(0, 0, 0, float(shadowOpacity)),
-                          shadowRadius, QPointF(0, shadowDrop));
+        Paint::softShadow(painter, Paint::capsule(m_bar->capsuleRect()),
+                          QColor::fromRgbF(0, 0, 0, float(shadowOpacity)), shadowRadius, QPointF(0, shadowDrop));
     }
 
 private:

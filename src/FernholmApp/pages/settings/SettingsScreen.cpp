@@ -45,9 +45,9 @@ SettingsScreen::SettingsScreen(AppModel& model, std::shared_ptr<Defaults> defaul
     m_general->addRow(m_loginRow);
 
     // The language names read the same in every language.
-    m_language = new SegmentedControl({{QStringLiteral("en"), QStringLiteral("English")},
-                                       {QStringLiteral("pl"), QStringLiteral("Polski")}},
-                                      32, 13, Theme::muted);
+    m_language = new SegmentedControl(
+        {{QStringLiteral("en"), QStringLiteral("English")}, {QStringLiteral("pl"), QStringLiteral("Polski")}}, 32, 13,
+        Theme::muted);
     m_language->setSelection(L10n::language());
     connect(m_language, &SegmentedControl::activated, this, [this](const QVariant& value) {
         if (m_onLanguage) {

@@ -2,9 +2,9 @@
 
 #include "FernholmApp/components/layout/Surface.h"
 #include "FernholmApp/components/text/TextLabel.h"
-#include "FernholmApp/theme/Fonts.h"
 #include "FernholmApp/pages/setup/BrowserRowLine.h"
 #include "FernholmApp/pages/setup/SetupStepCard.h"
+#include "FernholmApp/theme/Fonts.h"
 #include "FernholmKit/presentation/SetupSteps.h"
 
 #include <QVBoxLayout>

@@ -1,10 +1,10 @@
 #include "FernholmApp/pages/setup/SetupStepCard.h"
 
-#include "FernholmApp/components/text/TextLabel.h"
 #include "FernholmApp/components/controls/TextLink.h"
-#include "FernholmApp/theme/Fonts.h"
+#include "FernholmApp/components/text/TextLabel.h"
 #include "FernholmApp/pages/setup/SetupStepButton.h"
 #include "FernholmApp/pages/setup/StepBadge.h"
+#include "FernholmApp/theme/Fonts.h"
 #include "FernholmKit/text/L10n.h"
 
 #include <QGraphicsOpacityEffect>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FernholmKit/presentation/SetupSteps.h"
 #include "FernholmApp/theme/Theme.h"
+#include "FernholmKit/presentation/SetupSteps.h"
 
 #include <QWidget>
 

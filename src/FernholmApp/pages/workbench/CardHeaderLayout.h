@@ -13,8 +13,8 @@ namespace fernholm {
 // at the far edge, `spacing` apart, all centred on a line at least minimumRowHeight high. When
 // the width is too small for that, the caption takes the first line (again at least
 // minimumRowHeight, centred) and the trailing items wrap onto the lines below it from the leading
-// edge, `spacing` apart in both directions, so that a narrow card never cuts or overlaps them. Hidden items take no room; one hidden with
-// QSizePolicy::setRetainSizeWhenHidden keeps its place.
+// edge, `spacing` apart in both directions, so that a narrow card never cuts or overlaps them. Hidden items take no
+// room; one hidden with QSizePolicy::setRetainSizeWhenHidden keeps its place.
 //
 //     auto* row = new CardHeaderLayout(8, 30);
 //     row->setLeading(label);

@@ -253,9 +253,8 @@ MenuBarPopover::MenuBarPopover(TrayParts parts, std::function<void()> checkForUp
     auto* recent = new Surface(Surface::Look{14, Theme::surface, cardOutline, false}, this);
     recent->body()->setContentsMargins(0, 0, 0, 6);
     recent->body()->setSpacing(0);
-    recent->body()->addLayout(padded(new SectionLabel(fernholm::tr(QStringLiteral("Last messages")), Theme::faint,
-                                                      recent),
-                                     14, 10, 14, 6));
+    recent->body()->addLayout(
+        padded(new SectionLabel(fernholm::tr(QStringLiteral("Last messages")), Theme::faint, recent), 14, 10, 14, 6));
     // In a box of its own, so that its margins go with it when it is hidden.
     auto* emptyBox = new QWidget(recent);
     m_empty = new TextLabel(fernholm::tr(QStringLiteral("No traffic yet.")), Fonts::sans(12), Theme::dim, emptyBox);
@@ -297,9 +296,10 @@ MenuBarPopover::MenuBarPopover(TrayParts parts, std::function<void()> checkForUp
         }
     });
     connect(m_quitRow, &QAbstractButton::clicked, this, quitApp);
-    for (const auto& [key, action] : {std::pair<QKeyCombination, std::function<void()>>{Qt::CTRL | Qt::Key_O, openWindow},
-                                      {Qt::CTRL | Qt::Key_P, checkPrompt},
-                                      {Qt::CTRL | Qt::Key_Q, quitApp}}) {
+    for (const auto& [key, action] :
+         {std::pair<QKeyCombination, std::function<void()>>{Qt::CTRL | Qt::Key_O, openWindow},
+          {Qt::CTRL | Qt::Key_P, checkPrompt},
+          {Qt::CTRL | Qt::Key_Q, quitApp}}) {
         auto* shortcut = new QShortcut(QKeySequence(key), this);
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, action);
@@ -467,8 +467,8 @@ void MenuBarPopover::renderMessages() {
                 chips->addWidget(new TokenChip(token, 11, row), 0, Qt::AlignVCenter);
             }
             if (message.moreTokens > 0) {
-                auto* more = new TextLabel(QStringLiteral("+%1").arg(message.moreTokens), Fonts::sans(11),
-                                           Theme::faint, row);
+                auto* more =
+                    new TextLabel(QStringLiteral("+%1").arg(message.moreTokens), Fonts::sans(11), Theme::faint, row);
                 more->setObjectName(QStringLiteral("more"));
                 more->setMaxLines(1);
                 chips->addWidget(more, 0, Qt::AlignVCenter);
@@ -494,8 +494,8 @@ void MenuBarPopover::renderMessages() {
 }
 
 QSize MenuBarPopover::sizeHint() const {
-    const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(panelWidth)
-                                                      : layout()->totalSizeHint().height();
+    const int height =
+        layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(panelWidth) : layout()->totalSizeHint().height();
     return QSize(panelWidth, height);
 }
 

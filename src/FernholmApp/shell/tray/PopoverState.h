@@ -4,11 +4,11 @@
 // buttons. Rendering reads only this value, so it needs no gateway.
 
 #include "FernholmApp/theme/Theme.h"
-#include "FernholmKit/presentation/ActivityText.h"
-#include "FernholmKit/presentation/Alerts.h"
 #include "FernholmKit/control/EventModels.h"
 #include "FernholmKit/control/RedactionModels.h"
 #include "FernholmKit/control/Time.h"
+#include "FernholmKit/presentation/ActivityText.h"
+#include "FernholmKit/presentation/Alerts.h"
 #include "FernholmKit/presentation/ViewState.h"
 
 #include <QList>
@@ -26,7 +26,7 @@ struct PopoverMessage {
     QString surface;
     QString ts;
     PillKind kind = PillKind::passed;
-    QStringList chips; // at most two tokens, shown as chips (redacted events with tokens only)
+    QStringList chips;  // at most two tokens, shown as chips (redacted events with tokens only)
     int moreTokens = 0; // tokens beyond the chips
     QString sentence;   // shown instead of chips when there are none
 

@@ -15,8 +15,8 @@
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QMap>
 #include <QKeyEvent>
+#include <QMap>
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
@@ -219,7 +219,9 @@ QIcon TrayHost::icon(TraySymbol which) {
         case TraySymbol::mark:
         case TraySymbol::markOff: {
             const BrandImage image = which == TraySymbol::mark ? *BrandImages::mark() : *BrandImages::markOff();
-            draw = [image](QPainter& p, const QRectF& box, const QColor& color) { image.paint(p, box, color); };
+            draw = [image](QPainter& p, const QRectF& box, const QColor& color) {
+                image.paint(p, box, color);
+            };
             break;
         }
         case TraySymbol::onGlyph:

@@ -160,8 +160,8 @@ StudioWiring studioOnDemand(QStringList candidates) {
     StudioWiring wiring;
     wiring.prepare = [candidates, made](Platform& platform, StudioHooks& hooks) -> std::shared_ptr<void> {
         // The standard locations are known only once the application object exists.
-        auto loader = std::make_shared<StudioLoader>(candidates.isEmpty() ? StudioLoader::standardLocations()
-                                                                          : candidates);
+        auto loader =
+            std::make_shared<StudioLoader>(candidates.isEmpty() ? StudioLoader::standardLocations() : candidates);
         *made = loader;
         platform.studio = loader.get();
         hooks.page = [loader] {

@@ -160,12 +160,11 @@ public:
     }
     // The gateway points the desktop's proxy at itself; its stand-in leaves that to us.
     bool pointProxyAtGateway() const {
-        for (const QStringList& set :
-             {QStringList{"org.gnome.system.proxy", "mode", "manual"},
-              QStringList{"org.gnome.system.proxy.http", "host", "127.0.0.1"},
-              QStringList{"org.gnome.system.proxy.http", "port", "48080"},
-              QStringList{"org.gnome.system.proxy.https", "host", "127.0.0.1"},
-              QStringList{"org.gnome.system.proxy.https", "port", "48080"}}) {
+        for (const QStringList& set : {QStringList{"org.gnome.system.proxy", "mode", "manual"},
+                                       QStringList{"org.gnome.system.proxy.http", "host", "127.0.0.1"},
+                                       QStringList{"org.gnome.system.proxy.http", "port", "48080"},
+                                       QStringList{"org.gnome.system.proxy.https", "host", "127.0.0.1"},
+                                       QStringList{"org.gnome.system.proxy.https", "port", "48080"}}) {
             int code = -1;
             run(QStringList{QStringLiteral("gsettings"), QStringLiteral("set")} + set, m_env, &code);
             if (code != 0) {
@@ -218,9 +217,8 @@ private:
 // Waits until the program is up: its gateway proven, its switch taking clicks.
 bool waitUntilReady(Session& session, QProcess* program, QString* said) {
     int code = -1;
-    *said = session.drive({QString::number(program->processId()), QStringLiteral("ready"),
-                           QStringLiteral("Turn protection on")},
-                          &code);
+    *said = session.drive(
+        {QString::number(program->processId()), QStringLiteral("ready"), QStringLiteral("Turn protection on")}, &code);
     return code == 0;
 }
 
@@ -236,8 +234,8 @@ class EndToEndTest : public QObject {
             program->terminate();
         } else {
             int code = -1;
-            const QString said = session.drive({QString::number(pid), QStringLiteral("menu"), QStringLiteral("Quit")},
-                                               &code);
+            const QString said =
+                session.drive({QString::number(pid), QStringLiteral("menu"), QStringLiteral("Quit")}, &code);
             QVERIFY2(code == 0, qPrintable(said));
         }
         QVERIFY2(hasEnded(program, quitBound), "the program did not end");
@@ -269,9 +267,9 @@ private Q_SLOTS:
         const QString pid = QString::number(app->processId());
 
         int code = -1;
-        const QString said = session.drive({pid, QStringLiteral("toggle"), QStringLiteral("Turn protection on"),
-                                            QStringLiteral("Pause protection")},
-                                           &code);
+        const QString said = session.drive(
+            {pid, QStringLiteral("toggle"), QStringLiteral("Turn protection on"), QStringLiteral("Pause protection")},
+            &code);
         QVERIFY2(code == 0, qPrintable(said));
 
         // The home page's counters reach assistive technology as one element.

@@ -35,7 +35,8 @@ private Q_SLOTS:
         ShellOptions options;
         options.config = quickConfig();
         options.platform = fakes.platform();
-        options.exitLoop = [] {};
+        options.exitLoop = [] {
+        };
         FernholmApplication shell(std::move(options));
         shell.showWindow();
         QVERIFY(!shell.tray());
@@ -48,10 +49,10 @@ private Q_SLOTS:
 
         QProcess trayer;
         trayer.setProcessChannelMode(QProcess::ForwardedChannels);
-        trayer.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
-                                                QStringLiteral("right"), QStringLiteral("--widthtype"),
-                                                QStringLiteral("request"), QStringLiteral("--height"),
-                                                QStringLiteral("24")});
+        trayer.start(QStringLiteral("trayer"),
+                     {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                      QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
+                      QStringLiteral("--height"), QStringLiteral("24")});
         QVERIFY2(trayer.waitForStarted(), "trayer is not installed (scripts/install-deps installs it)");
         QTRY_VERIFY_WITH_TIMEOUT(shell.tray(), 20'000);
         QCOMPARE(shell.tray()->presence(), TrayHost::Presence::embedded);

@@ -1,8 +1,8 @@
 // Runs on a private session bus without a keyring daemon: see with-secret-service.sh --keyring none.
 // The test itself owns the Secret Service's name there and never answers a call, as a hung or
 // stopped daemon would not.
-#include "FernholmKit/supervision/DataKey.h"
 #include "FernholmKit/platform/SystemKeychain.h"
+#include "FernholmKit/supervision/DataKey.h"
 #include "support/KitPrinters.h"
 
 #include <QDBusConnection>
@@ -87,7 +87,7 @@ class HungKeychainTest : public QObject {
     // What a call answered, and what the event loop and the store did meanwhile.
     template <typename T> struct Outcome {
         std::optional<T> answer;
-        int ticks = 0;           // turns of a 10 ms timer while the call ran
+        int ticks = 0;            // turns of a 10 ms timer while the call ran
         qsizetype unanswered = 0; // calls the store still held when the answer came
     };
 

@@ -1,6 +1,6 @@
 // Runs against a real Secret Service on a private bus: see with-secret-service.sh.
-#include "FernholmKit/supervision/DataKey.h"
 #include "FernholmKit/platform/SystemKeychain.h"
+#include "FernholmKit/supervision/DataKey.h"
 
 #include "support/SecretServiceBus.h"
 
