@@ -46,10 +46,12 @@ QString caselessForm(const UChar* text, int32_t length) {
     auto fold = [](const UChar* src, int32_t n, UChar* dst, int32_t cap, UErrorCode* err) {
         return u_strFoldCase(dst, cap, src, n, U_FOLD_CASE_DEFAULT, err);
     };
-    Buffer form(text, text + length);
-    form = apply(normalize, form);
-    form = apply(fold, form);
-    form = apply(normalize, form);
+    // Each step into a buffer of its own: Qt 6.4's move assignment of a QVarLengthArray drops
+    // the heap buffer it held without freeing it.
+    const Buffer source(text, text + length);
+    const Buffer decomposed = apply(normalize, source);
+    const Buffer caseFolded = apply(fold, decomposed);
+    const Buffer form = apply(normalize, caseFolded);
     if (U_FAILURE(status)) {
         return QString(reinterpret_cast<const QChar*>(text), length);
     }
