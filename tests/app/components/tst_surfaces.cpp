@@ -335,6 +335,9 @@ private Q_SLOTS:
         QTest::newRow("made later, put in the middle") << QStringLiteral("insert");
         QTest::newRow("moved to the top") << QStringLiteral("move");
         QTest::newRow("shown in the middle") << QStringLiteral("show");
+        // Hundreds of hidden controls stand in the focus chain between the stops, as chips being
+        // made a few at a time do.
+        QTest::newRow("made after hundreds of hidden ones") << QStringLiteral("crowd");
     }
     void pageTabOrderFollowsEdits() {
         QFETCH(QString, edit);
@@ -360,6 +363,15 @@ private Q_SLOTS:
 
         if (edit == QLatin1String("remove")) {
             delete controls.takeAt(2);
+        } else if (edit == QLatin1String("crowd")) {
+            for (int i = 0; i < 300; ++i) {
+                auto* hidden = new QPushButton(column);
+                hidden->hide();
+            }
+            delete late;
+            late = new QPushButton(QStringLiteral("late"));
+            rows->insertWidget(3, late);
+            controls.insert(3, late);
         } else if (edit == QLatin1String("insert")) {
             rows->insertWidget(3, late);
             controls.insert(3, late);
@@ -385,7 +397,7 @@ private Q_SLOTS:
             expected << static_cast<QPushButton*>(control)->text();
         }
         QCOMPARE(reached, expected);
-        if (edit != QLatin1String("insert") && edit != QLatin1String("show")) {
+        if (edit != QLatin1String("insert") && edit != QLatin1String("show") && edit != QLatin1String("crowd")) {
             delete late;
         }
     }

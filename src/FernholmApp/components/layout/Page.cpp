@@ -27,9 +27,15 @@ bool takesTab(const QWidget* widget) {
 
 // Whether `second` follows `first` in Tab order as setTabOrder(first, second) would chain them:
 // nothing that Tab would stop at stands between them in the focus chain but `first`'s own
-// children (hidden rows on their way out, labels and the like may).
+// children (hidden rows on their way out, labels and the like may). A look that has not found
+// `second` within a few dozen widgets answers no, and the pair is chained again: widgets made
+// hidden (hundreds of chips shown a few at a time) join the chain at its end, and walking past
+// all of them for every pair would cost the square of their number.
 bool tabLeadsTo(QWidget* first, QWidget* second) {
-    for (QWidget* next = first->nextInFocusChain(); next != first; next = next->nextInFocusChain()) {
+    constexpr int lookAhead = 64;
+    int looked = 0;
+    for (QWidget* next = first->nextInFocusChain(); next != first && looked < lookAhead;
+         next = next->nextInFocusChain(), ++looked) {
         if (next == second) {
             return true;
         }
