@@ -25,6 +25,7 @@
 #include "app/support/PixelProbes.h"
 #include "app/support/RecordingClipboard.h"
 #include "app/support/RedactionDraftAccess.h"
+#include "app/support/SampleRules.h"
 #include "app/support/TestPlatform.h"
 #include "app/support/ViewTesting.h"
 #include "support/StatusFixtures.h"
@@ -71,31 +72,16 @@ QList<Event> events() {
             anEvent(1, QStringLiteral("document_redacted"), {QStringLiteral("[IBAN_CODE_1]")})};
 }
 
+// The sample with names long enough to wrap, and one type required.
 RedactionPage rules() {
-    RedactionPage page;
-    page.categories = {
-        RedactionCategory{"identity",
-                          "Identity",
-                          {RedactionType{"PERSON", "Person name", "model", true, false},
-                           RedactionType{"DATE_OF_BIRTH", "Date of birth", "rules", false, false},
-                           RedactionType{"PL_PESEL", "PESEL number", "checksum", true, true},
-                           RedactionType{"PASSPORT_NUMBER", "Passport number", "none", false, false}}},
-        RedactionCategory{"contact",
-                          "Contact details",
-                          {RedactionType{"EMAIL_ADDRESS", "Email address", "rules", true, false},
-                           RedactionType{"PHONE_NUMBER", "Phone number", "rules", true, false}}},
-        RedactionCategory{"financial",
-                          "Financial",
-                          {RedactionType{"IBAN", "IBAN", "rules", false, false},
-                           RedactionType{"PAYMENT_CARD", "Payment card", "rules", false, false}}},
-    };
+    RedactionPage page = withoutCategories(sampleRules(), {QStringLiteral("secrets")});
     page.allowlist = {QStringLiteral("Northwind Traders International Holdings and Subsidiaries")};
     page.blocklist = {BlocklistEntry{"Project Heron and the Lakeside Expansion Programme", "project_name"}};
-    OrganisationPolicy policy;
-    policy.requiredTypes = {"PL_PESEL"};
-    policy.allowlist = {QStringLiteral("Contoso Research and Development Centre for Applied Machine Learning, Warsaw")};
-    policy.blocklist = {BlocklistEntry{"Falcon Strategic Acquisition Codename Documents Archive", "codename"}};
-    page.organisation = policy;
+    page.organisation->requiredTypes = {"PL_PESEL"};
+    page.organisation->allowlist = {
+        QStringLiteral("Contoso Research and Development Centre for Applied Machine Learning, Warsaw")};
+    page.organisation->blocklist = {
+        BlocklistEntry{"Falcon Strategic Acquisition Codename Documents Archive", "codename"}};
     return page;
 }
 

@@ -24,6 +24,7 @@
 #include "app/support/AppModelAccess.h"
 #include "app/support/LayoutTesting.h"
 #include "app/support/RedactionDraftAccess.h"
+#include "app/support/SampleRules.h"
 #include "app/support/StandInModel.h"
 #include "app/support/TestPlatform.h"
 #include "app/support/ViewTesting.h"
@@ -91,40 +92,6 @@ QStringList specsOf(const QList<RedactionType>& types) {
         specs << (t.locked ? QStringLiteral("locked-") : QString()) + (t.enabled ? "on" : "off");
     }
     return specs;
-}
-
-// What a user sees on this computer: real catalogue keys (so that Polish names show), a type the
-// organisation requires, one of each source and a category the user cannot change at all.
-RedactionPage sampleRules() {
-    RedactionPage page;
-    page.categories = {
-        RedactionCategory{"identity",
-                          "Identity",
-                          {RedactionType{"PERSON", "Person name", "model", true, false},
-                           RedactionType{"DATE_OF_BIRTH", "Date of birth", "rules", false, false},
-                           RedactionType{"PL_PESEL", "PESEL number", "checksum", true, true},
-                           RedactionType{"PASSPORT_NUMBER", "Passport number", "none", false, false}}},
-        RedactionCategory{"contact",
-                          "Contact details",
-                          {RedactionType{"EMAIL_ADDRESS", "Email address", "rules", true, false},
-                           RedactionType{"PHONE_NUMBER", "Phone number", "rules", true, false}}},
-        RedactionCategory{"secrets",
-                          "Secrets",
-                          {RedactionType{"PRIVATE_KEY", "Private key", "rules", true, true},
-                           RedactionType{"PASSWORD", "Password", "model", true, true}}},
-        RedactionCategory{"financial",
-                          "Financial",
-                          {RedactionType{"IBAN", "IBAN", "rules", false, false},
-                           RedactionType{"PAYMENT_CARD", "Payment card", "rules", false, false}}},
-    };
-    page.allowlist = {"Northwind Traders"};
-    page.blocklist = {BlocklistEntry{"Project Heron", "project_name"}};
-    OrganisationPolicy policy;
-    policy.requiredTypes = {"PL_PESEL", "PRIVATE_KEY", "PASSWORD"};
-    policy.allowlist = {"Contoso"};
-    policy.blocklist = {BlocklistEntry{"Falcon", "codename"}};
-    page.organisation = policy;
-    return page;
 }
 
 QJsonObject rulesJson(const QString& categoryKey) {

@@ -9,6 +9,7 @@
 #include "app/support/AppModelAccess.h"
 #include "app/support/LayoutTesting.h"
 #include "app/support/RedactionDraftAccess.h"
+#include "app/support/SampleRules.h"
 #include "app/support/TestPlatform.h"
 #include "app/support/ViewTesting.h"
 #include "support/StatusFixtures.h"
@@ -53,25 +54,15 @@ QList<Event> recentEvents() {
     return events;
 }
 
+// The sample in fewer categories, with a blocklist entry in Polish.
 RedactionPage rules() {
-    RedactionPage page;
-    page.categories = {
-        RedactionCategory{"identity",
-                          "Identity",
-                          {RedactionType{"PERSON", "Person name", "model", true, false},
-                           RedactionType{"PL_PESEL", "PESEL number", "checksum", true, true},
-                           RedactionType{"PASSPORT_NUMBER", "Passport number", "none", false, false}}},
-        RedactionCategory{"contact",
-                          "Contact details",
-                          {RedactionType{"EMAIL_ADDRESS", "Email address", "rules", true, false},
-                           RedactionType{"PHONE_NUMBER", "Phone number", "rules", false, false}}},
-    };
-    page.allowlist = {QStringLiteral("Northwind Traders")};
+    RedactionPage page =
+        withoutCategories(test::sampleRules(), {QStringLiteral("secrets"), QStringLiteral("financial")});
+    page.categories[0].types.removeAt(1);        // no date of birth
+    page.categories[1].types[1].enabled = false; // the phone number off
     page.blocklist = {BlocklistEntry{"Projekt Czapla", "nazwa_projektu"}};
-    OrganisationPolicy policy;
-    policy.requiredTypes = {QStringLiteral("PL_PESEL")};
-    policy.allowlist = {QStringLiteral("Contoso")};
-    page.organisation = policy;
+    page.organisation->requiredTypes = {QStringLiteral("PL_PESEL")};
+    page.organisation->blocklist = {};
     return page;
 }
 
