@@ -3,11 +3,8 @@
 // and day sections updated in place and the column laid out again.
 #include "FernholmApp/model/AppModel.h"
 #include "FernholmApp/pages/activity/ActivityScreen.h"
-#include "FernholmApp/theme/BrandFonts.h"
+#include "PageBench.h"
 #include "app/support/ActivityFeedAccess.h"
-#include "support/MemoryDefaults.h"
-#include "support/MemoryKeychain.h"
-#include "support/MemoryLoginItem.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -18,6 +15,7 @@
 #include <memory>
 
 using namespace fernholm;
+using namespace fernholm::bench;
 
 namespace {
 
@@ -36,17 +34,6 @@ Event streamEvent(qint64 n) {
     e.tokens = {QStringLiteral("[PERSON_1]"), QStringLiteral("[EMAIL_1]")};
     e.entities = {{QStringLiteral("PERSON"), 1}, {QStringLiteral("EMAIL"), 1}};
     return e;
-}
-
-Platform quietPlatform() {
-    Platform platform;
-    platform.defaults = std::make_shared<test::MemoryDefaults>();
-    platform.keychain = std::make_shared<test::MemoryKeychain>();
-    platform.loginItem = std::make_shared<test::MemoryLoginItem>();
-    platform.proxyRunner = [](const QStringList&) {
-        return std::optional<QString>();
-    };
-    return platform;
 }
 
 void settle() {
@@ -104,14 +91,5 @@ BENCHMARK(BM_ActivityGroups)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    qputenv("FERNHOLM_NO_ANIMATIONS", "1");
-    QApplication app(argc, argv);
-    BrandFonts::setResourceRoots(QStringList{QStringLiteral(FERNHOLM_RESOURCES)});
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return fernholm::bench::runPageBenchmarks(argc, argv);
 }

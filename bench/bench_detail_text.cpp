@@ -7,12 +7,9 @@
 #include "FernholmApp/components/activity/RedactionTable.h"
 #include "FernholmApp/model/AppModel.h"
 #include "FernholmApp/pages/activity/ActivityScreen.h"
-#include "FernholmApp/theme/BrandFonts.h"
+#include "PageBench.h"
 #include "TextFixtures.h"
 #include "app/support/ActivityFeedAccess.h"
-#include "support/MemoryDefaults.h"
-#include "support/MemoryKeychain.h"
-#include "support/MemoryLoginItem.h"
 
 #include <QApplication>
 #include <QTimeZone>
@@ -25,17 +22,6 @@ using namespace fernholm::bench;
 namespace {
 
 const QString reqId = QStringLiteral("2025-03-05T08:07:09Z");
-
-Platform quietPlatform() {
-    Platform platform;
-    platform.defaults = std::make_shared<test::MemoryDefaults>();
-    platform.keychain = std::make_shared<test::MemoryKeychain>();
-    platform.loginItem = std::make_shared<test::MemoryLoginItem>();
-    platform.proxyRunner = [](const QStringList&) {
-        return std::optional<QString>();
-    };
-    return platform;
-}
 
 Config quietConfig() {
     Config c;
@@ -126,14 +112,5 @@ BENCHMARK(BM_ShowEntities)->Arg(50)->Arg(500)->Arg(2'000)->Arg(5'000)->Unit(benc
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    qputenv("FERNHOLM_NO_ANIMATIONS", "1");
-    QApplication app(argc, argv);
-    BrandFonts::setResourceRoots(QStringList{QStringLiteral(FERNHOLM_RESOURCES)});
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return fernholm::bench::runPageBenchmarks(argc, argv);
 }

@@ -7,11 +7,8 @@
 #include "FernholmApp/components/activity/RedactionTable.h"
 #include "FernholmApp/model/ActivityFeed.h"
 #include "FernholmApp/model/AppModel.h"
-#include "FernholmApp/theme/BrandFonts.h"
+#include "PageBench.h"
 #include "app/support/ActivityFeedAccess.h"
-#include "support/MemoryDefaults.h"
-#include "support/MemoryKeychain.h"
-#include "support/MemoryLoginItem.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -19,21 +16,11 @@
 #include <benchmark/benchmark.h>
 
 using namespace fernholm;
+using namespace fernholm::bench;
 
 namespace {
 
 const QString reqId = QStringLiteral("2025-03-05T08:07:09Z");
-
-Platform quietPlatform() {
-    Platform platform;
-    platform.defaults = std::make_shared<test::MemoryDefaults>();
-    platform.keychain = std::make_shared<test::MemoryKeychain>();
-    platform.loginItem = std::make_shared<test::MemoryLoginItem>();
-    platform.proxyRunner = [](const QStringList&) {
-        return std::optional<QString>();
-    };
-    return platform;
-}
 
 DetailRecord longRecord() {
     DetailRecord r;
@@ -122,14 +109,5 @@ BENCHMARK(BM_ExpandWrittenPanel)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    qputenv("FERNHOLM_NO_ANIMATIONS", "1");
-    QApplication app(argc, argv);
-    BrandFonts::setResourceRoots(QStringList{QStringLiteral(FERNHOLM_RESOURCES)});
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return fernholm::bench::runPageBenchmarks(argc, argv);
 }

@@ -7,6 +7,7 @@
 //   BM_RebaseEdits/n  unsaved edits carried onto rules reloaded from the gateway, with n allowlist
 //                 and n blocklist entries of which a tenth were added and a tenth removed.
 #include "GuiFrame.h"
+#include "PageBench.h"
 
 #include "FernholmApp/components/controls/RemoveButton.h"
 #include "FernholmApp/model/AppModel.h"
@@ -14,12 +15,8 @@
 #include "FernholmApp/pages/redaction/RedactionBlocklistCard.h"
 #include "FernholmApp/pages/redaction/RedactionLists.h"
 #include "FernholmApp/pages/redaction/RedactionScreen.h"
-#include "FernholmApp/theme/BrandFonts.h"
 #include "FernholmKit/control/RedactionEdits.h"
 #include "app/support/RedactionDraftAccess.h"
-#include "support/MemoryDefaults.h"
-#include "support/MemoryKeychain.h"
-#include "support/MemoryLoginItem.h"
 
 #include <QApplication>
 
@@ -28,19 +25,9 @@
 #include <memory>
 
 using namespace fernholm;
+using namespace fernholm::bench;
 
 namespace {
-
-Platform quietPlatform() {
-    Platform platform;
-    platform.defaults = std::make_shared<test::MemoryDefaults>();
-    platform.keychain = std::make_shared<test::MemoryKeychain>();
-    platform.loginItem = std::make_shared<test::MemoryLoginItem>();
-    platform.proxyRunner = [](const QStringList&) {
-        return std::optional<QString>();
-    };
-    return platform;
-}
 
 // Rules with a few categories and `entries` entries in each list.
 RedactionPage rules(int entries) {
@@ -144,14 +131,5 @@ BENCHMARK(BM_RebaseEdits)->Arg(20)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmar
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    qputenv("FERNHOLM_NO_ANIMATIONS", "1");
-    QApplication app(argc, argv);
-    BrandFonts::setResourceRoots(QStringList{QStringLiteral(FERNHOLM_RESOURCES)});
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return fernholm::bench::runPageBenchmarks(argc, argv);
 }

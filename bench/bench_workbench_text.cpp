@@ -7,13 +7,10 @@
 #include "FernholmApp/model/AppModel.h"
 #include "FernholmApp/model/Clipboard.h"
 #include "FernholmApp/pages/workbench/TestScreen.h"
-#include "FernholmApp/theme/BrandFonts.h"
 #include "FernholmKit/presentation/ActivityText.h"
+#include "PageBench.h"
 #include "TextFixtures.h"
 #include "app/support/WorkbenchSessionAccess.h"
-#include "support/MemoryDefaults.h"
-#include "support/MemoryKeychain.h"
-#include "support/MemoryLoginItem.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -30,17 +27,6 @@ using namespace fernholm::bench;
 using namespace std::chrono_literals;
 
 namespace {
-
-Platform quietPlatform() {
-    Platform platform;
-    platform.defaults = std::make_shared<test::MemoryDefaults>();
-    platform.keychain = std::make_shared<test::MemoryKeychain>();
-    platform.loginItem = std::make_shared<test::MemoryLoginItem>();
-    platform.proxyRunner = [](const QStringList&) {
-        return std::optional<QString>();
-    };
-    return platform;
-}
 
 Config quietConfig() {
     Config c;
@@ -209,14 +195,5 @@ BENCHMARK_CAPTURE(BM_ScrollRestoredReply, nospaces, Shape::noSpaces)->Apply(text
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    qputenv("FERNHOLM_NO_ANIMATIONS", "1");
-    QApplication app(argc, argv);
-    BrandFonts::setResourceRoots(QStringList{QStringLiteral(FERNHOLM_RESOURCES)});
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return fernholm::bench::runPageBenchmarks(argc, argv);
 }
