@@ -53,7 +53,8 @@ env -i PATH="$PATH" HOME=/nonexistent XDG_RUNTIME_DIR="$work/sway-run" WLR_BACKE
 sway_pid=$!
 
 socket= ipc=
-for _ in $(seq 200); do
+# Up to a minute: a sanitizer run on two busy cores can keep sway from its socket for seconds.
+for _ in $(seq 1200); do
     socket=$(find "$work/sway-run" -maxdepth 1 -name 'wayland-*' ! -name '*.lock' -type s 2>/dev/null | head -1)
     ipc=$(find "$work/sway-run" -maxdepth 1 -name 'sway-ipc.*.sock' -type s 2>/dev/null | head -1)
     [[ -n $socket && -n $ipc ]] && SWAYSOCK=$ipc swaymsg -t get_outputs >/dev/null 2>&1 && break
