@@ -8,12 +8,12 @@
 //                 network thread, the decoding worker); `wall_ms` is the poll's elapsed time.
 //                 Goals: under 16 ms at N = 1,000; under 4 ms at N = 1.
 #include "GuiFrame.h"
+#include "PageBench.h"
 
 #include "FernholmApp/model/ActivityFeed.h"
 #include "FernholmApp/model/AppModel.h"
 #include "FernholmApp/model/ProtectionStatus.h"
 #include "FernholmApp/pages/activity/ActivityScreen.h"
-#include "FernholmApp/theme/BrandFonts.h"
 #include "app/support/AppModelAccess.h"
 #include "support/MemoryDefaults.h"
 #include "support/MemoryKeychain.h"
@@ -231,14 +231,5 @@ BENCHMARK(BM_PollIntoActivity)->Apply(pollSizes)->UseManualTime()->Unit(benchmar
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    qputenv("FERNHOLM_NO_ANIMATIONS", "1");
-    QApplication app(argc, argv);
-    BrandFonts::setResourceRoots(QStringList{QStringLiteral(FERNHOLM_RESOURCES)});
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return fernholm::bench::runPageBenchmarks(argc, argv);
 }

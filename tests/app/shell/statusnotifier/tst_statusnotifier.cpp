@@ -10,6 +10,7 @@
 #include "app/support/AppModelAccess.h"
 #include "app/support/TestPlatform.h"
 #include "app/support/ViewTesting.h"
+#include "support/SniWatcher.h"
 #include "support/StatusFixtures.h"
 
 #include <QCursor>
@@ -34,32 +35,9 @@ constexpr int patienceMs = 20'000;
 const QString itemInterface = QStringLiteral("org.kde.StatusNotifierItem");
 const QString menuInterface = QStringLiteral("com.canonical.dbusmenu");
 
-// The tray's watcher, as a process of its own that the test starts and ends.
-class Watcher {
-public:
-    bool start() {
-        m_process.setProgram(QStringLiteral("/usr/bin/python3"));
-        m_process.setArguments({QStringLiteral(FERNHOLM_SNI_WATCHER)});
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start();
-        if (!m_process.waitForStarted() || !m_process.waitForReadyRead(patienceMs)) {
-            qWarning() << "the watcher did not start (scripts/install-deps installs python3-dbus)";
-            return false;
-        }
-        return m_process.readLine().trimmed() == "ready";
-    }
-    void stop() {
-        m_process.terminate();
-        m_process.waitForFinished();
-    }
-    ~Watcher() {
-        if (m_process.state() != QProcess::NotRunning) {
-            stop();
-        }
-    }
-
-private:
-    QProcess m_process;
+// The tray's watcher, started and ended by the test.
+struct Watcher : fernholm::test::SniWatcher {
+    Watcher() : SniWatcher(QStringLiteral(FERNHOLM_SNI_WATCHER), patienceMs) {}
 };
 
 // The tray host's side: its own connection to the bus, as a host in another process has.

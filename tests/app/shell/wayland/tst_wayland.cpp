@@ -10,6 +10,8 @@
 //   and its gateway.
 // - Screenshots of the window and the panel, light and dark.
 
+#include "support/SniWatcher.h"
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -186,27 +188,9 @@ void clickMenu(const QString& item, int id) {
          {id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(QString())), 0u});
 }
 
-// The tray's watcher, a process the test starts and ends.
-class Watcher {
-public:
-    bool start() {
-        m_process.setProgram(QStringLiteral("/usr/bin/python3"));
-        m_process.setArguments({QStringLiteral(FERNHOLM_SNI_WATCHER)});
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start();
-        if (!m_process.waitForStarted() || !m_process.waitForReadyRead(patienceMs)) {
-            qWarning() << "the watcher did not start (scripts/install-deps installs python3-dbus)";
-            return false;
-        }
-        return m_process.readLine().trimmed() == "ready";
-    }
-    ~Watcher() {
-        m_process.terminate();
-        m_process.waitForFinished();
-    }
-
-private:
-    QProcess m_process;
+// The tray's watcher, started and ended by the test.
+struct Watcher : fernholm::test::SniWatcher {
+    Watcher() : SniWatcher(QStringLiteral(FERNHOLM_SNI_WATCHER), patienceMs) {}
 };
 
 // One user's session for the program: a home of its own, the stand-in checkout, settings that
