@@ -5,6 +5,7 @@
 if(TARGET tarvine)
     add_executable(tst_endings endings/tst_endings.cpp)
     target_link_libraries(tst_endings PRIVATE Qt6::DBus Qt6::Network Qt6::Test)
+    target_include_directories(tst_endings PRIVATE ${CMAKE_SOURCE_DIR}/tests)
     target_compile_definitions(tst_endings PRIVATE
         FERNHOLM_PROGRAM="$<TARGET_FILE:tarvine>"
         FERNHOLM_FAKE_GATEWAY="$<TARGET_FILE:fake_gateway>"

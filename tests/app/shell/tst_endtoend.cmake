@@ -6,6 +6,7 @@
 if(TARGET tarvine)
     add_executable(tst_endtoend endtoend/tst_endtoend.cpp)
     target_link_libraries(tst_endtoend PRIVATE Qt6::Widgets Qt6::Network Qt6::Test)
+    target_include_directories(tst_endtoend PRIVATE ${CMAKE_SOURCE_DIR}/tests)
     target_compile_definitions(tst_endtoend PRIVATE
         FERNHOLM_PROGRAM="$<TARGET_FILE:tarvine>"
         FERNHOLM_FAKE_GATEWAY="$<TARGET_FILE:fake_gateway>"

@@ -11,6 +11,8 @@
 //
 // The program uses the real port 9090, so no two such tests run at once.
 
+#include "support/ProcessesUnder.h"
+
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -65,17 +67,7 @@ QString run(const QStringList& command, const QProcessEnvironment& env, int* cod
     return QString::fromLocal8Bit(process.readAll()).trimmed();
 }
 
-// Processes whose command line names `folder`: the gateways launched from the stand-in checkout.
-QStringList processesUnder(const QString& folder) {
-    QStringList found;
-    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(folder.toLocal8Bit())) {
-            found.append(pid);
-        }
-    }
-    return found;
-}
+using fernholm::test::processesUnder;
 
 class SessionClient : public QObject {
     Q_OBJECT

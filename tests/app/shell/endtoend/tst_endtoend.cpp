@@ -13,6 +13,8 @@
 // - The lock and the socket live in the user's runtime folder: nothing in the shared temporary
 //   folder, where a stranger's socket at the old name is never spoken to.
 
+#include "support/ProcessesUnder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -58,17 +60,7 @@ QString run(const QStringList& command, const QProcessEnvironment& env, int* cod
     return QString::fromLocal8Bit(process.readAll()).trimmed();
 }
 
-// Processes whose command line names `folder`: the gateway launched from the stand-in checkout.
-QStringList processesUnder(const QString& folder) {
-    QStringList found;
-    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(folder.toLocal8Bit())) {
-            found.append(pid);
-        }
-    }
-    return found;
-}
+using fernholm::test::processesUnder;
 
 // The parent of a process, from the fourth field of /proc/PID/stat.
 QString parentOf(const QString& pid) {

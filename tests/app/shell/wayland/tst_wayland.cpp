@@ -10,6 +10,7 @@
 //   and its gateway.
 // - Screenshots of the window and the panel, light and dark.
 
+#include "support/ProcessesUnder.h"
 #include "support/SniWatcher.h"
 
 #include <QDBusArgument>
@@ -49,17 +50,7 @@ bool hasEnded(QProcess* process, int bound) {
     return process->state() == QProcess::NotRunning || process->waitForFinished(bound);
 }
 
-// Processes whose command line names `folder`: the gateway launched from the stand-in checkout.
-QStringList processesUnder(const QString& folder) {
-    QStringList found;
-    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(folder.toLocal8Bit())) {
-            found.append(pid);
-        }
-    }
-    return found;
-}
+using fernholm::test::processesUnder;
 
 // One window as sway knows it.
 struct View {
