@@ -39,6 +39,10 @@ public:
     // Hides a warning or a notice for a day on every surface; critical alerts stay.
     void snooze(const AppAlert& alert);
 
+    // Works the alerts out again after the language changed: their texts are written when they
+    // are worked out, and the inputs they follow stay as they were.
+    void retranslate() { refresh(); }
+
     // How many times the alerts were worked out so far.
     qint64 computations() const { return m_computations; }
 

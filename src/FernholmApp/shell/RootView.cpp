@@ -429,6 +429,7 @@ void RootView::setLanguage(const QString& language) {
     // Stored through the model, which keeps a failure to store it for the rebuilt settings page.
     m_model.storeSetting(languageKey, language);
     L10n::setLanguage(language);
+    m_model.alerts().retranslate();
     ++m_languageEpoch;
     buildContent();
     if (m_hooks.studioLanguageChanged) {

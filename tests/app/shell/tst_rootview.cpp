@@ -5,6 +5,7 @@
 #include "FernholmApp/components/alerts/PageAlerts.h"
 #include "FernholmApp/components/controls/PrimaryButton.h"
 #include "FernholmApp/components/layout/Panel.h"
+#include "FernholmApp/model/AlertsModel.h"
 #include "FernholmApp/model/AppModel.h"
 #include "FernholmApp/model/WorkbenchSession.h"
 #include "FernholmApp/pages/activity/ActivityScreen.h"
@@ -328,7 +329,14 @@ private Q_SLOTS:
         RootView& root = w.make();
         root.select(AppTab::activity);
         QPointer<QWidget> content = root.content();
+        const auto criticalTitle = [&w] {
+            const AlertLayout& layout = w.model->alerts().layout(false);
+            return layout.critical.isEmpty() ? QString() : layout.critical.constFirst().title;
+        };
+        QCOMPARE(criticalTitle(), QStringLiteral("Tarvine stopped — protection is off"));
         root.setLanguage(QStringLiteral("pl"));
+        // The alerts shown are in the new language too, though nothing they follow changed.
+        QCOMPARE(criticalTitle(), QStringLiteral("Tarvine nie działa — ochrona jest wyłączona"));
         QCOMPARE(w.fakes.defaults->value(RootView::languageKey).toString(), QStringLiteral("pl"));
         QCOMPARE(L10n::language(), QStringLiteral("pl"));
         QVERIFY(root.content() != content);
