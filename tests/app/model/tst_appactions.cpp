@@ -83,7 +83,7 @@ class AppActionsTest : public QObject, public StandInModel {
         QSignalSpy polls(&model, test::AppModelAccess::pollEnded());
         model.start();
         [&] {
-            QTRY_VERIFY_WITH_TIMEOUT(polls.size() >= 1, patienceMs);
+            QTRY_VERIFY2_WITH_TIMEOUT(polls.size() >= 1, qPrintable(supervisionText(model)), patienceMs);
             QTRY_VERIFY(!model.protection().providers().isEmpty());
         }();
         return model;

@@ -95,7 +95,7 @@ class AppPollingTest : public QObject, public StandInModel {
         model.start();
         [&] {
             QTRY_COMPARE_WITH_TIMEOUT(model.supervision().sidecarState(), SidecarState::ready(), patienceMs);
-            QTRY_VERIFY_WITH_TIMEOUT(polls.size() >= 1, patienceMs);
+            QTRY_VERIFY2_WITH_TIMEOUT(polls.size() >= 1, qPrintable(supervisionText(model)), patienceMs);
         }();
         return model;
     }
@@ -614,7 +614,7 @@ private Q_SLOTS:
         QSignalSpy polls(&model, test::AppModelAccess::pollEnded());
 
         model.restartSidecar();
-        QTRY_VERIFY_WITH_TIMEOUT(polls.size() >= 1, patienceMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(polls.size() >= 1, qPrintable(supervisionText(model)), patienceMs);
         QVERIFY(test::AppModelAccess::isPolling(model));
         QCOMPARE(model.supervision().link(), SidecarLink::trusted);
         QVERIFY(model.protection().status());

@@ -123,7 +123,7 @@ class ProvidersScreenTest : public QObject, public StandInModel {
         QSignalSpy polls(m_model.get(), test::AppModelAccess::pollEnded());
         m_model->start();
         [&] {
-            QTRY_VERIFY_WITH_TIMEOUT(polls.size() >= 1, patienceMs);
+            QTRY_VERIFY2_WITH_TIMEOUT(polls.size() >= 1, qPrintable(supervisionText(*m_model)), patienceMs);
             QTRY_VERIFY_WITH_TIMEOUT(!m_model->protection().providers().isEmpty(), patienceMs);
         }();
         return shown(900, 900);

@@ -513,7 +513,8 @@ class MenuBarPopoverGatewayTest : public QObject, public StandInModel {
         QSignalSpy polls(m_model.get(), test::AppModelAccess::pollEnded());
         m_model->start();
         [&] {
-            QTRY_VERIFY_WITH_TIMEOUT(polls.size() >= 1 && m_model->protection().status(), patienceMs);
+            QTRY_VERIFY2_WITH_TIMEOUT(polls.size() >= 1 && m_model->protection().status(),
+                                      qPrintable(supervisionText(*m_model)), patienceMs);
         }();
         return *m_model;
     }

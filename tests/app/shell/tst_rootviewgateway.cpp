@@ -68,7 +68,7 @@ class RootViewGatewayTest : public QObject, public StandInModel {
         QSignalSpy polls(m_model.get(), test::AppModelAccess::pollEnded());
         m_model->start();
         [&] {
-            QTRY_VERIFY_WITH_TIMEOUT(polls.size() >= 1, patienceMs);
+            QTRY_VERIFY2_WITH_TIMEOUT(polls.size() >= 1, qPrintable(supervisionText(*m_model)), patienceMs);
         }();
         RootViewHooks hooks;
         hooks.clipboard = std::make_shared<RecordingClipboard>();

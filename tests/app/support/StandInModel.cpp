@@ -57,6 +57,16 @@ private:
 
 } // namespace
 
+QString supervisionText(const AppModel& model) {
+    const Supervision& supervision = model.supervision();
+    const SidecarState& state = supervision.sidecarState();
+    static const char* const kinds[] = {"failed", "exited", "idle", "starting", "ready"};
+    static const char* const links[] = {"checking", "trusted", "restarting", "stopped"};
+    return QStringLiteral("process %1 (%2, %3), link %4, error line: %5")
+        .arg(QLatin1String(kinds[int(state.kind)]), state.reason, QString::number(state.code),
+             QLatin1String(links[int(supervision.link())]), supervision.appError().value_or(QStringLiteral("none")));
+}
+
 StandInModel::StandInModel() = default;
 
 StandInModel::~StandInModel() {

@@ -26,6 +26,10 @@ namespace fernholm::test {
 // How long a real launch may take, possibly under a sanitizer on a busy machine.
 inline constexpr int standInPatienceMs = 30'000;
 
+// The gateway process's state, the link and the error line, for the message of a wait that ran
+// out: a first poll that never came says why.
+QString supervisionText(const AppModel& model);
+
 class StandInModel {
 public:
     StandInModel();
