@@ -101,11 +101,21 @@ LayerTable readLayerTable(const QString& note) {
     return table;
 }
 
-// The row holding `path` (relative to src/): the one with the longest folder that is a prefix.
+// Whether `layer` holds `path`: a file in its folder or in a subfolder of it. A library's own row
+// (`FernholmApp/`, the program's entry) holds only the files directly in it, so that a new folder
+// of the library needs a row of its own instead of taking the entry's.
+bool holds(const Layer& layer, const QString& path) {
+    if (!path.startsWith(layer.folder)) {
+        return false;
+    }
+    return layer.folder.count(QLatin1Char('/')) > 1 || !path.sliced(layer.folder.size()).contains(QLatin1Char('/'));
+}
+
+// The row holding `path` (relative to src/): the one with the longest folder that holds it.
 std::optional<Layer> layerOf(const QList<Layer>& layers, const QString& path) {
     std::optional<Layer> best;
     for (const Layer& layer : layers) {
-        if (path.startsWith(layer.folder) && (!best || layer.folder.size() > best->folder.size())) {
+        if (holds(layer, path) && (!best || layer.folder.size() > best->folder.size())) {
             best = layer;
         }
     }
@@ -174,6 +184,7 @@ const QList<Layer> kSample{
     {QStringLiteral("Kit/control/"), {QStringLiteral("Kit/platform/")}},
     {QStringLiteral("App/studio/"), {QStringLiteral("App/studio/loader/"), QStringLiteral("Kit/")}},
     {QStringLiteral("App/studio/loader/"), {QStringLiteral("Kit/control/")}},
+    {QStringLiteral("App/"), {QStringLiteral("App/studio/loader/")}},
 };
 
 } // namespace
@@ -182,7 +193,8 @@ class LayersTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     // The rule itself, on a small table: longest folder wins, own subfolders without a row of
-    // their own come along, a listed folder brings everything under it.
+    // their own come along (but not into a library's own row), a listed folder brings everything
+    // under it.
     void rule_data() {
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("target");
@@ -213,6 +225,10 @@ private Q_SLOTS:
                                              << "Kit/platform/P.h" << false;
         QTest::newRow("a name that only starts alike") << "Kit/control/A.cpp"
                                                        << "Kit/platforms/P.h" << false;
+        QTest::newRow("a library's own row") << "App/main.cpp"
+                                             << "App/studio/loader/L.h" << true;
+        QTest::newRow("a library's folder without a row") << "App/pages/P.cpp"
+                                                          << "App/studio/loader/L.h" << false;
     }
     void rule() {
         QFETCH(QString, from);
