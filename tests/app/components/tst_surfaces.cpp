@@ -225,6 +225,29 @@ private Q_SLOTS:
         FERNHOLM_COMPARE_COLOR(image.pixelColor(origin + QPoint(198, 98)), behind, 2);
     }
 
+    // A window grabbed while a new panel waits to be shown (a page replaced, then a screenshot
+    // before the next turn of the event loop) sends the panel its first resize from inside the
+    // grab; once shown, the panel still rounds its corners.
+    void aPanelFirstSizedDuringAGrabRoundsItsCorners() {
+        Holder holder(QSize(300, 200));
+        auto* layout = new QVBoxLayout(&holder.window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        holder.show();
+        auto* panel = new Panel;
+        panel->setContent(new test::Swatch(Theme::green));
+        layout->addWidget(panel);
+        holder.window.grab();
+        test::settle();
+        QVERIFY(panel->isVisible());
+        QVERIFY(panel->surface()->coversCorners());
+        const QColor behind = Theme::background.on(&holder.window);
+        const QPoint corner = panel->surface()->mapTo(&holder.window, QPoint(1, 1));
+        FERNHOLM_COMPARE_COLOR(holder.window.grab().toImage().pixelColor(corner), behind, 2);
+        QVERIFY(QTest::qWaitForWindowExposed(&holder.window));
+        const QImage shown = holder.window.screen()->grabWindow(holder.window.winId()).toImage();
+        FERNHOLM_COMPARE_COLOR(shown.pixelColor(corner), behind, 2);
+    }
+
     // The cover comes and goes with the padding, in place.
     void coverFollowsPadding() {
         Holder holder(QSize(300, 200));

@@ -28,6 +28,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QOpenGLContext>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -68,6 +69,17 @@ QFileDialog* openSaveDialog() {
         }
     }
     return nullptr;
+}
+
+// The title of the document the studio's web view shows. The test links nothing of the web
+// engine: the view is found by its class name and read through its properties.
+QString studioTitle(const QWidget* window) {
+    for (const QWidget* widget : window->findChildren<QWidget*>()) {
+        if (QLatin1String(widget->metaObject()->className()) == QLatin1String("QWebEngineView")) {
+            return widget->property("title").toString();
+        }
+    }
+    return {};
 }
 
 } // namespace
@@ -200,11 +212,18 @@ private Q_SLOTS:
 
         for (const QString& language : {QStringLiteral("en"), QStringLiteral("pl")}) {
             app.root()->setLanguage(language);
+            // The new language rebuilds the window's content: the old page goes on a later turn
+            // of the event loop, and the studio loads its page again in the new language.
+            QTRY_COMPARE_WITH_TIMEOUT(app.root()->findChildren<StudioStage*>().size(), 1, kStudioWait);
+            const QPointer<StudioStage> stage = app.root()->findChild<StudioStage*>();
+            QVERIFY(stage);
+            QTRY_VERIFY_WITH_TIMEOUT(stage->page(), kStudioWait);
+            const QString title = language == QLatin1String("pl") ? QStringLiteral("Studio dokumentów")
+                                                                  : QStringLiteral("Document studio");
+            QTRY_COMPARE_WITH_TIMEOUT(studioTitle(app.window()), title, kStudioWait);
             for (const QString& scheme : {QStringLiteral("light"), QStringLiteral("dark")}) {
                 Appearance::instance().setAppAppearance(scheme);
-                auto* stage = app.root()->findChild<StudioStage*>();
                 QVERIFY(stage);
-                QTRY_VERIFY_WITH_TIMEOUT(stage->page(), kStudioWait);
                 const QColor panel = Theme::panel.resolve(Appearance::instance().scheme());
                 // The stand-in's title: its first line, 32 px into the page; below its few lines
                 // the page is empty.
@@ -222,6 +241,9 @@ private Q_SLOTS:
                     readable(),
                     qPrintable(QStringLiteral("panel %1, title ink %2").arg(describe(panel), describe(ink))),
                     kStudioWait);
+                // The panel's corner shows what lies behind it, as on every other page.
+                FERNHOLM_COMPARE_COLOR(image.pixelColor(page.topLeft() + QPoint(1, 1)),
+                                       Theme::background.on(app.window()), 2);
                 saveScreenshot(image, QStringLiteral("documents-%1-%2").arg(scheme, language));
             }
         }

@@ -48,6 +48,11 @@ public:
         }();
         Q_UNUSED(installed);
         setObjectName(QLatin1String(coverName));
+        // QWidget::grab() and render() send the window's pending resize events with updates
+        // disabled on each widget and enable them again by attribute alone: a cover made in such a
+        // resize would inherit the disabled state for good and never paint. It only ever paints
+        // over its own surface, so it starts enabled whatever the surface is in the middle of.
+        setAttribute(Qt::WA_UpdatesDisabled, false);
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFocusPolicy(Qt::NoFocus);
     }
