@@ -5,6 +5,7 @@
 #include "FernholmApp/shell/tray/MenuBarPopover.h"
 #include "FernholmApp/shell/tray/PopoverRow.h"
 #include "FernholmApp/shell/tray/TrayHost.h"
+#include "FernholmApp/shell/tray/TrayPanelWindow.h"
 #include "FernholmApp/theme/BrandFonts.h"
 #include "FernholmKit/text/L10n.h"
 #include "app/support/AppModelAccess.h"
@@ -21,6 +22,7 @@
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace fernholm;
 using namespace fernholm::test;
@@ -290,6 +292,49 @@ private Q_SLOTS:
         QVERIFY(h.tray->isPanelVisible());
         h.tray->togglePanel();
         QVERIFY(!h.tray->isPanelVisible());
+    }
+
+    // The panel's window has rounded corners: cut to the outline where the window system may not
+    // compose translucent windows, transparent with a shadow round the panel where it does.
+    void panelWindowShape_data() {
+        QTest::addColumn<bool>("translucent");
+        QTest::newRow("shape cut to the outline") << false;
+        QTest::newRow("translucent, with a shadow") << true;
+    }
+    void panelWindowShape() {
+        QFETCH(bool, translucent);
+        TrayPanelWindow window(translucent, {});
+        auto* panel = new Swatch(Theme::muted, QSize(200, 120));
+        window.layout()->addWidget(panel);
+        window.show();
+        settle();
+        const int margin = translucent ? TrayPanelWindow::shadowMargin : 0;
+        QCOMPARE(window.size(), QSize(200 + 2 * margin, 120 + 2 * margin));
+        QCOMPARE(window.panelRect(), QRect(margin, margin, 200, 120));
+        const QRect box = window.panelRect();
+        if (!translucent) {
+            QVERIFY(window.mask().contains(box.center()));
+            QVERIFY(window.mask().contains(QPoint(box.center().x(), box.top())));
+            for (const QPoint corner : {box.topLeft(), box.topRight(), box.bottomLeft(), box.bottomRight()}) {
+                QVERIFY2(!window.mask().contains(corner),
+                         qPrintable(QStringLiteral("%1,%2").arg(corner.x()).arg(corner.y())));
+            }
+            return;
+        }
+        QVERIFY(window.testAttribute(Qt::WA_TranslucentBackground));
+        QVERIFY(window.mask().isEmpty());
+        const QImage image = window.grab().toImage();
+        const auto alphaAt = [&](QPoint p) {
+            return image.pixelColor(p).alpha();
+        };
+        // Nothing at the window's corners; a shadow beside the panel and, deeper, below it.
+        QCOMPARE(alphaAt(QPoint(0, 0)), 0);
+        const int beside = alphaAt(QPoint(box.right() + 2, box.center().y()));
+        const int below = alphaAt(QPoint(box.center().x(), box.bottom() + 2));
+        QVERIFY2(beside > 0 && below > beside,
+                 qPrintable(QStringLiteral("beside %1, below %2").arg(beside).arg(below)));
+        QCOMPARE(image.pixelColor(QPoint(box.center().x(), box.bottom() + 2)).red(), 0);
+        QCOMPARE(alphaAt(QPoint(box.center().x(), window.height() - 1)), 0);
     }
 
     void quitFromThePanelHidesItFirst() {

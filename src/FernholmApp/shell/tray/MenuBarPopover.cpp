@@ -16,6 +16,7 @@
 #include "FernholmApp/model/ProtectionStatus.h"
 #include "FernholmApp/model/Supervision.h"
 #include "FernholmApp/shell/tray/PopoverRow.h"
+#include "FernholmApp/shell/tray/TrayPanelWindow.h"
 #include "FernholmApp/theme/Fonts.h"
 #include "FernholmApp/theme/Painting.h"
 #include "FernholmApp/theme/TextPainting.h"
@@ -501,8 +502,9 @@ QSize MenuBarPopover::sizeHint() const {
 
 void MenuBarPopover::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), Theme::muted.on(this));
-    Paint::strokeInside(p, QRectF(rect()), 0, panelEdge.on(this));
+    p.setRenderHint(QPainter::Antialiasing);
+    Paint::fill(p, Paint::roundedRect(QRectF(rect()), TrayPanelWindow::radius), Theme::muted.on(this));
+    Paint::strokeInside(p, QRectF(rect()), TrayPanelWindow::radius, panelEdge.on(this));
 }
 
 } // namespace fernholm

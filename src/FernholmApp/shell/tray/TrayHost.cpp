@@ -7,6 +7,7 @@
 #include "FernholmApp/shell/tray/MenuBarPopover.h"
 #include "FernholmApp/shell/tray/PopoverPlacement.h"
 #include "FernholmApp/shell/tray/StatusNotifierItem.h"
+#include "FernholmApp/shell/tray/TrayPanelWindow.h"
 #include "FernholmApp/theme/BrandImages.h"
 #include "FernholmApp/theme/Icons.h"
 #include "FernholmKit/presentation/ViewState.h"
@@ -76,50 +77,10 @@ std::optional<QPoint> livePointer() {
 
 } // namespace
 
-// The panel's window: frameless, outside the taskbar, gone when it loses activation or on Escape.
-class TrayPanelWindow final : public QWidget {
-public:
-    explicit TrayPanelWindow(TrayHost* host)
-        : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_host(host) {
-        setAttribute(Qt::WA_ShowWithoutActivating, false);
-        auto* box = new QVBoxLayout(this);
-        box->setContentsMargins(0, 0, 0, 0);
-        box->setSizeConstraint(QLayout::SetFixedSize);
-    }
-
-protected:
-    void changeEvent(QEvent* event) override {
-        QWidget::changeEvent(event);
-        if (event->type() == QEvent::ActivationChange) {
-            if (isActiveWindow()) {
-                m_wasActive = true;
-            } else if (m_wasActive && isVisible()) {
-                m_wasActive = false;
-                m_host->panelDeactivated();
-            }
-        }
-    }
-    void hideEvent(QHideEvent* event) override {
-        QWidget::hideEvent(event);
-        m_wasActive = false;
-    }
-    void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_Escape) {
-            hide();
-            return;
-        }
-        QWidget::keyPressEvent(event);
-    }
-
-private:
-    TrayHost* m_host;
-    bool m_wasActive = false;
-};
-
 TrayHost::TrayHost(TrayParts parts, Hooks hooks, QObject* parent, std::optional<QDBusConnection> statusNotifierBus)
     : QObject(parent), m_parts(std::move(parts)), m_protection(m_parts.protection), m_supervision(m_parts.supervision),
       m_hooks(std::move(hooks)) {
-    m_window = std::make_unique<TrayPanelWindow>(this);
+    m_window = std::make_unique<TrayPanelWindow>(TrayPanelWindow::translucentHere(), [this] { panelDeactivated(); });
     if (statusNotifierBus && statusNotifierBus->isConnected()) {
         m_item = new StatusNotifierItem(*statusNotifierBus, this);
         connect(m_item, &StatusNotifierItem::presenceChanged, this, &TrayHost::follow);

@@ -140,8 +140,6 @@ private:
     TraySymbol m_symbol = TraySymbol::markOff;
     bool m_hasIcon = false;
     QElapsedTimer m_sinceAutoHide;
-
-    friend class TrayPanelWindow;
 };
 
 } // namespace fernholm

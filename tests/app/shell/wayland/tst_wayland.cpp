@@ -89,7 +89,7 @@ QList<View> views() {
     return found;
 }
 
-// The program's main window (the panel is 360 wide and floats), or nothing.
+// The program's main window (the panel floats), or nothing.
 std::optional<View> mainWindowOf(qint64 pid) {
     for (const View& view : views()) {
         if (view.pid == pid && !view.floating && view.name == QLatin1String("Tarvine")) {
@@ -101,7 +101,8 @@ std::optional<View> mainWindowOf(qint64 pid) {
 
 std::optional<View> panelOf(qint64 pid) {
     for (const View& view : views()) {
-        if (view.pid == pid && view.floating && view.rect.width() == 360) {
+        // The panel, 360 wide, and the margin of its shadow on each side.
+        if (view.pid == pid && view.floating && view.rect.width() == 360 + 2 * 16) {
             return view;
         }
     }
