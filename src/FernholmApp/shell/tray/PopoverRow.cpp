@@ -29,6 +29,12 @@ void PopoverRow::paintEvent(QPaintEvent*) {
     }
     QPainter painter(this);
     PopoverRowStyle::paintHighlight(painter, rect(), this);
+    // The highlight alone is a faint fill, the same as under the pointer: focus from the keyboard
+    // also gets the ring every other control shows.
+    if (FocusRing::visible(this)) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        FocusRing::paint(painter, QRectF(rect()), PopoverRowStyle::radius, Theme::ink.on(this));
+    }
 }
 
 void PopoverRow::enterEvent(QEnterEvent* event) {
