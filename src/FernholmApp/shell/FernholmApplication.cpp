@@ -25,6 +25,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QMetaMethod>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolTip>
@@ -181,6 +182,31 @@ void FernholmApplication::applyAppearance() {
     AppPreferences::applyAppearance(AppPreferences::storedAppearance(*m_defaults));
 }
 
+bool FernholmApplication::hearOfXTrays() {
+    if (m_hearsOfXTrays) {
+        return true;
+    }
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        return false;
+    }
+    // Qt's xcb platform follows the owner of the tray selection (_NET_SYSTEM_TRAY_S<n>), once
+    // asked whether a tray exists, and says so through its native interface: no header of it is
+    // public, so the signal is found by its signature, and the interface, a QObject and nothing
+    // else, is taken as one.
+    auto* native = reinterpret_cast<QObject*>(QGuiApplication::platformNativeInterface());
+    const int signal = native ? native->metaObject()->indexOfSignal("systemTrayWindowChanged(QScreen*)") : -1;
+    const int slot = metaObject()->indexOfSlot("traySelectionChanged()");
+    if (signal < 0 || slot < 0) {
+        return false;
+    }
+    m_hearsOfXTrays = bool(connect(native, native->metaObject()->method(signal), this, metaObject()->method(slot)));
+    return m_hearsOfXTrays;
+}
+
+void FernholmApplication::traySelectionChanged() {
+    followTray();
+}
+
 void FernholmApplication::followTray() {
     if (!m_options.tray) {
         return;
@@ -199,9 +225,10 @@ void FernholmApplication::followTray() {
         return;
     }
     // Started before the desktop's panel (an autostart often is), or the tray went: look again
-    // until a tray comes. A StatusNotifierItem watcher is heard of at once; an X tray is not, and
-    // there is none to look for outside X11.
-    if (m_options.statusNotifierBus && QGuiApplication::platformName() != QLatin1String("xcb")) {
+    // until a tray comes. A StatusNotifierItem watcher is heard of at once, and so is an X tray
+    // where Qt follows the tray selection; there is no X tray to look for outside X11.
+    if ((m_options.statusNotifierBus && QGuiApplication::platformName() != QLatin1String("xcb")) ||
+        (!m_options.trayAvailable && hearOfXTrays())) {
         return;
     }
     if (!m_trayWatch) {

@@ -88,8 +88,15 @@ public:
     // Whether aboutToQuit was wired (it is, once, on the first show).
     bool isQuitHookInstalled() const { return m_quitHooked; }
 
+private Q_SLOTS:
+    // The X server's tray selection changed owner: a tray came, went or was replaced.
+    void traySelectionChanged();
+
 private:
     void followTray();
+    // Hears of the X tray's comings and goings from Qt's own watch of the tray selection, where
+    // the xcb platform offers it; whether it does.
+    bool hearOfXTrays();
     void makeTray();
     void trayPresenceChanged();
     void windowShown();
@@ -106,6 +113,7 @@ private:
     std::unique_ptr<QuitSignals> m_signals;
     std::unique_ptr<SessionManagerClient> m_session;
     QTimer* m_trayWatch = nullptr;
+    bool m_hearsOfXTrays = false;
     bool m_quitHooked = false;
     bool m_putAway = false; // closed into the tray
 };

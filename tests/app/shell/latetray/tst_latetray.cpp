@@ -1,6 +1,7 @@
 // An application started before the desktop's tray (an autostart that runs before the panel):
 // under an X server with no tray, the shell runs without an icon; once trayer takes the tray's
-// selection, the icon appears in it. The test starts trayer itself (see tst_latetray.cmake).
+// selection, the icon appears in it; when the tray goes, the window is not left hidden, and when
+// it comes back, so does the icon. The test starts trayer itself (see tst_latetray.cmake).
 #include "FernholmApp/model/AppModel.h"
 #include "FernholmApp/shell/FernholmApplication.h"
 #include "FernholmApp/shell/MainWindow.h"
@@ -49,11 +50,14 @@ private Q_SLOTS:
 
         QProcess trayer;
         trayer.setProcessChannelMode(QProcess::ForwardedChannels);
-        trayer.start(QStringLiteral("trayer"),
-                     {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
-                      QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
-                      QStringLiteral("--height"), QStringLiteral("24")});
-        QVERIFY2(trayer.waitForStarted(), "trayer is not installed (scripts/install-deps installs it)");
+        const auto startTrayer = [&trayer] {
+            trayer.start(QStringLiteral("trayer"),
+                         {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                          QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
+                          QStringLiteral("--height"), QStringLiteral("24")});
+            return trayer.waitForStarted();
+        };
+        QVERIFY2(startTrayer(), "trayer is not installed (scripts/install-deps installs it)");
         QTRY_VERIFY_WITH_TIMEOUT(shell.tray(), 20'000);
         QCOMPARE(shell.tray()->presence(), TrayHost::Presence::embedded);
         QVERIFY(shell.tray()->trayIcon()->isVisible());
@@ -63,6 +67,22 @@ private Q_SLOTS:
         shell.showWindow();
         shell.window()->close();
         QVERIFY(!shell.window()->isVisible());
+
+        // The tray goes (its panel crashed, say): the window put away in it comes back minimised,
+        // and closing minimises again.
+        trayer.kill();
+        QVERIFY(trayer.waitForFinished());
+        QTRY_COMPARE_WITH_TIMEOUT(shell.tray()->presence(), TrayHost::Presence::none, 20'000);
+        QTRY_VERIFY_WITH_TIMEOUT(shell.window()->isVisible(), 20'000);
+        QVERIFY(shell.window()->isMinimized());
+        shell.showWindow();
+        shell.window()->close();
+        QVERIFY(shell.window()->isVisible());
+
+        // It comes back: so does the icon.
+        QVERIFY(startTrayer());
+        QTRY_COMPARE_WITH_TIMEOUT(shell.tray()->presence(), TrayHost::Presence::embedded, 20'000);
+        QTRY_VERIFY_WITH_TIMEOUT(!shell.tray()->trayIcon()->geometry().isEmpty(), 20'000);
         trayer.terminate();
         trayer.waitForFinished();
     }
