@@ -405,13 +405,20 @@ private Q_SLOTS:
         if (QTest::currentTestFailed()) {
             return;
         }
-        // The window has drawn its first frame once sway shows it focused; a moment for the
-        // pages to settle is not needed by anything checked here.
+        // The window has drawn its first frame once sway shows it focused. The shots are of the
+        // gateway's status as the stand-in starts (protection off), which the item's status line
+        // and the panel's say alike: until the first poll has brought it, both say only that
+        // Tarvine starts.
+        const auto settled = [&] {
+            return toolTipOf(item) == QLatin1String("Protection is off");
+        };
         QTRY_COMPARE_WITH_TIMEOUT(focusedPid(), pid, patienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), patienceMs);
         QVERIFY(!screenshot(QStringLiteral("window-") + appearance).isEmpty());
         activate(item);
         QTRY_VERIFY_WITH_TIMEOUT(panelOf(pid), patienceMs);
         QTRY_COMPARE_WITH_TIMEOUT(focusedPid(), pid, patienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), patienceMs);
         QVERIFY(!screenshot(QStringLiteral("panel-") + appearance).isEmpty());
         quitByTheMenu(session, program, item);
     }
