@@ -93,14 +93,16 @@ QCoro::Task<> AppModel::repairLeftoverProxy() {
 void AppModel::putProxyBackAtExit() {
     // A model that never supervised a gateway has the watch's first target.
     const SidecarWatch::ProxyTarget target = m_watch ? m_watch->proxyTarget() : SidecarWatch::ProxyTarget{};
-    const SystemProxyCleaner::Result result =
-        SystemProxyCleaner::clear(target.service, target.port, parkedProxyFile(), m_platform.proxyRunner);
-    if (result.ok()) {
+    // Gone with the session bus, the settings daemon takes no more writes from this process, and
+    // GLib's settings client, its bus closed under it, is best left alone: a process of its own
+    // puts the proxy back. While the bus is there this is not tried at all.
+    if (m_platform.putProxyBackAlone && m_platform.putProxyBackAlone(target.service, target.port, parkedProxyFile())) {
         dropProxyNote();
         return;
     }
-    // Gone with the session bus, the settings daemon takes no more writes from this process.
-    if (m_platform.putProxyBackAlone && m_platform.putProxyBackAlone(target.service, target.port, parkedProxyFile())) {
+    const SystemProxyCleaner::Result result =
+        SystemProxyCleaner::clear(target.service, target.port, parkedProxyFile(), m_platform.proxyRunner);
+    if (result.ok()) {
         dropProxyNote();
         return;
     }
