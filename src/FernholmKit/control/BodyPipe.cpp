@@ -2,6 +2,8 @@
 
 #include <QThreadPool>
 
+#include <algorithm>
+
 namespace fernholm {
 
 // Lives on the thread of the reply that feeds the pipe, as a child of the context given, so that
@@ -27,11 +29,13 @@ private:
     std::function<void()> m_wake;
 };
 
-std::shared_ptr<BodyPipe> BodyPipe::create(Reader reader, qint64 window) {
-    return std::shared_ptr<BodyPipe>(new BodyPipe(std::move(reader), window));
+std::shared_ptr<BodyPipe> BodyPipe::create(Reader reader, qint64 window, qint64 inlineLimit) {
+    return std::shared_ptr<BodyPipe>(new BodyPipe(std::move(reader), window, inlineLimit));
 }
 
-BodyPipe::BodyPipe(Reader reader, qint64 window) : m_reader(std::move(reader)), m_window(std::max<qint64>(window, 1)) {
+BodyPipe::BodyPipe(Reader reader, qint64 window, qint64 inlineLimit)
+    : m_reader(std::move(reader)), m_window(std::max<qint64>(window, 1)),
+      m_inlineLimit(std::clamp<qint64>(inlineLimit, 0, m_window - 1)) {
     m_done.start();
 }
 
@@ -56,10 +60,17 @@ void BodyPipe::put(QByteArray piece) {
     }
     m_queued += piece.size();
     m_queue.push_back(std::move(piece));
-    if (!m_running) {
-        m_running = true;
-        QThreadPool::globalInstance()->start([self = shared_from_this()] { self->drain(); });
+    if (m_queued > m_inlineLimit) {
+        m_onWorker = true;
     }
+    if (m_onWorker && !m_running) {
+        startWorkerLocked();
+    }
+}
+
+void BodyPipe::startWorkerLocked() {
+    m_running = true;
+    QThreadPool::globalInstance()->start([self = shared_from_this()] { self->drain(); });
 }
 
 void BodyPipe::setWaker(QObject* context, std::function<void()> wake) {
@@ -69,8 +80,25 @@ void BodyPipe::setWaker(QObject* context, std::function<void()> wake) {
 }
 
 QFuture<void> BodyPipe::close() {
-    const QMutexLocker lock(&m_mutex);
+    QMutexLocker lock(&m_mutex);
     m_closed = true;
+    if (!m_onWorker) {
+        // Small enough to read here and now; no worker has seen any of it.
+        std::deque<QByteArray> pieces;
+        pieces.swap(m_queue);
+        m_queued = 0;
+        lock.unlock();
+        bool more = true;
+        for (const QByteArray& piece : pieces) {
+            if (!(more = m_reader(piece))) {
+                break;
+            }
+        }
+        lock.relock();
+        if (!more) {
+            m_rejected = true;
+        }
+    }
     if (!m_running) {
         finishLocked();
     }

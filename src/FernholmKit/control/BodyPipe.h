@@ -17,6 +17,9 @@ namespace fernholm {
 // the global pool, so that reading a large reply costs the reply's thread no more than copying
 // it. At most `window` bytes wait for the reader: past that, room() is 0 and the reply's thread
 // reads no further until the reader has caught up and the waker, if one is set, is called.
+// A body that stays within `inlineLimit` bytes (most replies: a poll that brings no events) is
+// read by close() on the calling thread instead: a worker would cost more in wake-ups than the
+// reading itself.
 //
 //     auto pipe = BodyPipe::create([reader](QByteArrayView piece) { return reader->feed(piece); });
 //     pipe->put(reply->read(pipe->room()));      // as the body arrives
@@ -27,9 +30,11 @@ namespace fernholm {
 class BodyPipe : public std::enable_shared_from_this<BodyPipe> {
 public:
     static constexpr qint64 defaultWindow = 1024 * 1024;
+    static constexpr qint64 defaultInlineLimit = 64 * 1024;
     using Reader = std::function<bool(QByteArrayView)>;
 
-    static std::shared_ptr<BodyPipe> create(Reader reader, qint64 window = defaultWindow);
+    static std::shared_ptr<BodyPipe> create(Reader reader, qint64 window = defaultWindow,
+                                            qint64 inlineLimit = defaultInlineLimit);
     ~BodyPipe();
 
     // How much may be put now.
@@ -49,16 +54,19 @@ public:
 private:
     class Waker;
 
-    BodyPipe(Reader reader, qint64 window);
+    BodyPipe(Reader reader, qint64 window, qint64 inlineLimit);
+    void startWorkerLocked();
     void drain();
     void finishLocked();
 
     const Reader m_reader;
     const qint64 m_window;
+    const qint64 m_inlineLimit;
     QMutex m_mutex;
     std::deque<QByteArray> m_queue;
     qint64 m_queued = 0;
     bool m_running = false;
+    bool m_onWorker = false; // the body outgrew the inline limit: a worker reads it
     bool m_closed = false;
     bool m_dropping = false;
     bool m_rejected = false;
