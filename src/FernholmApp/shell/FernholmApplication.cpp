@@ -7,6 +7,7 @@
 #include "FernholmApp/model/WindowActivator.h"
 #include "FernholmApp/shell/MainWindow.h"
 #include "FernholmApp/shell/ResourceReport.h"
+#include "FernholmApp/shell/SettledHide.h"
 #include "FernholmApp/shell/TrayWiring.h"
 #include "FernholmApp/shell/tray/TrayHost.h"
 #include "FernholmApp/theme/AppIcon.h"
@@ -48,6 +49,9 @@ constexpr std::chrono::seconds quittingWait{30};
 
 // Qt tells nothing when a tray appears; the check is one cheap look at the tray's selection.
 constexpr std::chrono::seconds trayLook{1};
+
+// At the end, how long the windows together wait for the compositor's answer to their last frames.
+constexpr std::chrono::milliseconds windowsEndBound{500};
 
 // Tooltips are standard Qt windows: they take the theme's colours from the application palette.
 void followThemeInTooltips() {
@@ -136,6 +140,7 @@ FernholmApplication::FernholmApplication(ShellOptions options, QObject* parent)
     m_root = new RootView(*m_model, m_defaults, {}, std::move(hooks));
     m_window->setCentralWidget(m_root);
     m_window->resize(1100, 760);
+    m_windowHide = new SettledHide(m_window.get());
     connect(m_window.get(), &MainWindow::shown, this, &FernholmApplication::windowShown);
     connect(m_window.get(), &MainWindow::closeRequested, this, &FernholmApplication::closeRequested);
     connect(m_window.get(), &MainWindow::quitRequested, this, &FernholmApplication::quit);
@@ -167,7 +172,9 @@ FernholmApplication::FernholmApplication(ShellOptions options, QObject* parent)
 }
 
 FernholmApplication::~FernholmApplication() {
-    // The report sheet and the tray panel are windows of their own; they go before the model.
+    // The report sheet and the tray panel are windows of their own; they go before the model, and
+    // none while the compositor may still be answering a frame of it.
+    SettledHide::settleAll(windowsEndBound);
     m_tray.reset();
     m_window.reset();
     if (m_model) {
@@ -263,7 +270,8 @@ void FernholmApplication::trayPresenceChanged() {
     const bool inTray = m_tray && m_tray->presence() != TrayHost::Presence::none;
     if (!inTray) {
         // The tray went while the window was put away in it: the task list keeps the way back.
-        if (m_putAway && !m_window->isVisible() && !m_model->isShutDown()) {
+        if (m_putAway && (!m_window->isVisible() || m_windowHide->isPending()) && !m_model->isShutDown()) {
+            m_windowHide->cancel();
             m_window->showMinimized();
         }
         followTray();
@@ -274,6 +282,7 @@ void FernholmApplication::trayPresenceChanged() {
 
 void FernholmApplication::showWindow() {
     m_putAway = false;
+    m_windowHide->cancel();
     // Only the minimised state goes: a maximised window comes back maximised.
     m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
     m_window->show();
@@ -308,7 +317,7 @@ void FernholmApplication::windowShown() {
 void FernholmApplication::closeRequested() {
     if (m_tray && m_tray->presence() != TrayHost::Presence::none) {
         m_putAway = true;
-        m_window->hide();
+        m_windowHide->hide();
         return;
     }
     // No tray shows the icon: hidden, the window would leave nothing on screen while the gateway

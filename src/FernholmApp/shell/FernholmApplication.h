@@ -21,6 +21,7 @@ class AppModel;
 class MainWindow;
 class QuitSignals;
 class SessionManagerClient;
+class SettledHide;
 class SingleInstance;
 class TrayHost;
 
@@ -108,6 +109,7 @@ private:
     std::shared_ptr<Defaults> m_defaults;
     std::unique_ptr<AppModel> m_model;
     std::unique_ptr<MainWindow> m_window;
+    SettledHide* m_windowHide = nullptr; // the window's child
     QPointer<RootView> m_root;
     std::unique_ptr<TrayHost> m_tray;
     std::unique_ptr<QuitSignals> m_signals;

@@ -298,7 +298,7 @@ void TrayHost::buildMenu() {
 }
 
 void TrayHost::buildPanel() {
-    m_window->hide();
+    m_window->putAway();
     delete m_panel;
     const auto hideThen = [this](const std::function<void()>& hook) -> std::function<void()> {
         return [this, hook] {
@@ -321,6 +321,10 @@ void TrayHost::retranslate() {
     buildPanel();
     buildMenu();
     updateToolTip();
+}
+
+QWidget* TrayHost::panelWindow() const {
+    return m_window.get();
 }
 
 bool TrayHost::isPanelVisible() const {
@@ -352,13 +356,14 @@ void TrayHost::showPanel(std::optional<QPoint> at) {
     const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), size);
     // On Wayland the position is the compositor's to choose: only the size is ours.
     m_window->setGeometry(popoverPlacement(icon, size, available, point));
+    m_window->keepShown();
     m_window->show();
     activateWindow(m_window.get());
     Q_EMIT panelShown();
 }
 
 void TrayHost::hidePanel() {
-    m_window->hide();
+    m_window->putAway();
 }
 
 void TrayHost::panelDeactivated() {

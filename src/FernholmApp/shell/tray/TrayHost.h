@@ -27,6 +27,7 @@ class ProtectionStatus;
 class Supervision;
 class MenuBarPopover;
 class StatusNotifierItem;
+class TrayPanelWindow;
 
 // What the tray icon shows: the product mark while protection is on and nothing critical is
 // reported, the struck-through mark otherwise, and a shield symbol in place of a mark whose image
@@ -108,7 +109,7 @@ public:
     // The exported item; null without a bus.
     StatusNotifierItem* statusNotifierItem() const { return m_item; }
     QMenu* menu() const { return m_menu.get(); }
-    QWidget* panelWindow() const { return m_window.get(); }
+    QWidget* panelWindow() const;
     MenuBarPopover* panel() const { return m_panel; }
     TraySymbol currentSymbol() const { return m_symbol; }
 
@@ -135,7 +136,7 @@ private:
     bool m_shown = false;
     std::function<bool()> m_trayCheck;
     std::unique_ptr<QMenu> m_menu;
-    std::unique_ptr<QWidget> m_window;
+    std::unique_ptr<TrayPanelWindow> m_window;
     QPointer<MenuBarPopover> m_panel;
     TraySymbol m_symbol = TraySymbol::markOff;
     bool m_hasIcon = false;

@@ -1,5 +1,6 @@
 #include "FernholmApp/shell/tray/TrayPanelWindow.h"
 
+#include "FernholmApp/shell/SettledHide.h"
 #include "FernholmApp/theme/Painting.h"
 
 #include <QEvent>
@@ -33,7 +34,7 @@ void paintShadow(QPainter& painter, const QRectF& panel) {
 
 TrayPanelWindow::TrayPanelWindow(bool translucent, std::function<void()> deactivated)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_translucent(translucent),
-      m_deactivated(std::move(deactivated)) {
+      m_deactivated(std::move(deactivated)), m_hide(new SettledHide(this)) {
     setAttribute(Qt::WA_ShowWithoutActivating, false);
     if (m_translucent) {
         setAttribute(Qt::WA_TranslucentBackground);
@@ -66,6 +67,14 @@ void TrayPanelWindow::changeEvent(QEvent* event) {
     }
 }
 
+void TrayPanelWindow::putAway() {
+    m_hide->hide();
+}
+
+void TrayPanelWindow::keepShown() {
+    m_hide->cancel();
+}
+
 void TrayPanelWindow::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     m_wasActive = false;
@@ -73,7 +82,7 @@ void TrayPanelWindow::hideEvent(QHideEvent* event) {
 
 void TrayPanelWindow::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
-        hide();
+        putAway();
         return;
     }
     QWidget::keyPressEvent(event);

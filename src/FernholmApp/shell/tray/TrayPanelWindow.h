@@ -6,6 +6,8 @@
 
 namespace fernholm {
 
+class SettledHide;
+
 // The tray panel's window: frameless, outside the taskbar, gone when it loses activation or on
 // Escape, with rounded corners. Where the window system composes translucent windows of itself
 // (every Wayland compositor) the corners are transparent and the window draws a soft shadow in a
@@ -27,6 +29,11 @@ public:
     static bool translucentHere();
 
     bool isTranslucent() const { return m_translucent; }
+
+    // Hides the panel once the compositor has answered its last frame (see SettledHide).
+    void putAway();
+    // Calls off a putAway() still waiting.
+    void keepShown();
     // Where the panel lies in the window.
     QRect panelRect() const;
 
@@ -41,6 +48,7 @@ private:
     bool m_translucent;
     std::function<void()> m_deactivated;
     bool m_wasActive = false;
+    SettledHide* m_hide; // a child
 };
 
 } // namespace fernholm
