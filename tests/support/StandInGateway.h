@@ -21,8 +21,10 @@ public:
     // the FAKE_GW_ fault switches.
     explicit StandInGateway(const QString& executable, const Environment& environment = {});
 
-    // Launches and waits until it has proved itself; the launch's outcome.
-    SidecarState start(Seconds readyTimeout = Seconds(10));
+    // Launches and waits until it has proved itself; the launch's outcome. The bound only ends a
+    // launch that fails: an interpreter started among a sanitizer run's parallel tests on two busy
+    // cores has taken over 10 s to answer.
+    SidecarState start(Seconds readyTimeout = Seconds(30));
 
     int port() const { return m_port; }
     const QString& token() const { return m_token; }

@@ -5,6 +5,7 @@
 #include "FernholmKit/presentation/Workbench.h"
 #include "support/ClientFixtures.h"
 #include "support/KitPrinters.h"
+#include "support/SidecarPrinters.h"
 #include "support/StandInGateway.h"
 
 #include <QJsonArray>
