@@ -34,14 +34,17 @@ QWidget* mainWindow() {
 
 } // namespace
 
+bool onWaylandPlatform() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 bool isWaylandSession() {
-    return QGuiApplication::platformName().startsWith(QLatin1String("wayland")) ||
-           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+    return onWaylandPlatform() || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
            qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
 }
 
 void offerActivationToken(const QString& token) {
-    if (!token.isEmpty() && QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+    if (!token.isEmpty() && onWaylandPlatform()) {
         qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
     }
 }
@@ -64,7 +67,7 @@ void activateWindow(QWidget* window) {
     window->raise();
     const bool offered = !qEnvironmentVariableIsEmpty("XDG_ACTIVATION_TOKEN");
     window->activateWindow();
-    if (!offered && QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+    if (!offered && onWaylandPlatform()) {
         activateWithTokenOfOurOwn(window);
     }
 }

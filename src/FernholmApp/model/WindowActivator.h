@@ -16,6 +16,9 @@ public:
     virtual bool activateMainWindow(const QString& token = {}) = 0;
 };
 
+// Whether Qt draws through its own Wayland platform (not an X one under XWayland).
+bool onWaylandPlatform();
+
 // Whether the desktop session is a Wayland one, whichever platform Qt uses in it (under XWayland
 // the X server knows the pointer only while it is over one of its windows).
 bool isWaylandSession();

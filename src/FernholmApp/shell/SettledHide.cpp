@@ -20,22 +20,28 @@ namespace {
 // is awaited: from then on nothing is drawn.
 constexpr int answersNeeded = 2;
 
-// Catches the update a window was asked for, and keeps it from painting.
+// One update that `window` was asked for has come: asks for the next while more are needed.
+// Whether the window's frames are now all answered.
+bool settledBy(QWindow* window, int& answers) {
+    if (++answers < answersNeeded) {
+        window->requestUpdate();
+        return false;
+    }
+    return true;
+}
+
+// Catches the updates a window was asked for at the end, and keeps them from painting.
 class UpdateCatcher final : public QObject {
 public:
-    explicit UpdateCatcher(QWindow* window) : m_window(window) { window->installEventFilter(this); }
+    explicit UpdateCatcher(QWindow* window) : window(window) { window->installEventFilter(this); }
 
+    QPointer<QWindow> window;
     bool answered = false;
-    QPointer<QWindow> m_window;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == m_window && event->type() == QEvent::UpdateRequest) {
-            if (++m_answers < answersNeeded) {
-                m_window->requestUpdate();
-            } else {
-                answered = true;
-            }
+        if (watched == window && event->type() == QEvent::UpdateRequest) {
+            answered = settledBy(window, m_answers);
             return true;
         }
         return false;
@@ -46,10 +52,6 @@ private:
 };
 
 } // namespace
-
-bool SettledHide::needed() {
-    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-}
 
 SettledHide::SettledHide(QWidget* window, bool wait, std::chrono::milliseconds bound)
     : QObject(window), m_window(window), m_wait(wait) {
@@ -90,9 +92,7 @@ void SettledHide::cancel() {
 
 bool SettledHide::eventFilter(QObject* watched, QEvent* event) {
     if (m_pending && watched == m_handle && event->type() == QEvent::UpdateRequest) {
-        if (++m_answers < answersNeeded) {
-            m_handle->requestUpdate();
-        } else {
+        if (settledBy(m_handle, m_answers)) {
             // Within the update's delivery: hide now, before anything draws again.
             finish();
         }
@@ -136,7 +136,7 @@ void SettledHide::settleAll(std::chrono::milliseconds bound, bool wait) {
     }
     const auto waiting = [&catchers] {
         return std::any_of(catchers.begin(), catchers.end(),
-                           [](const auto& catcher) { return !catcher->answered && catcher->m_window; });
+                           [](const auto& catcher) { return !catcher->answered && catcher->window; });
     };
     const QDeadlineTimer deadline(bound);
     while (waiting() && !deadline.hasExpired()) {

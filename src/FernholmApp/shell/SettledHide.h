@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FernholmApp/model/WindowActivator.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -20,19 +22,17 @@ namespace fernholm {
 // away or the end of the program could crash it, on a busy machine most of all. So the window's
 // painting is held (no new frame is drawn), an update is asked of it, and Qt delivers that update
 // only once the frame awaited has been answered, or at once when none is awaited; asked twice, the
-// second update proves no frame is awaited any more; then the window goes. A compositor that does not answer (a covered
-// window may never be drawn) is waited for `bound` at most.
+// second update proves no frame is awaited any more; then the window goes. A compositor that does
+// not answer (a covered window may never be drawn) is waited for `bound` at most.
 //
-// Elsewhere than on Wayland nothing is awaited: hide() hides at once.
+// Elsewhere than on Qt's Wayland platform nothing is awaited: hide() hides at once.
 class SettledHide final : public QObject {
 public:
     static constexpr std::chrono::milliseconds bound{250};
 
-    // Whether windows must wait for their frames here (Qt's Wayland platform).
-    static bool needed();
-
     // `wait`: whether to wait for the frame at all (tests ask for it on other platforms).
-    explicit SettledHide(QWidget* window, bool wait = needed(), std::chrono::milliseconds bound = SettledHide::bound);
+    explicit SettledHide(QWidget* window, bool wait = onWaylandPlatform(),
+                         std::chrono::milliseconds bound = SettledHide::bound);
     ~SettledHide() override;
 
     // Hides the window once its last frame is answered, or after the bound.
@@ -44,7 +44,7 @@ public:
     // Before the program's windows end: every shown top-level window waits, on this thread and
     // without running the event loop, until its last frame is answered, at most `bound` in all.
     // Their painting stays held, so nothing new is drawn before they go.
-    static void settleAll(std::chrono::milliseconds bound, bool wait = needed());
+    static void settleAll(std::chrono::milliseconds bound, bool wait = onWaylandPlatform());
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

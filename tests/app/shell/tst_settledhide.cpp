@@ -9,7 +9,9 @@
 #include <QApplication>
 #include <QEvent>
 #include <QPainter>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -84,13 +86,20 @@ private Q_SLOTS:
     void aShowInBetweenKeepsTheWindow() {
         CountingWindow window;
         QVERIFY(shown(window));
-        SettledHide settled(&window, true, 200ms);
+        SettledHide settled(&window, true, 50ms);
+        UpdateWatch watch(window.windowHandle(), false);
         settled.hide();
         settled.cancel();
         QVERIFY(!settled.isPending());
         QVERIFY(window.updatesEnabled());
-        // Longer than the bound, and long enough for the updates asked for to come.
-        QTest::qWait(400);
+        // The update asked for now reaches the window instead of hiding it, and a timer started
+        // after the bound's comes round without the bound having put the window away.
+        QTRY_VERIFY(watch.updates >= 1);
+        QTimer pastTheBound;
+        pastTheBound.setSingleShot(true);
+        QSignalSpy past(&pastTheBound, &QTimer::timeout);
+        pastTheBound.start(100ms);
+        QVERIFY(past.wait());
         QVERIFY(window.isVisible());
         const int paintsBefore = window.paints;
         window.repaint();
@@ -126,10 +135,6 @@ private Q_SLOTS:
         settled.hide();
         QVERIFY(!window.isVisible());
         QVERIFY(!settled.isPending());
-    }
-
-    void onlyQtsWaylandPlatformWaits() {
-        QCOMPARE(SettledHide::needed(), QGuiApplication::platformName().startsWith(QLatin1String("wayland")));
     }
 
     // At the end, every shown window stops drawing; a hidden one is left alone. The wait is bounded

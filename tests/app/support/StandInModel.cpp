@@ -2,12 +2,15 @@
 
 #include "FernholmApp/model/Supervision.h"
 #include "support/LoopbackPort.h"
+#include "support/SidecarPrinters.h"
 
 #include <QChildEvent>
 #include <QPointer>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
+
+#include <memory>
 
 namespace fernholm::test {
 
@@ -59,12 +62,10 @@ private:
 
 QString supervisionText(const AppModel& model) {
     const Supervision& supervision = model.supervision();
-    const SidecarState& state = supervision.sidecarState();
-    static const char* const kinds[] = {"failed", "exited", "idle", "starting", "ready"};
-    static const char* const links[] = {"checking", "trusted", "restarting", "stopped"};
-    return QStringLiteral("process %1 (%2, %3), link %4, error line: %5")
-        .arg(QLatin1String(kinds[int(state.kind)]), state.reason, QString::number(state.code),
-             QLatin1String(links[int(supervision.link())]), supervision.appError().value_or(QStringLiteral("none")));
+    const std::unique_ptr<char[]> process(toString(supervision.sidecarState()));
+    return QStringLiteral("process %1, link %2, error line: %3")
+        .arg(QString::fromUtf8(process.get()), linkName(supervision.link()),
+             supervision.appError().value_or(QStringLiteral("none")));
 }
 
 StandInModel::StandInModel() = default;

@@ -1,5 +1,6 @@
 #include "FernholmApp/shell/tray/TrayPanelWindow.h"
 
+#include "FernholmApp/model/WindowActivator.h"
 #include "FernholmApp/shell/SettledHide.h"
 #include "FernholmApp/theme/Painting.h"
 
@@ -46,7 +47,7 @@ TrayPanelWindow::TrayPanelWindow(bool translucent, std::function<void()> deactiv
 }
 
 bool TrayPanelWindow::translucentHere() {
-    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    return onWaylandPlatform();
 }
 
 QRect TrayPanelWindow::panelRect() const {
