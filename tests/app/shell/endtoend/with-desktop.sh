@@ -27,6 +27,14 @@ set -euo pipefail
 eval "$(echo | gnome-keyring-daemon --unlock --components=secrets)"
 # A desktop session starts the accessibility bus at login; here asking for its address does.
 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null
+# Once, on two busy cores, the window manager could not open the display: it waits until the
+# display answers. (The server runs with -noreset, so a helper that opens the display and leaves,
+# as the launcher of the accessibility bus does, does not make it reset under the next client.)
+for _ in $(seq 200); do
+    xprop -root _NET_SUPPORTED >/dev/null 2>&1 && break
+    sleep 0.05
+done
+xprop -root _NET_SUPPORTED >/dev/null || { echo "the X display $DISPLAY does not answer" >&2; exit 1; }
 openbox --sm-disable &
 wm=$!
 # The window manager is up once it names itself on the root window.
@@ -43,5 +51,5 @@ status=0
 kill "$tray" "$wm" 2>/dev/null || true
 exit "$status"
 '
-timeout --kill-after=5 "$deadline" xvfb-run -a -s "-screen 0 1280x900x24" \
+timeout --kill-after=5 "$deadline" xvfb-run -a -s "-screen 0 1280x900x24 -noreset" \
     dbus-run-session -- bash -c "$inner" bash "$@" </dev/null
