@@ -525,30 +525,56 @@ private Q_SLOTS:
     }
 
     // A result of hundreds of values gets all its chips, in the order of the text, over a few
-    // turns of the event loop; a new result before they are all made starts over with its own.
+    // turns of the event loop; a new result, before they are all made or after, gets its own: the
+    // chips of values that went serve the new values or go, and none is left hidden.
+    void chipsOfAManyValuedResult_data() {
+        QTest::addColumn<QStringList>("first");
+        QTest::addColumn<bool>("firstPlaced"); // all of the first result's chips made before the second comes
+        QTest::addColumn<QStringList>("second");
+        const auto names = [](const QString& name, int count) {
+            QStringList values;
+            for (int i = 1; i <= count; ++i) {
+                values << QStringLiteral("%1 %2").arg(name).arg(i);
+            }
+            return values;
+        };
+        QTest::newRow("more values, the first still being made")
+            << names(QStringLiteral("Anna"), 300) << false << names(QStringLiteral("Ewa"), 400);
+        QTest::newRow("more values, the first all made")
+            << names(QStringLiteral("Anna"), 100) << true << names(QStringLiteral("Ewa"), 400);
+        QTest::newRow("fewer values, the first all made")
+            << names(QStringLiteral("Anna"), 400) << true << names(QStringLiteral("Ewa"), 30);
+        QTest::newRow("a value kept in the middle")
+            << QStringList{"Anna", "Bob"} << true << QStringList{"Cyd", "Bob", "Dan"};
+    }
     void chipsOfAManyValuedResult() {
+        QFETCH(QStringList, first);
+        QFETCH(bool, firstPlaced);
+        QFETCH(QStringList, second);
         TestScreen& screen = offline();
-        const auto manyValued = [](int count, const QString& name) {
+        const auto manyValued = [](const QStringList& values) {
             QList<DetectionDetail> details;
             QString text;
-            for (int i = 1; i <= count; ++i) {
-                details << detection(QStringLiteral("PERSON"), QStringLiteral("%1 %2").arg(name).arg(i),
-                                     QStringLiteral("[PERSON_%1]").arg(i));
+            for (int i = 1; i <= values.size(); ++i) {
+                details << detection(QStringLiteral("PERSON"), values.at(i - 1), QStringLiteral("[PERSON_%1]").arg(i));
                 text += QStringLiteral("Write to [PERSON_%1]. ").arg(i);
             }
             return scanResult(text, details, 12);
         };
-        WorkbenchSessionAccess::setScanResult(workbench(), manyValued(300, QStringLiteral("Anna")));
-        WorkbenchSessionAccess::setScanResult(workbench(), manyValued(400, QStringLiteral("Ewa")));
-        QTRY_COMPARE(screen.chips().size(), 400);
-        for (int i = 0; i < 400; ++i) {
-            QCOMPARE(screen.chips().at(i)->item().value, QStringLiteral("Ewa %1").arg(i + 1));
-            QVERIFY(screen.chips().at(i)->isVisible());
+        WorkbenchSessionAccess::setScanResult(workbench(), manyValued(first));
+        if (firstPlaced) {
+            QTRY_COMPARE(screen.chips().size(), first.size());
         }
-        QCOMPARE(screen.chipsRow()->findChildren<WorkbenchChip*>().size(), 400);
-        QCOMPARE(screen.foundCountLabel()->text(), QStringLiteral("400 values found"));
+        WorkbenchSessionAccess::setScanResult(workbench(), manyValued(second));
+        QTRY_COMPARE(screen.chips().size(), second.size());
+        for (int i = 0; i < second.size(); ++i) {
+            QCOMPARE(screen.chips().at(i)->item().value, second.at(i));
+            QVERIFY2(screen.chips().at(i)->isVisible(), qPrintable(second.at(i)));
+        }
+        QTRY_COMPARE(screen.chipsRow()->findChildren<WorkbenchChip*>().size(), second.size());
+        QCOMPARE(screen.foundCountLabel()->text(), QStringLiteral("%1 values found").arg(second.size()));
         // In reading order: each chip after the one before it, on its row or a lower one.
-        for (int i = 1; i < 400; ++i) {
+        for (int i = 1; i < second.size(); ++i) {
             const QRect before = screen.chips().at(i - 1)->geometry();
             const QRect chip = screen.chips().at(i)->geometry();
             QVERIFY(chip.top() > before.top() || (chip.top() == before.top() && chip.left() > before.right()));

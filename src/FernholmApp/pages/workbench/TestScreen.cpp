@@ -444,15 +444,29 @@ void TestScreen::showChips(const QList<WorkbenchItem>& items) {
         m_chips.insert(id, previous.take(id));
         m_chipItems.append(item);
     }
+    // The chips of items that went wait, hidden, for the items still to be placed: a new result
+    // of thousands of values then neither destroys nor makes thousands of widgets in the frame
+    // that shows it. Hidden in a hidden row, a chip costs next to nothing to hide.
     // (placeChips() takes them out of the row's layout, which lays the row out again anyway.)
-    for (WorkbenchChip* gone : std::as_const(previous)) {
-        if (gone) {
-            gone->hide();
-            gone->deleteLater();
+    if (std::any_of(previous.cbegin(), previous.cend(), [](const WorkbenchChip* chip) { return chip; })) {
+        hideChipsRow();
+    }
+    for (WorkbenchChip* chip : std::as_const(previous)) {
+        if (chip) {
+            chip->hide();
+            m_spareChips.append(chip);
         }
     }
     m_chipsPlaced = 0;
     placeChips();
+}
+
+void TestScreen::hideChipsRow() {
+    // A chip shown in a shown row lays the whole row out at once: the row is shown again once,
+    // after all of them, unless it holds the focus (hiding it would move the focus).
+    if (m_chipsRow->isVisible() && !m_chipsRow->isAncestorOf(QApplication::focusWidget())) {
+        m_chipsRow->hide();
+    }
 }
 
 void TestScreen::placeChips() {
@@ -463,16 +477,22 @@ void TestScreen::placeChips() {
     constexpr int newChipsPerTurn = 48;
     int made = 0;
     QList<WorkbenchChip*> order = m_chipOrder.mid(0, m_chipsPlaced);
+    const qsizetype firstThisTurn = m_chipsPlaced;
     qsizetype placed = m_chipsPlaced;
     for (; placed < m_chipItems.size(); ++placed) {
         const WorkbenchItem& item = m_chipItems.at(placed);
         WorkbenchChip*& chip = m_chips[item.id()];
         if (chip) {
             chip->setItem(item, Workbench::isHiddenByUser(choices, item.value));
+        } else if (made < newChipsPerTurn && !m_spareChips.isEmpty()) {
+            chip = m_spareChips.takeLast();
+            chip->setItem(item, Workbench::isHiddenByUser(choices, item.value));
+            ++made;
         } else if (made < newChipsPerTurn) {
             chip = new WorkbenchChip(item, Workbench::isHiddenByUser(choices, item.value), m_chipsRow);
             connect(chip, &QAbstractButton::clicked, this, [this, chip] {
-                const WorkbenchItem& clicked = chip->item();
+                // A copy: the change may hand this very chip another item while it is being made.
+                const WorkbenchItem clicked = chip->item();
                 if (clicked.token) {
                     m_workbench.restoreInPrompt(clicked.value);
                 } else {
@@ -488,11 +508,7 @@ void TestScreen::placeChips() {
     m_chipsPlaced = placed;
 
     if (order != m_chipOrder) {
-        // A chip shown in a shown row lays the whole row out at once: the row is shown again
-        // once, after all of them, unless it holds the focus (hiding it would move the focus).
-        if (m_chipsRow->isVisible() && !m_chipsRow->isAncestorOf(QApplication::focusWidget())) {
-            m_chipsRow->hide();
-        }
+        hideChipsRow();
         // The chips of the turn before stay in the layout when the new ones only follow them.
         const bool follows =
             order.size() > m_chipOrder.size() && std::equal(m_chipOrder.cbegin(), m_chipOrder.cend(), order.cbegin());
@@ -503,8 +519,11 @@ void TestScreen::placeChips() {
             }
             from = 0;
         }
-        for (qsizetype i = from; i < order.size(); ++i) {
-            m_chipFlow->addWidget(order.at(i));
+        // A chip placed in this turn may be one that waited hidden, at a place the layout kept.
+        for (qsizetype i = std::min(firstThisTurn, from); i < order.size(); ++i) {
+            if (i >= from) {
+                m_chipFlow->addWidget(order.at(i));
+            }
             order.at(i)->show();
         }
         // Kept chips of the items not placed yet wait out of sight.
@@ -517,7 +536,13 @@ void TestScreen::placeChips() {
     }
     m_chipsRow->setVisible(!m_chipItems.isEmpty());
 
-    if (m_chipsPlaced < m_chipItems.size()) {
+    // Chips no item took go once every item has its chip, as many a turn as are made.
+    if (m_chipsPlaced == m_chipItems.size()) {
+        for (int i = 0; i < newChipsPerTurn && !m_spareChips.isEmpty(); ++i) {
+            m_spareChips.takeLast()->deleteLater(); // one may be the chip whose click is being handled
+        }
+    }
+    if (m_chipsPlaced < m_chipItems.size() || !m_spareChips.isEmpty()) {
         QMetaObject::invokeMethod(
             this,
             [this, generation = ++m_chipsGeneration] {

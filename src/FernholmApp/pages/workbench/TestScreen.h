@@ -130,6 +130,7 @@ private:
     void showChips(const QList<WorkbenchItem>& items);
     // Puts the chips of the next items in the row, making a few new ones at a time.
     void placeChips();
+    void hideChipsRow();
 
     void activate(const AnonymizedSegment& segment);
     void hideSelection();
@@ -170,6 +171,7 @@ private:
     qsizetype m_chipsPlaced = 0;            // how many of them are in the row
     quint64 m_chipsGeneration = 0;          // the pending placing turn that may go on
     QList<WorkbenchChip*> m_chipOrder;      // the chips in the row, in order
+    QList<WorkbenchChip*> m_spareChips;     // hidden chips of items that went, for the next items
 
     Surface* m_replyCard = nullptr;
     QHBoxLayout* m_replyHeader = nullptr;
