@@ -105,19 +105,17 @@ void strokeInside(QPainter& painter, const QRectF& rect, qreal radius, const QCo
     if (width <= 0 || color.alpha() == 0) {
         return;
     }
-    const qreal half = width / 2;
-    const QRectF inner = rect.normalized().adjusted(half, half, -half, -half);
-    if (inner.width() < 0 || inner.height() < 0) {
+    const QRectF outer = rect.normalized();
+    if (outer.width() < width || outer.height() < width) {
         return;
     }
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPen pen(color, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-    pen.setMiterLimit(10);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(roundedRect(inner, std::max(qreal(0), radius - half)));
-    painter.restore();
+    // The band between the shape and the shape brought in by the width, filled: the same pixels
+    // a pen of that width along the middle of the band would cover, without the cost of stroking
+    // the curve (outlines are on every card, chip and field, at every repaint).
+    QPainterPath band = roundedRect(outer, radius);
+    band.addPath(roundedRect(outer.adjusted(width, width, -width, -width), std::max(qreal(0), radius - width)));
+    band.setFillRule(Qt::OddEvenFill);
+    fill(painter, band, color);
 }
 
 namespace {

@@ -23,8 +23,8 @@ QPainterPath capsule(const QRectF& rect);
 
 void fill(QPainter& painter, const QPainterPath& shape, const QColor& color);
 
-// The outline of roundedRect(rect, radius) drawn entirely inside its edge: a `width`-px stroke
-// along the shape inset by half the width (the radius shrinks with it).
+// The outline of roundedRect(rect, radius) drawn entirely inside its edge: the band between the
+// shape and the shape inset by `width` px (the radius shrinks with it).
 void strokeInside(QPainter& painter, const QRectF& rect, qreal radius, const QColor& color, qreal width = 1.0);
 
 // A soft shadow of `shape`: the shape filled with `color`, moved by `offset` and blurred by a

@@ -16,7 +16,9 @@
 #include "FernholmApp/pages/workbench/TestScreen.h"
 #include "FernholmApp/pages/workbench/WorkbenchChip.h"
 #include "FernholmApp/pages/workbench/WorkbenchPill.h"
+#include "FernholmApp/theme/Appearance.h"
 #include "FernholmApp/theme/Fonts.h"
+#include "FernholmApp/theme/Painting.h"
 #include "FernholmApp/theme/Theme.h"
 #include "FernholmKit/text/L10n.h"
 #include "app/support/LayoutTesting.h"
@@ -32,6 +34,7 @@
 #include <QFontMetricsF>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextCursor>
@@ -39,6 +42,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -946,6 +950,73 @@ private Q_SLOTS:
                  qPrintable(shown));
         QVERIFY(QFontMetricsF(Fonts::sans(12, 500)).horizontalAdvance(shown) <= WorkbenchChip::maximumValueWidth);
         QCOMPARE(screen.chips().at(0)->shownValue(), QStringLiteral("John Smith"));
+    }
+
+    // Every chip has the same ground and outline as a capsule drawn whole at its size, whatever
+    // its width, scheme and pixel ratio (chips are drawn from pieces shared by all of them).
+    void chipGroundAndOutline_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<ColorScheme>("scheme");
+        QTest::addColumn<qreal>("ratio");
+        const QString longValue = QStringLiteral("someone.with.a.long.address@example.com");
+        QTest::newRow("short, light, 1x") << "Jo" << ColorScheme::light << 1.0;
+        QTest::newRow("long, light, 1x") << longValue << ColorScheme::light << 1.0;
+        QTest::newRow("short, dark, 2x") << "Jo" << ColorScheme::dark << 2.0;
+        QTest::newRow("long, dark, 2x") << longValue << ColorScheme::dark << 2.0;
+        QTest::newRow("long, light, 1.5x") << longValue << ColorScheme::light << 1.5;
+    }
+    void chipGroundAndOutline() {
+        QFETCH(QString, value);
+        QFETCH(ColorScheme, scheme);
+        QFETCH(qreal, ratio);
+        QWidget window;
+        Appearance::force(&window, scheme);
+        auto* chip = new WorkbenchChip(
+            WorkbenchItem{value, QStringLiteral("[PERSON_1]"), QStringLiteral("Person name")}, false, &window);
+        chip->resize(chip->sizeHint());
+        const QSize size = chip->size();
+        const auto image = [&](const std::function<void(QPainter&)>& draw) {
+            QImage out(QSize(qCeil(size.width() * ratio), qCeil(size.height() * ratio)),
+                       QImage::Format_ARGB32_Premultiplied);
+            out.setDevicePixelRatio(ratio);
+            out.fill(Qt::transparent);
+            QPainter painter(&out);
+            draw(painter);
+            return out;
+        };
+        const QImage drawn = image([&](QPainter& p) { chip->render(&p, QPoint(), QRegion(), QWidget::DrawChildren); });
+        const QImage whole = image([&](QPainter& p) {
+            const QRectF capsule(0, 0, size.width(), size.height());
+            Paint::fill(p, Paint::capsule(capsule), Theme::surface.resolve(scheme));
+            Paint::strokeInside(p, capsule, capsule.height() / 2, Theme::hairline.resolve(scheme));
+        });
+        // Where no glyph or symbol lies: the top and bottom bands over the whole width, and both
+        // ends' outer columns.
+        const int bandRows = qRound(3 * ratio);
+        const int endColumns = qRound(8 * ratio);
+        int compared = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                const bool band = y < bandRows || y >= drawn.height() - bandRows;
+                const bool end = x < endColumns || x >= drawn.width() - endColumns;
+                if (!band && !end) {
+                    continue;
+                }
+                const QRgb got = drawn.pixel(x, y); // premultiplied, as painted
+                const QRgb want = whole.pixel(x, y);
+                const int worst = std::max({std::abs(qRed(got) - qRed(want)), std::abs(qGreen(got) - qGreen(want)),
+                                            std::abs(qBlue(got) - qBlue(want)), std::abs(qAlpha(got) - qAlpha(want))});
+                QVERIFY2(worst <= 3, qPrintable(QStringLiteral("(%1, %2): %3 instead of %4")
+                                                    .arg(x)
+                                                    .arg(y)
+                                                    .arg(got, 8, 16, QLatin1Char('0'))
+                                                    .arg(want, 8, 16, QLatin1Char('0'))));
+                ++compared;
+            }
+        }
+        QVERIFY(compared > 0);
+        // The outline is there at all: the top edge in the middle is not the ground.
+        QVERIFY(whole.pixelColor(whole.width() / 2, 0) != whole.pixelColor(whole.width() / 2, whole.height() / 2));
     }
 
     // --- Screenshots for review ---

@@ -325,6 +325,13 @@ AnonymizedTextView::Fill AnonymizedTextView::fill(QTextDocument& document, const
         document.setDefaultTextOption(option);
     }
 
+    // The three looks, made once: a value's run only adds its index (and link) to one of them.
+    QTextCharFormat restoredFormat = base;
+    restoredFormat.setForeground(foreground(AnonymizedSegment::Kind::restored, scheme));
+    QTextCharFormat tokenFormat = base;
+    tokenFormat.setFont(m_dark ? darkToken : lightToken);
+    tokenFormat.setForeground(foreground(AnonymizedSegment::Kind::token, scheme));
+
     Fill out;
     out.segments.reserve(m_shown.size());
     QTextCursor cursor(&document);
@@ -339,12 +346,11 @@ AnonymizedTextView::Fill AnonymizedTextView::fill(QTextDocument& document, const
         case AnonymizedSegment::Kind::plain:
             break;
         case AnonymizedSegment::Kind::restored:
-            format.setForeground(foreground(segment.kind, scheme));
+            format = restoredFormat;
             band = Band::restored;
             break;
         case AnonymizedSegment::Kind::token:
-            format.setFont(m_dark ? darkToken : lightToken);
-            format.setForeground(foreground(segment.kind, scheme));
+            format = tokenFormat;
             if (!m_dark) {
                 band = Band::token;
             }

@@ -436,6 +436,7 @@ void TestScreen::showChips(const QList<WorkbenchItem>& items) {
     QHash<QString, WorkbenchChip*> previous = m_chips;
     m_chips.clear();
     m_chipItems.clear();
+    m_chipIds.clear();
     for (const WorkbenchItem& item : items) {
         const QString id = item.id();
         if (m_chips.contains(id)) {
@@ -443,13 +444,16 @@ void TestScreen::showChips(const QList<WorkbenchItem>& items) {
         }
         m_chips.insert(id, previous.take(id));
         m_chipItems.append(item);
+        m_chipIds.append(id);
     }
     // The chips of items that went wait, hidden, for the items still to be placed: a new result
     // of thousands of values then neither destroys nor makes thousands of widgets in the frame
     // that shows it. Hidden in a hidden row, a chip costs next to nothing to hide.
     // (placeChips() takes them out of the row's layout, which lays the row out again anyway.)
-    if (std::any_of(previous.cbegin(), previous.cend(), [](const WorkbenchChip* chip) { return chip; })) {
-        hideChipsRow();
+    // The row is not hidden while it holds the focus: that would move the focus.
+    if (std::any_of(previous.cbegin(), previous.cend(), [](const WorkbenchChip* chip) { return chip; }) &&
+        m_chipsRow->isVisible() && !m_chipsRow->isAncestorOf(QApplication::focusWidget())) {
+        m_chipsRow->hide();
     }
     for (WorkbenchChip* chip : std::as_const(previous)) {
         if (chip) {
@@ -459,14 +463,6 @@ void TestScreen::showChips(const QList<WorkbenchItem>& items) {
     }
     m_chipsPlaced = 0;
     placeChips();
-}
-
-void TestScreen::hideChipsRow() {
-    // A chip shown in a shown row lays the whole row out at once: the row is shown again once,
-    // after all of them, unless it holds the focus (hiding it would move the focus).
-    if (m_chipsRow->isVisible() && !m_chipsRow->isAncestorOf(QApplication::focusWidget())) {
-        m_chipsRow->hide();
-    }
 }
 
 void TestScreen::placeChips() {
@@ -481,7 +477,7 @@ void TestScreen::placeChips() {
     qsizetype placed = m_chipsPlaced;
     for (; placed < m_chipItems.size(); ++placed) {
         const WorkbenchItem& item = m_chipItems.at(placed);
-        WorkbenchChip*& chip = m_chips[item.id()];
+        WorkbenchChip*& chip = m_chips[m_chipIds.at(placed)];
         if (chip) {
             chip->setItem(item, Workbench::isHiddenByUser(choices, item.value));
         } else if (made < newChipsPerTurn && !m_spareChips.isEmpty()) {
@@ -508,7 +504,10 @@ void TestScreen::placeChips() {
     m_chipsPlaced = placed;
 
     if (order != m_chipOrder) {
-        hideChipsRow();
+        // While chips go in and out of sight, the row's layout waits: a chip shown in a shown row
+        // lays the whole row out at once, and hiding the row instead would show every chip in it
+        // again at each turn. The row is laid out once, after all of them.
+        m_chipFlow->setEnabled(false);
         // The chips of the turn before stay in the layout when the new ones only follow them.
         const bool follows =
             order.size() > m_chipOrder.size() && std::equal(m_chipOrder.cbegin(), m_chipOrder.cend(), order.cbegin());
@@ -526,13 +525,19 @@ void TestScreen::placeChips() {
             }
             order.at(i)->show();
         }
-        // Kept chips of the items not placed yet wait out of sight.
-        for (qsizetype i = placed; i < m_chipItems.size(); ++i) {
-            if (WorkbenchChip* waiting = m_chips.value(m_chipItems.at(i).id())) {
+        // Kept chips of the items not placed yet wait out of sight (from the turn that set the
+        // row anew on; nothing shows them in the turns that only add to it).
+        for (qsizetype i = follows ? m_chipItems.size() : placed; i < m_chipItems.size(); ++i) {
+            if (WorkbenchChip* waiting = m_chips.value(m_chipIds.at(i))) {
                 waiting->hide();
             }
         }
         m_chipOrder = order;
+        m_chipFlow->setEnabled(true);
+        m_chipFlow->invalidate();
+        if (m_chipsRow->isVisible()) {
+            m_chipFlow->activate();
+        }
     }
     m_chipsRow->setVisible(!m_chipItems.isEmpty());
 

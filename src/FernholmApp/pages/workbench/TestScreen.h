@@ -130,7 +130,6 @@ private:
     void showChips(const QList<WorkbenchItem>& items);
     // Puts the chips of the next items in the row, making a few new ones at a time.
     void placeChips();
-    void hideChipsRow();
 
     void activate(const AnonymizedSegment& segment);
     void hideSelection();
@@ -168,6 +167,7 @@ private:
     FlowLayout* m_chipFlow = nullptr;
     QHash<QString, WorkbenchChip*> m_chips; // by item id; null for a chip not made yet
     QList<WorkbenchItem> m_chipItems;       // one per chip to show, in order
+    QStringList m_chipIds;                  // their ids
     qsizetype m_chipsPlaced = 0;            // how many of them are in the row
     quint64 m_chipsGeneration = 0;          // the pending placing turn that may go on
     QList<WorkbenchChip*> m_chipOrder;      // the chips in the row, in order

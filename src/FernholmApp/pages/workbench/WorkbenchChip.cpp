@@ -12,7 +12,11 @@
 #include <QKeyEvent>
 #include <QPainter>
 
+#include <QHash>
+#include <QImage>
+
 #include <cmath>
+#include <utility>
 
 namespace fernholm {
 
@@ -26,6 +30,52 @@ constexpr qreal arrowGap = 4; // between the arrow and its token
 
 int ceilToInt(qreal value) {
     return int(std::ceil(value - 1e-6));
+}
+
+// The capsule's ground and outline. Every chip has the same height: both are drawn once per
+// height, colours and pixel ratio, and a chip is its two ends and one column between them
+// stretched to its width (a long list paints hundreds of chips at once). At a fractional pixel
+// ratio the pieces would not meet on whole pixels, so each chip draws its own.
+void paintCapsule(QPainter& painter, const QRectF& capsule, const QColor& ground, const QColor& edge) {
+    const qreal ratio = Paint::deviceScale(painter);
+    const int height = int(capsule.height());
+    const int end = (height + 1) / 2; // each end, at least the radius
+    const int pieceWidth = 2 * end + 1;
+    const QTransform& world = painter.worldTransform();
+    const bool wholePixels = world.type() <= QTransform::TxTranslate && ratio == std::round(ratio) && ratio <= 4 &&
+                             world.dx() * ratio == std::round(world.dx() * ratio) &&
+                             world.dy() * ratio == std::round(world.dy() * ratio);
+    if (!wholePixels || height != capsule.height() || capsule.width() < pieceWidth ||
+        capsule.width() != std::round(capsule.width()) || capsule.topLeft() != capsule.topLeft().toPoint()) {
+        Paint::fill(painter, Paint::capsule(capsule), ground);
+        Paint::strokeInside(painter, capsule, capsule.height() / 2, edge);
+        return;
+    }
+    static QHash<std::pair<quint64, quint64>, QImage> pieces; // by height and ratio, colours
+    const std::pair<quint64, quint64> key((quint64(height) << 8) | quint64(ratio),
+                                          (quint64(ground.rgba()) << 32) | edge.rgba());
+    auto at = pieces.constFind(key);
+    if (at == pieces.cend()) {
+        if (pieces.size() >= 16) {
+            pieces.clear();
+        }
+        QImage image(QSize(pieceWidth, height) * int(ratio), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        const QRectF shape(0, 0, pieceWidth, height);
+        Paint::fill(p, Paint::capsule(shape), ground);
+        Paint::strokeInside(p, shape, shape.height() / 2, edge);
+        p.end();
+        at = pieces.insert(key, image);
+    }
+    const qreal r = ratio;
+    const qreal x = capsule.left();
+    const qreal y = capsule.top();
+    const qreal right = capsule.right();
+    painter.drawImage(QRectF(x, y, end, height), *at, QRectF(0, 0, end * r, height * r));
+    painter.drawImage(QRectF(x + end, y, right - end - (x + end), height), *at, QRectF(end * r, 0, r, height * r));
+    painter.drawImage(QRectF(right - end, y, end, height), *at, QRectF((end + 1) * r, 0, end * r, height * r));
 }
 
 } // namespace
@@ -58,56 +108,83 @@ std::optional<QString> WorkbenchChip::caption() const {
 }
 
 QString WorkbenchChip::shownValue() const {
-    const QFontMetricsF metrics(Fonts::sans(12, 500));
-    if (metrics.horizontalAdvance(m_item.value) <= maximumValueWidth) {
-        return m_item.value;
+    return shownValueAndWidth().first;
+}
+
+std::pair<QString, qreal> WorkbenchChip::shownValueAndWidth() const {
+    const QFont& font = valueFont();
+    const QFontMetricsF metrics(font);
+    const qreal width = metrics.horizontalAdvance(m_item.value);
+    if (width <= maximumValueWidth) {
+        return {m_item.value, width};
     }
-    return metrics.elidedText(m_item.value, Qt::ElideMiddle, maximumValueWidth);
+    const QString cut = metrics.elidedText(m_item.value, Qt::ElideMiddle, maximumValueWidth);
+    return {cut, std::min(metrics.horizontalAdvance(cut), maximumValueWidth)};
 }
 
 QString WorkbenchChip::trailingText() const {
     return m_item.token ? *m_item.token : fernholm::tr("Shown");
 }
 
-QList<WorkbenchChip::Part> WorkbenchChip::parts() const {
-    // Measured once per item: layouts and paints ask again and again.
+const QFont& WorkbenchChip::valueFont() {
+    static const QFont font = Fonts::sans(12, 500);
+    return font;
+}
+
+const QList<WorkbenchChip::Part>& WorkbenchChip::parts() const {
+    // Measured once per item: layouts and paints ask again and again. The words every chip
+    // shares ("→", "Shown", the type names) are measured once for all of them.
     if (m_parts) {
         return *m_parts;
     }
-    QList<Part> out;
-    const auto add = [&out](const QString& text, const QFont& font, qreal maxWidth = -1) {
-        qreal width = QFontMetricsF(font).horizontalAdvance(text);
-        if (maxWidth >= 0) {
-            width = std::min(width, maxWidth);
-        }
-        QStaticText shaped(text);
-        shaped.setTextFormat(Qt::PlainText);
-        shaped.setPerformanceHint(QStaticText::AggressiveCaching);
-        shaped.prepare(QTransform(), font);
-        out.append(Part{text, font, width, shaped});
+    struct Face {
+        QFont font;
+        qreal lineHeight;
     };
+    const auto face = [](const QFont& font) {
+        return Face{font, QFontMetricsF(font).height()};
+    };
+    static const Face captionFace = face(Fonts::sans(11, 400));
+    static const Face arrowFace = face(Fonts::sans(11, 500));
+    static const Face valueFace = face(valueFont());
+    static const Face tokenFace = face(Fonts::mono(11, 400));
+    static QHash<std::pair<QString, const Face*>, qreal> sharedWidths;
+    const auto shared = [](const QString& text, const Face& face) {
+        const std::pair<QString, const Face*> key(text, &face);
+        auto at = sharedWidths.constFind(key);
+        if (at == sharedWidths.cend()) {
+            if (sharedWidths.size() > 256) {
+                sharedWidths.clear(); // another language's words, or many type names
+            }
+            at = sharedWidths.insert(key, QFontMetricsF(face.font).horizontalAdvance(text));
+        }
+        return Part{text, face.font, *at, face.lineHeight, std::nullopt};
+    };
+    QList<Part> out;
     if (const auto shownCaption = caption()) {
-        add(*shownCaption, Fonts::sans(11, 400));
+        out.append(shared(*shownCaption, captionFace));
     }
-    add(shownValue(), Fonts::sans(12, 500), maximumValueWidth);
+    const auto [value, valueWidth] = shownValueAndWidth();
+    out.append(Part{value, valueFace.font, valueWidth, valueFace.lineHeight, std::nullopt});
     if (m_item.token) {
-        add(fernholm::tr("→"), Fonts::sans(11, 500));
-        add(*m_item.token, Fonts::mono(11, 400));
+        out.append(shared(fernholm::tr("→"), arrowFace));
+        out.append(Part{*m_item.token, tokenFace.font, QFontMetricsF(tokenFace.font).horizontalAdvance(*m_item.token),
+                        tokenFace.lineHeight, std::nullopt});
     } else {
-        add(trailingText(), Fonts::sans(11, 400));
+        out.append(shared(trailingText(), captionFace));
     }
-    m_parts = out;
-    return out;
+    m_parts = std::move(out);
+    return *m_parts;
 }
 
 QSize WorkbenchChip::sizeHint() const {
     qreal width = 2 * paddingH + symbolSize;
     qreal height = symbolSize;
-    const QList<Part> all = parts();
+    const QList<Part>& all = parts();
     for (int i = 0; i < all.size(); ++i) {
         const bool tokenAfterArrow = m_item.token && i == all.size() - 1;
         width += (tokenAfterArrow ? arrowGap : gap) + all.at(i).width;
-        height = std::max(height, QFontMetricsF(all.at(i).font).height());
+        height = std::max(height, all.at(i).lineHeight);
     }
     return QSize(ceilToInt(width), ceilToInt(height + 2 * paddingV));
 }
@@ -128,17 +205,23 @@ void WorkbenchChip::paintEvent(QPaintEvent*) {
     const QColor tint = (m_item.token ? Theme::token : Theme::green).on(this);
     const qreal opacity = isDown() ? 0.75 : 1.0;
     Paint::layer(painter, capsule, opacity, [&](QPainter& p) {
-        Paint::fill(p, Paint::capsule(capsule), Theme::surface.on(this));
-        Paint::strokeInside(p, capsule, capsule.height() / 2, Theme::hairline.on(this));
+        paintCapsule(p, capsule, Theme::surface.on(this), Theme::hairline.on(this));
 
         qreal x = paddingH;
         Icons::paint(p, symbol(), QRectF(x, capsule.center().y() - symbolSize / 2, symbolSize, symbolSize),
                      IconWeight::regular, tint);
         x += symbolSize;
 
-        const QList<Part> all = parts();
+        const QList<Part>& all = parts();
         for (int i = 0; i < all.size(); ++i) {
             const Part& part = all.at(i);
+            if (!part.shaped) { // laid out once, at the first paint: most chips of a long list are never seen
+                QStaticText shaped(part.text);
+                shaped.setTextFormat(Qt::PlainText);
+                shaped.setPerformanceHint(QStaticText::AggressiveCaching);
+                shaped.prepare(QTransform(), part.font);
+                part.shaped = shaped;
+            }
             const bool isCaption = caption() && i == 0;
             const bool isValue = i == (caption() ? 1 : 0);
             const bool tokenAfterArrow = m_item.token && i == all.size() - 1;
@@ -152,7 +235,7 @@ void WorkbenchChip::paintEvent(QPaintEvent*) {
             p.setFont(part.font);
             p.setPen(color);
             // The line of the part's font in the middle of the height, as centred text sits.
-            p.drawStaticText(QPointF(x, (capsule.height() - QFontMetricsF(part.font).height()) / 2), part.shaped);
+            p.drawStaticText(QPointF(x, (capsule.height() - part.lineHeight) / 2), *part.shaped);
             x += part.width;
         }
         if (FocusRing::visible(this)) {

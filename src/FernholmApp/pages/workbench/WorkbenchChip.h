@@ -6,6 +6,7 @@
 #include <QStaticText>
 
 #include <optional>
+#include <utility>
 
 namespace fernholm {
 
@@ -47,10 +48,13 @@ private:
         QString text;
         QFont font;
         qreal width = 0;
-        QStaticText shaped; // laid out once, drawn at every paint
+        qreal lineHeight = 0;                      // of the font
+        mutable std::optional<QStaticText> shaped; // laid out at the first paint, drawn at every one
     };
     // The text parts after the symbol, in order, with their drawn widths.
-    QList<Part> parts() const;
+    const QList<Part>& parts() const;
+    std::pair<QString, qreal> shownValueAndWidth() const;
+    static const QFont& valueFont();
     void changed();
 
     WorkbenchItem m_item;
