@@ -2,8 +2,11 @@
 
 #include "FernholmApp/theme/Painting.h"
 
+#include <QHash>
+#include <QMutex>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace fernholm::Icons {
@@ -358,7 +361,8 @@ QStringList names() {
 }
 
 bool has(const QString& name) {
-    return shape(name).has_value();
+    return std::any_of(std::cbegin(symbols), std::cend(symbols),
+                       [&name](const Entry& entry) { return name == QLatin1String(entry.name); });
 }
 
 std::optional<IconShape> shape(const QString& name) {
@@ -382,11 +386,35 @@ qreal strokeWidth(IconWeight weight) {
     return 1.9;
 }
 
-QImage image(const QString& name, qreal size, IconWeight weight, const QColor& color, qreal dpr) {
-    const auto symbol = shape(name);
-    if (!symbol || size <= 0 || dpr <= 0) {
-        return {};
-    }
+namespace {
+
+// The symbols drawn lately, by name, size, weight, colour and ratio: a page draws the same few
+// again at every repaint (a row's chevron, a chip's eye), and stroking them each time is a good
+// part of a repaint.
+struct DrawnKey {
+    QString name;
+    qreal size;
+    int weight;
+    quint64 color;
+    qreal dpr;
+    bool operator==(const DrawnKey&) const = default;
+};
+
+size_t qHash(const DrawnKey& key, size_t seed = 0) {
+    return qHashMulti(seed, key.name, key.size, key.weight, key.color, key.dpr);
+}
+
+struct Drawn {
+    QMutex mutex;
+    QHash<DrawnKey, QImage> images;
+};
+
+Drawn& drawn() {
+    static Drawn shared;
+    return shared;
+}
+
+QImage draw(const IconShape& symbol, qreal size, IconWeight weight, const QColor& color, qreal dpr) {
     const int side = std::max(1, int(std::ceil(size * dpr)));
     QImage layer(side, side, QImage::Format_ARGB32_Premultiplied);
     layer.setDevicePixelRatio(dpr);
@@ -397,15 +425,15 @@ QImage image(const QString& name, qreal size, IconWeight weight, const QColor& c
     // Drawn opaque, then tinted as a whole: overlapping strokes of a translucent colour do not
     // darken where they cross.
     QPen pen(Qt::black, strokeWidth(weight), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    p.strokePath(symbol->stroke, pen);
-    p.fillPath(symbol->fill, Qt::black);
-    if (!symbol->slash.isEmpty()) {
+    p.strokePath(symbol.stroke, pen);
+    p.fillPath(symbol.fill, Qt::black);
+    if (!symbol.slash.isEmpty()) {
         QPen gap = pen;
         gap.setWidthF(pen.widthF() * 3);
         p.setCompositionMode(QPainter::CompositionMode_Clear);
-        p.strokePath(symbol->slash, gap);
+        p.strokePath(symbol.slash, gap);
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        p.strokePath(symbol->slash, pen);
+        p.strokePath(symbol.slash, pen);
     }
     p.resetTransform();
     p.setCompositionMode(QPainter::CompositionMode_SourceIn);
@@ -413,14 +441,44 @@ QImage image(const QString& name, qreal size, IconWeight weight, const QColor& c
     return layer;
 }
 
+} // namespace
+
+QImage image(const QString& name, qreal size, IconWeight weight, const QColor& color, qreal dpr) {
+    if (size <= 0 || dpr <= 0) {
+        return {};
+    }
+    const DrawnKey key{name, size, int(weight), color.rgba64(), dpr};
+    Drawn& cache = drawn();
+    {
+        const QMutexLocker lock(&cache.mutex);
+        if (const auto found = cache.images.constFind(key); found != cache.images.cend()) {
+            return *found;
+        }
+    }
+    const auto symbol = shape(name);
+    if (!symbol) {
+        return {};
+    }
+    QImage made = draw(*symbol, size, weight, color, dpr);
+    const QMutexLocker lock(&cache.mutex);
+    if (cache.images.size() >= 256) {
+        cache.images.clear(); // a new theme or ratio: what was drawn for the old one goes
+    }
+    cache.images.insert(key, made);
+    return made;
+}
+
 bool paint(QPainter& painter, const QString& name, const QRectF& box, IconWeight weight, const QColor& color) {
-    if (!has(name) || box.isEmpty()) {
+    if (box.isEmpty()) {
         return false;
     }
     const qreal side = std::min(box.width(), box.height());
     const QRectF square(box.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
     const qreal scale = Paint::deviceScale(painter);
     const QImage symbol = image(name, side, weight, color, scale);
+    if (symbol.isNull()) {
+        return false;
+    }
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(square, symbol);

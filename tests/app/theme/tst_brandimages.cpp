@@ -311,6 +311,39 @@ private Q_SLOTS:
         QVERIFY(coveredPixels(image) < coveredPixels(medium));
     }
 
+    // A symbol drawn once and asked for again in another colour, size or ratio is drawn for
+    // that look, not handed back as it was (symbols are kept once drawn).
+    void aSymbolAskedAgainInAnotherLook_data() {
+        QTest::addColumn<QColor>("tint");
+        QTest::addColumn<qreal>("size");
+        QTest::addColumn<qreal>("ratio");
+        QTest::newRow("another colour") << QColor(0x10, 0x80, 0x30) << 24.0 << 2.0;
+        QTest::newRow("another size") << QColor(0x9A, 0x64, 0x00) << 12.0 << 2.0;
+        QTest::newRow("another ratio") << QColor(0x9A, 0x64, 0x00) << 24.0 << 1.0;
+    }
+    void aSymbolAskedAgainInAnotherLook() {
+        QFETCH(QColor, tint);
+        QFETCH(qreal, size);
+        QFETCH(qreal, ratio);
+        const QString name = QStringLiteral("eye.slash");
+        const QImage first = Icons::image(name, 24, IconWeight::regular, QColor(0x9A, 0x64, 0x00), 2);
+        QCOMPARE(first.size(), QSize(48, 48));
+        const QImage again = Icons::image(name, size, IconWeight::regular, tint, ratio);
+        QCOMPARE(again.size(), QSize(qCeil(size * ratio), qCeil(size * ratio)));
+        QCOMPARE(again.devicePixelRatio(), ratio);
+        QVERIFY(coveredPixels(again) > 0);
+        for (int y = 0; y < again.height(); ++y) {
+            for (int x = 0; x < again.width(); ++x) {
+                const QColor c = again.pixelColor(x, y);
+                if (c.alpha() >= 128) {
+                    QVERIFY2(test::near(QColor(c.red(), c.green(), c.blue()), tint, 3), qPrintable(test::describe(c)));
+                }
+            }
+        }
+        // Asked for once more, the first look is as it was.
+        QCOMPARE(Icons::image(name, 24, IconWeight::regular, QColor(0x9A, 0x64, 0x00), 2), first);
+    }
+
     void theListedSymbolsExist() {
         const QStringList needed{"exclamationmark.triangle",
                                  "exclamationmark.circle",

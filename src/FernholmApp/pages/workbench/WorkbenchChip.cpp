@@ -2,6 +2,7 @@
 
 #include "FernholmApp/components/controls/EnterKey.h"
 #include "FernholmApp/components/controls/FocusRing.h"
+#include "FernholmApp/theme/Appearance.h"
 #include "FernholmApp/theme/Fonts.h"
 #include "FernholmApp/theme/Icons.h"
 #include "FernholmApp/theme/Painting.h"
@@ -202,10 +203,11 @@ void WorkbenchChip::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QRectF capsule(rect());
-    const QColor tint = (m_item.token ? Theme::token : Theme::green).on(this);
+    const ColorScheme scheme = Appearance::schemeOf(this); // asked once: it walks up the parents
+    const QColor tint = (m_item.token ? Theme::token : Theme::green).resolve(scheme);
     const qreal opacity = isDown() ? 0.75 : 1.0;
     Paint::layer(painter, capsule, opacity, [&](QPainter& p) {
-        paintCapsule(p, capsule, Theme::surface.on(this), Theme::hairline.on(this));
+        paintCapsule(p, capsule, Theme::surface.resolve(scheme), Theme::hairline.resolve(scheme));
 
         qreal x = paddingH;
         Icons::paint(p, symbol(), QRectF(x, capsule.center().y() - symbolSize / 2, symbolSize, symbolSize),
@@ -228,9 +230,9 @@ void WorkbenchChip::paintEvent(QPaintEvent*) {
             x += tokenAfterArrow ? arrowGap : gap;
             QColor color = tint;
             if (isCaption) {
-                color = Theme::dim.on(this);
+                color = Theme::dim.resolve(scheme);
             } else if (isValue) {
-                color = Theme::ink.on(this);
+                color = Theme::ink.resolve(scheme);
             }
             p.setFont(part.font);
             p.setPen(color);
@@ -239,7 +241,7 @@ void WorkbenchChip::paintEvent(QPaintEvent*) {
             x += part.width;
         }
         if (FocusRing::visible(this)) {
-            FocusRing::paint(p, capsule, capsule.height() / 2, Theme::ink.on(this));
+            FocusRing::paint(p, capsule, capsule.height() / 2, Theme::ink.resolve(scheme));
         }
     });
 }
