@@ -14,7 +14,7 @@ namespace {
 constexpr int gap = 12;
 // While its panel is collapsed, what the user wrote is marked this far: the panel lays out only
 // its first lines, far fewer characters; the rest is marked when the panel is expanded.
-constexpr qsizetype markedWhileCollapsed = 64 * 1024;
+constexpr qsizetype markedWhileCollapsed = 16 * 1024;
 
 } // namespace
 
