@@ -467,9 +467,9 @@ void TestScreen::showChips(const QList<WorkbenchItem>& items) {
 
 void TestScreen::placeChips() {
     const WorkbenchChoices& choices = m_workbench.promptChoices();
-    // Making a chip widget takes a tenth of a millisecond: a result of thousands of values gets
-    // its chips over as many turns of the event loop as it needs, a few dozen each, in order, so
-    // that no frame waits for all of them.
+    // Making, measuring and placing a chip widget takes a few hundredths of a millisecond: a
+    // result of thousands of values gets its chips over as many turns of the event loop as it
+    // needs, a few dozen each, in order, so that no frame waits for all of them.
     constexpr int newChipsPerTurn = 48;
     int made = 0;
     QList<WorkbenchChip*> order = m_chipOrder.mid(0, m_chipsPlaced);
