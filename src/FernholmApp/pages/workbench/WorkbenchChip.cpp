@@ -10,11 +10,10 @@
 #include "FernholmKit/text/L10n.h"
 
 #include <QFontMetricsF>
-#include <QKeyEvent>
-#include <QPainter>
-
 #include <QHash>
 #include <QImage>
+#include <QKeyEvent>
+#include <QPainter>
 
 #include <cmath>
 #include <utility>
@@ -33,50 +32,52 @@ int ceilToInt(qreal value) {
     return int(std::ceil(value - 1e-6));
 }
 
+void drawCapsule(QPainter& painter, const QRectF& capsule, const QColor& ground, const QColor& edge) {
+    Paint::fill(painter, Paint::capsule(capsule), ground);
+    Paint::strokeInside(painter, capsule, capsule.height() / 2, edge);
+}
+
 // The capsule's ground and outline. Every chip has the same height: both are drawn once per
 // height, colours and pixel ratio, and a chip is its two ends and one column between them
-// stretched to its width (a long list paints hundreds of chips at once). At a fractional pixel
-// ratio the pieces would not meet on whole pixels, so each chip draws its own.
-void paintCapsule(QPainter& painter, const QRectF& capsule, const QColor& ground, const QColor& edge) {
+// stretched to its width (a long list paints hundreds of chips at once). Where the pieces would
+// not meet on whole pixels (a fractional ratio, a scaled painter), each chip draws its own.
+void paintCapsule(QPainter& painter, const QRect& capsule, const QColor& ground, const QColor& edge) {
     const qreal ratio = Paint::deviceScale(painter);
-    const int height = int(capsule.height());
-    const int end = (height + 1) / 2; // each end, at least the radius
+    const int end = (capsule.height() + 1) / 2; // each end, at least the radius
     const int pieceWidth = 2 * end + 1;
     const QTransform& world = painter.worldTransform();
     const bool wholePixels = world.type() <= QTransform::TxTranslate && ratio == std::round(ratio) && ratio <= 4 &&
                              world.dx() * ratio == std::round(world.dx() * ratio) &&
                              world.dy() * ratio == std::round(world.dy() * ratio);
-    if (!wholePixels || height != capsule.height() || capsule.width() < pieceWidth ||
-        capsule.width() != std::round(capsule.width()) || capsule.topLeft() != capsule.topLeft().toPoint()) {
-        Paint::fill(painter, Paint::capsule(capsule), ground);
-        Paint::strokeInside(painter, capsule, capsule.height() / 2, edge);
+    if (!wholePixels || capsule.width() < pieceWidth) {
+        drawCapsule(painter, capsule, ground, edge);
         return;
     }
     static QHash<std::pair<quint64, quint64>, QImage> pieces; // by height and ratio, colours
-    const std::pair<quint64, quint64> key((quint64(height) << 8) | quint64(ratio),
+    const std::pair<quint64, quint64> key((quint64(capsule.height()) << 8) | quint64(ratio),
                                           (quint64(ground.rgba()) << 32) | edge.rgba());
     auto at = pieces.constFind(key);
     if (at == pieces.cend()) {
         if (pieces.size() >= 16) {
             pieces.clear();
         }
-        QImage image(QSize(pieceWidth, height) * int(ratio), QImage::Format_ARGB32_Premultiplied);
+        QImage image(QSize(pieceWidth, capsule.height()) * int(ratio), QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(ratio);
         image.fill(Qt::transparent);
         QPainter p(&image);
-        const QRectF shape(0, 0, pieceWidth, height);
-        Paint::fill(p, Paint::capsule(shape), ground);
-        Paint::strokeInside(p, shape, shape.height() / 2, edge);
+        drawCapsule(p, QRectF(0, 0, pieceWidth, capsule.height()), ground, edge);
         p.end();
         at = pieces.insert(key, image);
     }
-    const qreal r = ratio;
-    const qreal x = capsule.left();
-    const qreal y = capsule.top();
-    const qreal right = capsule.right();
-    painter.drawImage(QRectF(x, y, end, height), *at, QRectF(0, 0, end * r, height * r));
-    painter.drawImage(QRectF(x + end, y, right - end - (x + end), height), *at, QRectF(end * r, 0, r, height * r));
-    painter.drawImage(QRectF(right - end, y, end, height), *at, QRectF((end + 1) * r, 0, end * r, height * r));
+    const int x = capsule.x();
+    const int y = capsule.y();
+    const int height = capsule.height();
+    const int right = x + capsule.width(); // just past the last column
+    painter.drawImage(QRectF(x, y, end, height), *at, QRectF(0, 0, end * ratio, height * ratio));
+    painter.drawImage(QRectF(x + end, y, right - end - (x + end), height), *at,
+                      QRectF(end * ratio, 0, ratio, height * ratio));
+    painter.drawImage(QRectF(right - end, y, end, height), *at,
+                      QRectF((end + 1) * ratio, 0, end * ratio, height * ratio));
 }
 
 } // namespace
@@ -207,7 +208,7 @@ void WorkbenchChip::paintEvent(QPaintEvent*) {
     const QColor tint = (m_item.token ? Theme::token : Theme::green).resolve(scheme);
     const qreal opacity = isDown() ? 0.75 : 1.0;
     Paint::layer(painter, capsule, opacity, [&](QPainter& p) {
-        paintCapsule(p, capsule, Theme::surface.resolve(scheme), Theme::hairline.resolve(scheme));
+        paintCapsule(p, rect(), Theme::surface.resolve(scheme), Theme::hairline.resolve(scheme));
 
         qreal x = paddingH;
         Icons::paint(p, symbol(), QRectF(x, capsule.center().y() - symbolSize / 2, symbolSize, symbolSize),
