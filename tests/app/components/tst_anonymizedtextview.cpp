@@ -177,28 +177,85 @@ private Q_SLOTS:
         QVERIFY(!f.view->textCursor().hasSelection());
     }
 
+    // Values with nothing between them: each is a link of its own, for the pointer and for the
+    // keyboard (Tab goes from link to link, Enter follows the one it is on).
+    static Segments sideBySide() {
+        return {plain(QStringLiteral("To ")),
+                token(QStringLiteral("[PERSON_1]"), QStringLiteral("Anna Kowal")),
+                token(QStringLiteral("[PERSON_2]"), QStringLiteral("Marek Nowak")),
+                restored(QStringLiteral("anna@example.com")),
+                plain(QStringLiteral("")),
+                restored(QStringLiteral("Gdańsk")),
+                plain(QStringLiteral(" today."))};
+    }
+
+    void valuesSideBySide_data() {
+        QTest::addColumn<int>("segment");
+        QTest::addColumn<int>("tabs"); // Tab presses that reach it
+        QTest::newRow("first token") << 1 << 1;
+        QTest::newRow("token after a token") << 2 << 2;
+        QTest::newRow("restored value after a token") << 3 << 3;
+        QTest::newRow("restored value after an empty run") << 5 << 4;
+    }
+
+    void valuesSideBySide() {
+        QFETCH(int, segment);
+        QFETCH(int, tabs);
+        const Segments segments = sideBySide();
+        {
+            Fixture f(segments);
+            QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+            const auto [start, end] = documentRange(segments, segment);
+            QTest::mouseClick(f.view->viewport(), Qt::LeftButton, {}, middleOf(*f.view, start, end));
+            QCoreApplication::processEvents();
+            QCOMPARE(f.activated, Segments{segments.at(segment)});
+        }
+        {
+            Fixture f(segments);
+            QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+            f.view->activateWindow();
+            f.view->setFocus();
+            for (int i = 0; i < tabs; ++i) {
+                QTest::keyClick(f.view.get(), Qt::Key_Tab);
+            }
+            const auto [start, end] = documentRange(segments, segment);
+            QCOMPARE(f.view->textCursor().selectionStart(), start);
+            QCOMPARE(f.view->textCursor().selectionEnd(), end);
+            QTest::keyClick(f.view.get(), Qt::Key_Return);
+            QCoreApplication::processEvents();
+            QCOMPARE(f.activated, Segments{segments.at(segment)});
+        }
+    }
+
+    // A link is followed for the value at its place: where the selection (the keyboard's way to
+    // a link) starts when no click lets go of it.
     void links_data() {
         QTest::addColumn<QString>("url");
-        QTest::addColumn<bool>("handled");
+        QTest::addColumn<int>("selected"); // the segment selected; -1: the caret at the end
         QTest::addColumn<int>("activatedSegment");
-        QTest::newRow("first") << "tarvine-segment:0" << true << 0;
-        QTest::newRow("last") << "tarvine-segment:4" << true << 4;
-        QTest::newRow("past the end") << "tarvine-segment:7" << false << -1;
-        QTest::newRow("exactly the count") << "tarvine-segment:5" << false << -1;
-        QTest::newRow("negative") << "tarvine-segment:-1" << false << -1;
-        QTest::newRow("not a number") << "tarvine-segment:x" << false << -1;
-        QTest::newRow("number and more") << "tarvine-segment:1x" << false << -1;
-        QTest::newRow("no number") << "tarvine-segment:" << false << -1;
-        QTest::newRow("huge") << "tarvine-segment:99999999999999999999999" << false << -1;
-        QTest::newRow("other scheme") << "https://example.com/1" << false << -1;
+        QTest::newRow("on the token") << "tarvine-segment:a" << 1 << 1;
+        QTest::newRow("on the restored value") << "tarvine-segment:b" << 3 << 3;
+        QTest::newRow("on the last, plain text") << "tarvine-segment:a" << 4 << -1;
+        QTest::newRow("on the first, plain text") << "tarvine-segment:b" << 0 << -1;
+        QTest::newRow("at the end") << "tarvine-segment:a" << -1 << -1;
+        QTest::newRow("other scheme") << "https://example.com/1" << 1 << -1;
+        QTest::newRow("no scheme") << "segment" << 1 << -1;
     }
 
     void links() {
         QFETCH(QString, url);
-        QFETCH(bool, handled);
+        QFETCH(int, selected);
         QFETCH(int, activatedSegment);
         Fixture f(letter());
-        QCOMPARE(f.view->activateLink(QUrl(url)), handled);
+        if (selected >= 0) {
+            const auto [start, end] = documentRange(letter(), selected);
+            select(*f.view, start, end);
+        } else {
+            QTextCursor cursor(f.view->document());
+            cursor.movePosition(QTextCursor::End);
+            f.view->setTextCursor(cursor);
+        }
+        QCOMPARE(f.view->activateLink(QUrl(url)), activatedSegment >= 0);
         if (activatedSegment < 0) {
             QVERIFY(f.activated.isEmpty());
         } else {

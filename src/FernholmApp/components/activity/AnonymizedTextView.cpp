@@ -17,6 +17,7 @@
 #include <QHelpEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -69,11 +70,12 @@ constexpr qreal pillRadius = 5;
 constexpr int unofferedWidth = 400; // the width fitted to when none is offered
 constexpr int heightSlack = 2;      // added to the fitted height, which is rounded up
 
-const QString linkPrefix = QStringLiteral("tarvine-segment:");
-
-enum Property {
-    SegmentIndexProperty = QTextFormat::UserProperty + 1, // on token and restored runs
-};
+// A value's run is a link. Links side by side take turns between these two names, so that two
+// values with nothing between them stay two links; which value a link stands for is told by where
+// it is. (A name of its own for each value would give every value a format of its own, and a
+// document of thousands of them would spend most of its filling on its formats.)
+const QString linkScheme = QStringLiteral("tarvine-segment");
+const QString linkNames[2] = {linkScheme + QStringLiteral(":a"), linkScheme + QStringLiteral(":b")};
 
 qreal sizeOf(const QFont& font) {
     return font.pixelSize() > 0 ? qreal(font.pixelSize()) : font.pointSizeF();
@@ -98,25 +100,6 @@ QColor foreground(AnonymizedSegment::Kind kind, ColorScheme scheme) {
         break;
     }
     return Theme::ink.resolve(scheme);
-}
-
-// A decimal integer as the link parser takes it: an optional sign and ASCII digits only.
-std::optional<qlonglong> parseIndex(const QString& text) {
-    qsizetype i = 0;
-    if (i < text.size() && (text.at(i) == u'+' || text.at(i) == u'-')) {
-        ++i;
-    }
-    if (i == text.size()) {
-        return std::nullopt;
-    }
-    for (qsizetype k = i; k < text.size(); ++k) {
-        if (text.at(k) < u'0' || text.at(k) > u'9') {
-            return std::nullopt;
-        }
-    }
-    bool ok = false;
-    const qlonglong value = text.toLongLong(&ok);
-    return ok ? std::optional<qlonglong>(value) : std::nullopt;
 }
 
 // A value as a menu item shows it: on one line, shortened in the middle, "&" not a mnemonic.
@@ -325,12 +308,20 @@ AnonymizedTextView::Fill AnonymizedTextView::fill(QTextDocument& document, const
         document.setDefaultTextOption(option);
     }
 
-    // The three looks, made once: a value's run only adds its index (and link) to one of them.
-    QTextCharFormat restoredFormat = base;
-    restoredFormat.setForeground(foreground(AnonymizedSegment::Kind::restored, scheme));
-    QTextCharFormat tokenFormat = base;
-    tokenFormat.setFont(m_dark ? darkToken : lightToken);
-    tokenFormat.setForeground(foreground(AnonymizedSegment::Kind::token, scheme));
+    // The looks, made once: plain text, and a restored value and a token under either link name.
+    QTextCharFormat restoredFormat[2] = {base, base};
+    QTextCharFormat tokenFormat[2] = {base, base};
+    for (int name = 0; name < 2; ++name) {
+        restoredFormat[name].setForeground(foreground(AnonymizedSegment::Kind::restored, scheme));
+        tokenFormat[name].setFont(m_dark ? darkToken : lightToken);
+        tokenFormat[name].setForeground(foreground(AnonymizedSegment::Kind::token, scheme));
+        if (m_interactive) {
+            for (QTextCharFormat* format : {&restoredFormat[name], &tokenFormat[name]}) {
+                format->setAnchor(true);
+                format->setAnchorHref(linkNames[name]);
+            }
+        }
+    }
 
     Fill out;
     out.segments.reserve(m_shown.size());
@@ -338,30 +329,26 @@ AnonymizedTextView::Fill AnonymizedTextView::fill(QTextDocument& document, const
     cursor.beginEditBlock();
     cursor.setBlockFormat(block);
     cursor.setBlockCharFormat(base);
-    for (qsizetype i = 0; i < m_shown.size(); ++i) {
-        const AnonymizedSegment& segment = m_shown.at(i);
-        QTextCharFormat format = base;
+    int linkName = 0; // the name the next value's link takes
+    for (const AnonymizedSegment& segment : m_shown) {
+        const QTextCharFormat* format = &base;
         std::optional<Band> band;
         switch (segment.kind) {
         case AnonymizedSegment::Kind::plain:
             break;
         case AnonymizedSegment::Kind::restored:
-            format = restoredFormat;
+            format = &restoredFormat[linkName];
             band = Band::restored;
             break;
         case AnonymizedSegment::Kind::token:
-            format = tokenFormat;
+            format = &tokenFormat[linkName];
             if (!m_dark) {
                 band = Band::token;
             }
             break;
         }
-        if (segment.kind != AnonymizedSegment::Kind::plain) {
-            format.setProperty(SegmentIndexProperty, int(i));
-            if (m_interactive) {
-                format.setAnchor(true);
-                format.setAnchorHref(linkPrefix + QString::number(i));
-            }
+        if (segment.kind != AnonymizedSegment::Kind::plain && !segment.text.isEmpty()) {
+            linkName = 1 - linkName;
         }
 
         // Line breaks become block breaks here, so that every document position maps onto the
@@ -377,7 +364,7 @@ AnonymizedTextView::Fill AnonymizedTextView::fill(QTextDocument& document, const
                         c = QChar::ReplacementCharacter;
                     }
                 }
-                cursor.insertText(run, format);
+                cursor.insertText(run, *format);
             }
         };
         for (qsizetype k = 0; k < text.size(); ++k) {
@@ -516,14 +503,16 @@ void AnonymizedTextView::selectionDidChange() {
 }
 
 bool AnonymizedTextView::activateLink(const QUrl& url) {
-    if (url.scheme() != linkPrefix.chopped(1)) {
+    if (url.scheme() != linkScheme) {
         return false;
     }
-    const std::optional<qlonglong> index = parseIndex(url.toString().mid(linkPrefix.size()));
-    if (!index || *index < 0 || *index >= m_segments.size()) {
+    // A click lets go of the link under the pointer; the keyboard goes to a link by selecting it.
+    const int position = m_releasedAt ? hitPosition(*m_releasedAt) : textCursor().selectionStart();
+    const int index = segmentAtPosition(position);
+    if (index < 0) {
         return false;
     }
-    const AnonymizedSegment segment = m_segments.at(qsizetype(*index));
+    const AnonymizedSegment segment = m_segments.at(index);
     if (const Activate callback = m_onActivate) {
         callback(segment);
     }
@@ -561,27 +550,40 @@ void AnonymizedTextView::contextMenuEvent(QContextMenuEvent* event) {
     menu->popup(event->globalPos());
 }
 
-int AnonymizedTextView::segmentAt(const QPoint& viewportPoint) const {
+int AnonymizedTextView::hitPosition(const QPoint& viewportPoint) const {
     const QPointF point =
         QPointF(viewportPoint) + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
-    const int position = document()->documentLayout()->hitTest(point, Qt::ExactHit);
+    return document()->documentLayout()->hitTest(point, Qt::ExactHit);
+}
+
+int AnonymizedTextView::segmentAtPosition(int position) const {
+    const QList<Range>& ranges = m_fill.segments;
     if (position < 0) {
         return -1;
     }
-    const QTextBlock block = document()->findBlock(position);
-    const QTextLayout* layout = block.layout();
-    if (!layout) {
+    // The ranges follow each other: the one that holds the position is the last non-empty one that
+    // starts at or before it.
+    qsizetype i = std::upper_bound(ranges.cbegin(), ranges.cend(), position,
+                                   [](int at, const Range& range) { return at < range.start; }) -
+                  ranges.cbegin() - 1;
+    while (i >= 0 && ranges.at(i).end <= ranges.at(i).start) {
+        --i;
+    }
+    if (i < 0 || position >= ranges.at(i).end || i >= m_segments.size() ||
+        m_segments.at(i).kind == AnonymizedSegment::Kind::plain) {
         return -1;
     }
-    const int offset = position - block.position();
-    for (const QTextLayout::FormatRange& range : block.textFormats()) {
-        if (offset >= range.start && offset < range.start + range.length &&
-            range.format.hasProperty(SegmentIndexProperty)) {
-            const int index = range.format.intProperty(SegmentIndexProperty);
-            return index < m_segments.size() ? index : -1;
-        }
-    }
-    return -1;
+    return int(i);
+}
+
+int AnonymizedTextView::segmentAt(const QPoint& viewportPoint) const {
+    return segmentAtPosition(hitPosition(viewportPoint));
+}
+
+void AnonymizedTextView::mouseReleaseEvent(QMouseEvent* event) {
+    m_releasedAt = event->position().toPoint();
+    QTextBrowser::mouseReleaseEvent(event);
+    m_releasedAt.reset();
 }
 
 bool AnonymizedTextView::viewportEvent(QEvent* event) {

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QHash>
 #include <QList>
+#include <QPoint>
 #include <QString>
 #include <QTextBrowser>
 #include <QTextOption>
@@ -109,8 +110,9 @@ public:
     // The selection as a range of joinedText(): location and length.
     std::pair<qsizetype, qsizetype> selectedRange() const;
 
-    // Handles a segment link ("tarvine-segment:<index>" with an index of a shown segment) by
-    // calling onActivate; anything else is not handled and nothing navigates.
+    // Handles a link to a value by calling onActivate with the value at the link's place: under the
+    // pointer when a click lets go of it, else where the selection starts (the keyboard selects a
+    // link to go to it). Anything else is not handled, and nothing navigates.
     bool activateLink(const QUrl& url);
 
     // The context menu for the current selection, owned by the caller: the standard items,
@@ -132,6 +134,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     QMimeData* createMimeDataFromSelection() const override;
 
 private:
@@ -170,6 +173,10 @@ private:
     void selectionDidChange();
     std::optional<QString> hideCandidate() const;
     qsizetype textOffset(int position) const;
+    // The document position of the character at a viewport point, or -1.
+    int hitPosition(const QPoint& viewportPoint) const;
+    // The token or restored segment that holds a document position, or -1.
+    int segmentAtPosition(int position) const;
     int segmentAt(const QPoint& viewportPoint) const;
     void paintPills(QPainter& painter, const QRectF& exposed) const;
     int fittingHeight(int width) const;
@@ -194,6 +201,7 @@ private:
     Fill m_fill;
     ColorScheme m_scheme = ColorScheme::light; // what the palette and the text colours are for
     bool m_rebuilding = false;
+    std::optional<QPoint> m_releasedAt;               // where a click lets go, while it does
     mutable std::unique_ptr<QTextDocument> m_measure; // built on demand for heightForWidth
     mutable qreal m_measureWidth = -1;
     mutable QHash<int, int> m_heights; // width -> fitting height
