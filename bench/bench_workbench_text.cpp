@@ -77,12 +77,31 @@ struct Checked {
     WorkbenchChoices choices;
 };
 
+// Everything a new result set off is done: all its chips are made and its text is laid out.
+void settleResult(Workbench& bench, qsizetype chips) {
+    for (int turn = 0; turn < 100'000 && bench.screen.chips().size() < chips; ++turn) {
+        QCoreApplication::processEvents();
+    }
+    bench.screen.resultText()->document()->documentLayout()->documentSize();
+    finishFrame();
+}
+
+qsizetype chipsOf(const LongPrompt& prompt) {
+    return dedupedByToken(prompt.details).size();
+}
+
 void BM_KeystrokeWithResult(benchmark::State& state, Shape shape) {
     const Checked checked(shape, int(state.range(0)));
     Workbench bench;
     bench.session().setPromptText(checked.prompt.before);
     test::WorkbenchSessionAccess::setPromptChoices(bench.session(), checked.choices);
     test::WorkbenchSessionAccess::setScanResult(bench.session(), checked.result);
+    // The result is shown whole before the typing starts: none of its chips is still being placed.
+    settleResult(bench, chipsOf(checked.prompt));
+    if (bench.screen.chips().size() < chipsOf(checked.prompt)) {
+        state.SkipWithError("the result's chips were not all placed");
+        return;
+    }
     PlainTextEditor* editor = bench.screen.promptEditor();
     editor->setFocus();
     editor->moveCursor(QTextCursor::End);
@@ -109,19 +128,6 @@ BENCHMARK_CAPTURE(BM_KeystrokeWithResult, paragraphs, Shape::paragraphs)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_KeystrokeWithResult, oneline, Shape::oneLine)->Apply(textSizes)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_KeystrokeWithResult, nospaces, Shape::noSpaces)->Apply(textSizes)->Unit(benchmark::kMillisecond);
-
-// Everything a new result set off is done: all its chips are made and its text is laid out.
-void settleResult(Workbench& bench, qsizetype chips) {
-    for (int turn = 0; turn < 100'000 && bench.screen.chips().size() < chips; ++turn) {
-        QCoreApplication::processEvents();
-    }
-    bench.screen.resultText()->document()->documentLayout()->documentSize();
-    finishFrame();
-}
-
-qsizetype chipsOf(const LongPrompt& prompt) {
-    return dedupedByToken(prompt.details).size();
-}
 
 // Two checks of the typed prompt take turns (their values differ), so that each one is new: the
 // frame that shows a result (its text, its first chips); and everything it sets off, to the last
