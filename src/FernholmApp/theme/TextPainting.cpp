@@ -74,6 +74,48 @@ QTextOption::WrapMode wrapModeFor(QStringView text) {
     return QTextOption::WrapAtWordBoundaryOrAnywhere;
 }
 
+bool hasLongParagraph(QStringView text) {
+    qsizetype paragraph = 0;
+    for (const QChar c : text) {
+        paragraph = c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator ? 0 : paragraph + 1;
+        if (paragraph > longParagraph) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool shapingIsOptional(QStringView text) {
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool plain = u < 0x0300                                                    // Latin, spacing modifiers
+                           || (u >= 0x0370 && u < 0x0483) || (u >= 0x048A && u < 0x0530) // Greek, Cyrillic
+                           || (u >= 0x1E00 && u < 0x2000)                                // more Latin and Greek
+                           || (u >= 0x2010 && u < 0x2028) || (u >= 0x2030 && u < 0x2060) // punctuation
+                           || (u >= 0x2070 && u < 0x20D0) // super- and subscripts, currency
+                           || (u >= 0x2100 && u < 0x2C00) // symbols, arrows, shapes
+                           || (u >= 0x3000 && u < 0x3099) || (u >= 0x309B && u < 0x3100) // CJK, kana
+                           || (u >= 0x4E00 && u < 0xA000) || (u >= 0xAC00 && u < 0xD7A4) // Han, Hangul
+                           || (u >= 0xFF01 && u < 0xFFF0)                                // full and half width forms
+                           || u == QChar::ParagraphSeparator || u == QChar::LineSeparator;
+        if (!plain) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isShapedText(QStringView text) {
+    return !hasLongParagraph(text) || !shapingIsOptional(text);
+}
+
+QFont withShaping(QFont font, bool shaped) {
+    const auto strategy = font.styleStrategy();
+    font.setStyleStrategy(shaped ? QFont::StyleStrategy(strategy & ~QFont::PreferNoShaping)
+                                 : QFont::StyleStrategy(strategy | QFont::PreferNoShaping));
+    return font;
+}
+
 qreal lineHeight(const QFont& font, qreal lineSpacing) {
     return QFontMetricsF(font).lineSpacing() + lineSpacing;
 }

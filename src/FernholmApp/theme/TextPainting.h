@@ -56,6 +56,25 @@ constexpr qsizetype longRun = 4096;
 // in proportion (and a run that long has no words to keep whole).
 QTextOption::WrapMode wrapModeFor(QStringView text);
 
+// A text with a paragraph (a run between line breaks) longer than this is laid out without
+// shaping when it can do without (shapingIsOptional): a text view lays out a whole paragraph at
+// once, again after every change to it, and at this length shaping is most of that time.
+constexpr qsizetype longParagraph = 10'000;
+
+// Whether `text` has a paragraph longer than longParagraph.
+bool hasLongParagraph(QStringView text);
+
+// Whether `text` looks the same laid out without shaping, but for kerning and ligatures: only
+// letters of Latin, Greek, Cyrillic and the CJK scripts, digits, punctuation and common symbols,
+// none of them a combining mark, a joiner or beyond the Basic Multilingual Plane (emoji).
+bool shapingIsOptional(QStringView text);
+
+// Whether `text` is laid out shaped: unless a long paragraph can do without (see longParagraph).
+bool isShapedText(QStringView text);
+
+// `font`, laid out shaped or not.
+QFont withShaping(QFont font, bool shaped);
+
 // The height of one line: the font's line spacing plus the extra spacing.
 qreal lineHeight(const QFont& font, qreal lineSpacing = 0);
 

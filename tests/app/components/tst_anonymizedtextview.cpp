@@ -1,5 +1,6 @@
 #include "FernholmApp/components/activity/AnonymizedTextView.h"
 #include "FernholmApp/theme/Fonts.h"
+#include "FernholmApp/theme/TextPainting.h"
 #include "FernholmApp/theme/Theme.h"
 #include "FernholmKit/text/L10n.h"
 #include "app/support/ViewTesting.h"
@@ -225,6 +226,43 @@ private Q_SLOTS:
             QCoreApplication::processEvents();
             QCOMPARE(f.activated, Segments{segments.at(segment)});
         }
+    }
+
+    // A text with a paragraph longer than Text::longParagraph is laid out without optional shaping,
+    // its values too; any other is shaped as usual.
+    void longParagraphs_data() {
+        QTest::addColumn<Segments>("segments");
+        QTest::addColumn<bool>("shaped");
+        const QString words = QStringLiteral("Anna Kowal wrote to Marek. ");
+        const QString longOne = words.repeated(int(Text::longParagraph / words.size()) + 1);
+        QTest::newRow("a letter") << letter() << true;
+        QTest::newRow("many short paragraphs") << Segments{plain((words + u'\n').repeated(1000))} << true;
+        QTest::newRow("a long paragraph round a token")
+            << Segments{plain(longOne), token(QStringLiteral("[PERSON_1]"), QStringLiteral("Anna Kowal")),
+                        plain(longOne)}
+            << false;
+        QTest::newRow("a long paragraph with an emoji")
+            << Segments{plain(longOne + QStringLiteral("\U0001F44D")),
+                        token(QStringLiteral("[PERSON_1]"), QStringLiteral("Anna Kowal"))}
+            << true;
+        QTest::newRow("a value making a short paragraph long")
+            << Segments{plain(QString(Text::longParagraph - 5, u'a')), restored(QStringLiteral("Anna Kowal"))} << false;
+    }
+
+    void longParagraphs() {
+        QFETCH(Segments, segments);
+        QFETCH(bool, shaped);
+        Fixture f(segments);
+        const auto isShaped = [](const QFont& font) {
+            return !(font.styleStrategy() & QFont::PreferNoShaping);
+        };
+        QCOMPARE(isShaped(f.view->document()->defaultFont()), shaped);
+        for (QTextBlock block = f.view->document()->begin(); block.isValid(); block = block.next()) {
+            for (const QTextLayout::FormatRange& range : block.textFormats()) {
+                QCOMPARE(isShaped(range.format.font()), shaped);
+            }
+        }
+        QCOMPARE(f.view->toPlainText(), f.view->joinedText());
     }
 
     // A link is followed for the value at its place: where the selection (the keyboard's way to

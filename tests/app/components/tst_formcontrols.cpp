@@ -240,6 +240,54 @@ private Q_SLOTS:
         QTRY_COMPARE(firstLine(), 5);
     }
 
+    // While a paragraph is longer than Text::longParagraph (a pasted document without line
+    // breaks), the text is laid out without optional shaping, so that every keystroke does not
+    // shape it all again; once none is, it is shaped as usual. The text itself is untouched.
+    void aLongParagraphIsNotShaped_data() {
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<bool>("shaped");
+        const QString words = QStringLiteral("Anna Kowal wrote to Marek. ");
+        const QString longOne = words.repeated(int(Text::longParagraph / words.size()) + 1);
+        QTest::newRow("short paragraphs") << (words + u'\n').repeated(500) << true;
+        QTest::newRow("one long paragraph") << longOne << false;
+        QTest::newRow("a long paragraph after a short one") << words + u'\n' + longOne << false;
+        QTest::newRow("a long run without spaces") << QString(Text::longParagraph + 1, u'x') << false;
+        QTest::newRow("a long paragraph in a script that needs shaping")
+            << QStringLiteral("مرحبا بالعالم ").repeated(int(Text::longParagraph / 14) + 1) << true;
+        QTest::newRow("a long paragraph with a combining mark") << longOne + QStringLiteral("ge\u0328s") << true;
+    }
+
+    void aLongParagraphIsNotShaped() {
+        QFETCH(QString, pasted);
+        QFETCH(bool, shaped);
+        auto* editor = new PlainTextEditor(Fonts::sans(14));
+        Window window(editor, 300, 400);
+        QVERIFY(window.exposed());
+        editor->setFocus();
+        editor->setText(QStringLiteral("Dear team,\n"));
+        editor->moveCursor(QTextCursor::End);
+        editor->insertPlainText(pasted);
+        QCOMPARE(editor->isShaped(), shaped);
+        QCOMPARE(!(editor->document()->defaultFont().styleStrategy() & QFont::PreferNoShaping), shaped);
+        QTest::keyClicks(editor, QStringLiteral("ok"));
+        QCOMPARE(editor->text(), QStringLiteral("Dear team,\n") + pasted + QStringLiteral("ok"));
+        QCOMPARE(editor->isShaped(), shaped);
+        // A letter that needs shaping, typed in, has the text shaped.
+        editor->insertPlainText(QStringLiteral("ب"));
+        QVERIFY(editor->isShaped());
+
+        // Cutting the pasted text away shapes what is left as usual again.
+        QTextCursor cut = editor->textCursor();
+        cut.setPosition(11);
+        cut.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        editor->setTextCursor(cut);
+        QTest::keyClick(editor, Qt::Key_Delete);
+        QCOMPARE(editor->text(), QStringLiteral("Dear team,\n"));
+        QVERIFY(editor->isShaped());
+        QCOMPARE(editor->font().family(), Fonts::sans(14).family());
+        QCOMPARE(editor->font().pixelSize(), Fonts::sans(14).pixelSize());
+    }
+
     // Fitted, the editor grows with its lines between its minimum and maximum height, and
     // scrolls beyond.
     void fitsContent() {

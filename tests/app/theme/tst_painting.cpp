@@ -230,6 +230,61 @@ private Q_SLOTS:
         QCOMPARE(laid.size.height(), n == 0 ? 0.0 : n * metrics.lineSpacing() + (n - 1) * 4.0);
     }
 
+    void longParagraphs_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("isLong");
+        const QString limit(Text::longParagraph, u'a');
+        QTest::newRow("empty") << QString() << false;
+        QTest::newRow("at the limit") << limit << false;
+        QTest::newRow("one past it") << limit + u'a' << true;
+        QTest::newRow("past it after a short paragraph") << QStringLiteral("Hi\n") + limit + u'a' << true;
+        for (const QString& separator :
+             {QStringLiteral("\n"), QStringLiteral("\r\n"), QStringLiteral("\r"), QString(QChar::ParagraphSeparator)}) {
+            QTest::addRow("split by %s", qPrintable(QString(separator).toUtf8().toPercentEncoding()))
+                << limit + separator + limit << false;
+        }
+        QTest::newRow("a line separator splits no paragraph")
+            << limit + QChar::LineSeparator + QStringLiteral("a") << true;
+        QTest::newRow("spaces split no paragraph") << QString(Text::longParagraph + 1, u' ') << true;
+    }
+
+    void longParagraphs() {
+        QFETCH(QString, text);
+        QFETCH(bool, isLong);
+        QCOMPARE(Text::hasLongParagraph(text), isLong);
+    }
+
+    void optionalShaping_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("optional");
+        QTest::newRow("English") << QStringLiteral("Dear team, the invoice (No. 42) is due: 1,200 € – ok?") << true;
+        QTest::newRow("Polish, composed") << QStringLiteral("Zażółć gęślą jaźń") << true;
+        QTest::newRow("Greek and Cyrillic") << QStringLiteral("Ελληνικά Русский") << true;
+        QTest::newRow("Vietnamese, composed") << QStringLiteral("Tiếng Việt") << true;
+        QTest::newRow("Chinese and Japanese") << QStringLiteral("你好，世界。こんにちは") << true;
+        QTest::newRow("paragraph and line separators")
+            << QStringLiteral("a") + QChar::ParagraphSeparator + QChar::LineSeparator << true;
+        QTest::newRow("a combining mark") << QStringLiteral("ge\u0328s\u0301") << false;
+        QTest::newRow("Arabic") << QStringLiteral("مرحبا") << false;
+        QTest::newRow("Hebrew") << QStringLiteral("שלום") << false;
+        QTest::newRow("Devanagari") << QStringLiteral("नमस्ते") << false;
+        QTest::newRow("Thai") << QStringLiteral("สวัสดี") << false;
+        QTest::newRow("an emoji") << QStringLiteral("ok \U0001F44D") << false;
+        QTest::newRow("a joiner") << QStringLiteral("a\u200Db") << false;
+        QTest::newRow("a variation selector") << QStringLiteral("\u2764\uFE0F") << false;
+        QTest::newRow("a combining kana mark") << QStringLiteral("\u304B\u3099") << false;
+    }
+
+    void optionalShaping() {
+        QFETCH(QString, text);
+        QFETCH(bool, optional);
+        QCOMPARE(Text::shapingIsOptional(text), optional);
+        // Only a long paragraph goes without.
+        QVERIFY(Text::isShapedText(text));
+        const QString longParagraph = text + QString(Text::longParagraph, u'a');
+        QCOMPARE(Text::isShapedText(longParagraph), !optional);
+    }
+
     void shrinkToFit_data() {
         QTest::addColumn<qreal>("width");
         QTest::addColumn<int>("smallest"); // the expected pixel size at most

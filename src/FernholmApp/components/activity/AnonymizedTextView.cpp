@@ -174,6 +174,7 @@ void AnonymizedTextView::setSegments(const QList<AnonymizedSegment>& segments) {
         m_joined += segment.text;
     }
     m_wrap = Text::wrapModeFor(m_joined);
+    m_shaped = Text::isShapedText(m_joined);
     m_shownLength = -1;
     showFirst(previewLength());
 }
@@ -280,8 +281,9 @@ void AnonymizedTextView::setMaxLines(std::optional<int> lines) {
     updateGeometry();
 }
 
-AnonymizedTextView::Fill AnonymizedTextView::fill(QTextDocument& document, const QFont& font,
+AnonymizedTextView::Fill AnonymizedTextView::fill(QTextDocument& document, const QFont& textFont,
                                                   ColorScheme scheme) const {
+    const QFont font = Text::withShaping(textFont, m_shaped);
     document.clear();
     document.setDefaultFont(font);
     document.setDocumentMargin(0);
@@ -299,8 +301,8 @@ AnonymizedTextView::Fill AnonymizedTextView::fill(QTextDocument& document, const
     base.setForeground(Theme::ink.resolve(scheme));
 
     const qreal size = sizeOf(font);
-    const QFont lightToken = Fonts::mono(std::min(size, qreal(12)), 500);
-    const QFont darkToken = Fonts::mono(std::max(size - 1, qreal(1)), 400);
+    const QFont lightToken = Text::withShaping(Fonts::mono(std::min(size, qreal(12)), 500), m_shaped);
+    const QFont darkToken = Text::withShaping(Fonts::mono(std::max(size - 1, qreal(1)), 400), m_shaped);
 
     if (&document != this->document()) {
         QTextOption option = document.defaultTextOption();

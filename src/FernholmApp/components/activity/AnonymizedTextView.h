@@ -201,6 +201,7 @@ private:
     Fill m_fill;
     ColorScheme m_scheme = ColorScheme::light; // what the palette and the text colours are for
     bool m_rebuilding = false;
+    bool m_shaped = true;                             // Text::isShapedText()
     std::optional<QPoint> m_releasedAt;               // where a click lets go, while it does
     mutable std::unique_ptr<QTextDocument> m_measure; // built on demand for heightForWidth
     mutable qreal m_measureWidth = -1;

@@ -7,6 +7,7 @@
 
 #include <QEvent>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <cmath>
@@ -31,23 +32,34 @@ PlainTextEditor::PlainTextEditor(const QFont& font, const QString& placeholder, 
     setPlaceholderText(placeholder);
     syncPalette();
 
-    // A change that makes a long run without white space wraps the text anywhere before the
-    // changed lines are laid out (the document signals the change first); a change that leaves
-    // none goes back to word boundaries after.
+    // A change that makes a long run without white space wraps the text anywhere, and one that
+    // makes a long paragraph lays the text out without shaping where it can do without
+    // (Text::isShapedText), before the changed lines are laid out (the document signals the change
+    // first); a change that leaves none goes back after.
     connect(document(), &QTextDocument::contentsChange, this, [this](int position, int, int added) {
-        if (wordWrapMode() == QTextOption::WrapAnywhere) {
-            return;
-        }
         const QTextBlock first = document()->findBlock(position);
         const QTextBlock last = document()->findBlock(position + added);
+        if (!isShaped() && added > 0) {
+            QTextCursor change(document());
+            change.setPosition(position);
+            change.setPosition(position + added, QTextCursor::KeepAnchor);
+            if (!Text::shapingIsOptional(change.selectedText())) {
+                setFont(Text::withShaping(this->font(), true));
+            }
+        }
+        bool longParagraph = false;
         for (QTextBlock block = first; block.isValid(); block = block.next()) {
-            if (Text::wrapModeFor(block.text()) == QTextOption::WrapAnywhere) {
+            longParagraph = longParagraph || block.length() - 1 > Text::longParagraph;
+            if (wordWrapMode() != QTextOption::WrapAnywhere &&
+                Text::wrapModeFor(block.text()) == QTextOption::WrapAnywhere) {
                 setWordWrapMode(QTextOption::WrapAnywhere);
-                return;
             }
             if (block == last) {
                 break;
             }
+        }
+        if (longParagraph && isShaped() && Text::shapingIsOptional(toPlainText())) {
+            setFont(Text::withShaping(this->font(), false));
         }
     });
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
@@ -58,10 +70,26 @@ PlainTextEditor::PlainTextEditor(const QFont& font, const QString& placeholder, 
         if (wordWrapMode() == QTextOption::WrapAnywhere && Text::wrapModeFor(text) != QTextOption::WrapAnywhere) {
             setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         }
+        if (!isShaped() && !hasLongParagraph()) {
+            setFont(Text::withShaping(this->font(), true));
+        }
         if (!m_settingText) {
             Q_EMIT textEdited(text);
         }
     });
+}
+
+bool PlainTextEditor::isShaped() const {
+    return !(font().styleStrategy() & QFont::PreferNoShaping);
+}
+
+bool PlainTextEditor::hasLongParagraph() const {
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        if (block.length() - 1 > Text::longParagraph) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void PlainTextEditor::setText(const QString& text) {

@@ -26,7 +26,8 @@ namespace fernholm {
 // emitted for every change the user makes (typing, paste, cut, undo), never for setText(), which
 // also leaves an equal text (and so the cursor and the undo history) alone. Tab moves the focus on.
 // Lines wrap at word boundaries, or anywhere while the text holds a very long run without white
-// space (Text::wrapModeFor), so that typing into a pasted blob stays quick.
+// space (Text::wrapModeFor), and the text is laid out without shaping while it holds a very long
+// paragraph and can do without (Text::isShapedText), so that typing into a pasted blob stays quick.
 //
 // Height: by default the preferred height is a few lines, or the minimum height when that is more,
 // and the editor scrolls its text.
@@ -55,6 +56,9 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // Whether the text is laid out shaped (Text::isShapedText).
+    bool isShaped() const;
+
 Q_SIGNALS:
     void textEdited(const QString& text);
 
@@ -66,6 +70,7 @@ protected:
 private:
     // The height of the laid-out text with the insets, counted no further than `limit`.
     int contentHeight(int limit) const;
+    bool hasLongParagraph() const;
     void syncPalette();
 
     bool m_fitsContent = false;
