@@ -72,8 +72,8 @@ constexpr int heightSlack = 2;      // added to the fitted height, which is roun
 
 // A value's run is a link. Links side by side take turns between these two names, so that two
 // values with nothing between them stay two links; which value a link stands for is told by where
-// it is. (A name of its own for each value would give every value a format of its own, and a
-// document of thousands of them would spend most of its filling on its formats.)
+// it is. (A name of its own for each value would give every value a format of its own, and showing
+// a text of thousands of values would spend about a sixth of its time on their formats.)
 const QString linkScheme = QStringLiteral("tarvine-segment");
 const QString linkNames[2] = {linkScheme + QStringLiteral(":a"), linkScheme + QStringLiteral(":b")};
 
