@@ -70,7 +70,7 @@ PlainTextEditor::PlainTextEditor(const QFont& font, const QString& placeholder, 
         if (wordWrapMode() == QTextOption::WrapAnywhere && Text::wrapModeFor(text) != QTextOption::WrapAnywhere) {
             setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         }
-        if (!isShaped() && !hasLongParagraph()) {
+        if (!isShaped() && !Text::hasLongParagraph(text)) {
             setFont(Text::withShaping(this->font(), true));
         }
         if (!m_settingText) {
@@ -81,15 +81,6 @@ PlainTextEditor::PlainTextEditor(const QFont& font, const QString& placeholder, 
 
 bool PlainTextEditor::isShaped() const {
     return !(font().styleStrategy() & QFont::PreferNoShaping);
-}
-
-bool PlainTextEditor::hasLongParagraph() const {
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-        if (block.length() - 1 > Text::longParagraph) {
-            return true;
-        }
-    }
-    return false;
 }
 
 void PlainTextEditor::setText(const QString& text) {

@@ -70,7 +70,6 @@ protected:
 private:
     // The height of the laid-out text with the insets, counted no further than `limit`.
     int contentHeight(int limit) const;
-    bool hasLongParagraph() const;
     void syncPalette();
 
     bool m_fitsContent = false;
