@@ -5,26 +5,12 @@
 // layout requests and the relayouts they set off, deferred deletions, the repaint of what
 // changed). Shared by the benchmarks that time actions on real pages, offscreen.
 
+#include "ThreadCpu.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 
-#include <time.h>
-
 namespace fernholm::bench {
-
-// CPU time of the calling thread, in seconds: other threads (Qt's, the pool's) are not counted.
-inline double threadCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
-
-// CPU time of the whole process, in seconds.
-inline double processCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
 
 // The rest of the frame: what the event loop delivers before it next waits. Each round may post
 // more (a relayout asks its parent for one, a queued call posts another), so a few are run;

@@ -10,11 +10,14 @@
 #include "FernholmKit/presentation/ActivityText.h"
 #include "PageBench.h"
 #include "TextFixtures.h"
+#include "ThreadCpu.h"
 #include "app/support/WorkbenchSessionAccess.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QWheelEvent>
@@ -86,6 +89,27 @@ void settleResult(Workbench& bench, qsizetype chips) {
     finishFrame();
 }
 
+// The same, by turns of the event loop as the window would take them: the text is laid out to
+// its end in the background rather than all at once on request. Returns the GUI-thread CPU time
+// of the longest of those turns, in seconds.
+double settleResultByTurns(Workbench& bench, qsizetype chips) {
+    const QTextDocument* text = bench.screen.resultText()->document();
+    const auto laidOut = [text] {
+        const QTextLayout* last = text->lastBlock().layout();
+        return last && last->lineCount() > 0;
+    };
+    double longest = 0;
+    QElapsedTimer waited;
+    waited.start();
+    while ((bench.screen.chips().size() < chips || !laidOut()) && waited.elapsed() < 60'000) {
+        const double start = threadCpuSeconds();
+        QCoreApplication::processEvents();
+        longest = std::max(longest, threadCpuSeconds() - start);
+    }
+    settleResult(bench, chips);
+    return longest;
+}
+
 qsizetype chipsOf(const LongPrompt& prompt) {
     return dedupedByToken(prompt.details).size();
 }
@@ -131,7 +155,9 @@ BENCHMARK_CAPTURE(BM_KeystrokeWithResult, nospaces, Shape::noSpaces)->Apply(text
 
 // Two checks of the typed prompt take turns (their values differ), so that each one is new: the
 // frame that shows a result (its text, its first chips); and everything it sets off, to the last
-// chip and the end of the text's layout.
+// chip and the end of the text's layout. The counter longest_turn_ms is the longest single turn
+// of the event loop after that first frame, until the result is settled: the most that the
+// chips still being placed and the text still being laid out hold the window up at once.
 void BM_CheckResultArrives(benchmark::State& state, Shape shape, bool settled) {
     const LongPrompt prompts[2] = {longPrompt(shape, int(state.range(0)), 0),
                                    longPrompt(shape, int(state.range(0)), 1)};
@@ -139,6 +165,7 @@ void BM_CheckResultArrives(benchmark::State& state, Shape shape, bool settled) {
     bench.session().setPromptText(prompts[0].before);
     finishFrame();
     int turn = 0;
+    double longestTurn = 0;
     for (auto _ : state) {
         const LongPrompt& prompt = prompts[turn++ % 2];
         test::WorkbenchSessionAccess::setScanResult(bench.session(), prompt.scanResult());
@@ -147,11 +174,14 @@ void BM_CheckResultArrives(benchmark::State& state, Shape shape, bool settled) {
         } else {
             finishFrame();
             state.PauseTiming();
-            settleResult(bench, chipsOf(prompt));
+            longestTurn = std::max(longestTurn, settleResultByTurns(bench, chipsOf(prompt)));
             state.ResumeTiming();
         }
     }
     countSize(state, prompts[0]);
+    if (!settled) {
+        state.counters["longest_turn_ms"] = longestTurn * 1000;
+    }
 }
 BENCHMARK_CAPTURE(BM_CheckResultArrives, paragraphs, Shape::paragraphs, false)
     ->Apply(textSizes)
