@@ -1,4 +1,5 @@
 #include "FernholmApp/components/activity/AnonymizedTextView.h"
+#include "FernholmApp/components/text/PacedLayout.h"
 #include "FernholmApp/theme/Fonts.h"
 #include "FernholmApp/theme/TextPainting.h"
 #include "FernholmApp/theme/Theme.h"
@@ -61,6 +62,62 @@ Segments longText(int sentences) {
     }
     return out;
 }
+
+// Paragraphs of about 400 characters, `count` of them, a value in each.
+Segments paragraphs(int count, const QString& word) {
+    Segments out;
+    for (int i = 0; i < count; ++i) {
+        QString sentence;
+        while (sentence.size() < 380) {
+            sentence += word + QStringLiteral(" went on with the report, ");
+        }
+        out << plain(sentence) << token(QStringLiteral("[PERSON_%1]").arg(i), QStringLiteral("Person %1").arg(i))
+            << plain(QStringLiteral(".\n"));
+    }
+    return out;
+}
+
+// How much of a freshly filled document has been laid out, from its start (a document lays out
+// in order; the blocks of a new text have no lines until then).
+int laidOutLength(const QTextDocument& document) {
+    int length = 0;
+    for (QTextBlock block = document.begin(); block.isValid() && block.layout()->lineCount() > 0;
+         block = block.next()) {
+        length = block.position() + block.length();
+    }
+    return length;
+}
+
+// The most of a document laid out between two turns of its layout's timers, from when it is
+// watched on: each time the layout is about to take a timer turn, what was laid out since the
+// last one is counted.
+class LayoutSteps : public QObject {
+public:
+    explicit LayoutSteps(const QTextDocument& document) : m_document(document) {
+        m_document.documentLayout()->installEventFilter(this);
+        m_last = laidOutLength(m_document);
+    }
+    int largest() const { return m_largest; }
+    void restart() {
+        m_last = laidOutLength(m_document);
+        m_largest = 0;
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Timer) {
+            const int now = laidOutLength(m_document);
+            m_largest = std::max(m_largest, now - m_last);
+            m_last = now;
+        }
+        return false;
+    }
+
+private:
+    const QTextDocument& m_document;
+    int m_last = 0;
+    int m_largest = 0;
+};
 
 // Where segment `index` starts and ends in the document, for texts without "\r\n".
 std::pair<int, int> documentRange(const Segments& segments, int index) {
@@ -734,6 +791,50 @@ private Q_SLOTS:
     }
 
     // New segments keep the scroll position and empty the selection.
+    // A long text in a scrolling view is laid out past what is shown in the background, in steps
+    // of a bounded size (the document's own steps double up to 200,000 characters at once), to
+    // its end, and the scroll range grows to the whole text without anything asking for it.
+    // A new text while the last one is still being laid out starts again from its beginning.
+    void aLongTextIsLaidOutInBoundedSteps_data() {
+        QTest::addColumn<bool>("replacedHalfway");
+        QTest::newRow("one text") << false;
+        QTest::newRow("a new text halfway through") << true;
+    }
+    void aLongTextIsLaidOutInBoundedSteps() {
+        QFETCH(bool, replacedHalfway);
+        AnonymizedTextView view(Fonts::sans(14));
+        view.setFitsContent(false);
+        view.setMaxLines(std::nullopt);
+        view.resize(420, 300);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QTextDocument& document = *view.document();
+        LayoutSteps steps(document);
+
+        view.setSegments(paragraphs(500, QStringLiteral("Anna")));
+        QVERIFY(document.characterCount() > 190'000);
+        QVERIFY(laidOutLength(document) < document.characterCount() / 10);
+        if (replacedHalfway) {
+            QTRY_VERIFY_WITH_TIMEOUT(laidOutLength(document) > document.characterCount() / 3, 60'000);
+            QVERIFY(laidOutLength(document) < document.characterCount());
+            view.setSegments(paragraphs(500, QStringLiteral("Marek")));
+            QVERIFY(laidOutLength(document) < document.characterCount() / 10);
+            steps.restart();
+        }
+        const auto whole = [&document] {
+            return document.lastBlock().layout()->lineCount() > 0;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(whole(), 60'000);
+        // A step reaches a little past its size: to the end of a block and of the layout's
+        // stretch of 2,000 pixels.
+        QVERIFY2(steps.largest() <= 3 * PacedLayout::sliceCharacters / 2, qPrintable(QString::number(steps.largest())));
+        QVERIFY(steps.largest() > 0);
+        QVERIFY(view.toPlainText().contains(replacedHalfway ? QStringLiteral("Marek") : QStringLiteral("Anna")));
+
+        const int height = document.documentLayout()->documentSize().toSize().height();
+        QTRY_COMPARE(view.verticalScrollBar()->maximum(), height - view.viewport()->height());
+    }
+
     void rebuildKeepsScroll() {
         // Long enough that the document lays it out in steps unless asked for all of it.
         Fixture f(longText(60));

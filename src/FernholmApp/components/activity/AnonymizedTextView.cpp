@@ -1,5 +1,6 @@
 #include "FernholmApp/components/activity/AnonymizedTextView.h"
 
+#include "FernholmApp/components/text/PacedLayout.h"
 #include "FernholmApp/components/text/TextPreview.h"
 #include "FernholmApp/theme/Fonts.h"
 #include "FernholmApp/theme/Painting.h"
@@ -141,6 +142,7 @@ AnonymizedTextView::AnonymizedTextView(const QFont& textFont, bool dark, QWidget
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     viewport()->setAutoFillBackground(false);
     document()->setUndoRedoEnabled(false);
+    new PacedLayout(document(), this); // a long text goes on laying out without holding the window up
     m_scheme = Appearance::schemeOf(this);
     fill(*document(), m_font, m_scheme);
 
