@@ -288,6 +288,88 @@ private Q_SLOTS:
         QCOMPARE(editor->font().pixelSize(), Fonts::sans(14).pixelSize());
     }
 
+    // A long paragraph keeps its layout between paints (working out where a caret goes in it
+    // would otherwise go through the whole paragraph again); an edit still lays it out afresh:
+    // after each, its lines and carets are those of an editor given the edited text.
+    void aLongParagraphIsLaidOutAfreshAfterAnEdit_data() {
+        QTest::addColumn<int>("from"); // where the edit starts, in units of the long paragraph from its start
+        QTest::addColumn<int>("to");   // the end of what it replaces, -1 for nothing
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("typed at its end") << 1000 << -1 << QStringLiteral("ok");
+        QTest::newRow("typed in its middle") << 500 << -1 << QStringLiteral("Anna Kowal");
+        QTest::newRow("joined to the paragraph before") << 0 << -1 << QStringLiteral("\b");
+        QTest::newRow("split in two") << 500 << -1 << QStringLiteral("\n");
+        QTest::newRow("its second half cut") << 500 << 1000 << QString();
+    }
+
+    void aLongParagraphIsLaidOutAfreshAfterAnEdit() {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(QString, typed);
+        const QString before = QStringLiteral("Dear team,\n");
+        const QString words = QStringLiteral("Anna Kowal wrote to Marek. ");
+        const QString longOne = words.repeated(int(Text::longParagraph / words.size()) + 1);
+        auto* editor = new PlainTextEditor(Fonts::sans(14));
+        Window window(editor, 300, 400);
+        QVERIFY(window.exposed());
+        editor->setFocus();
+        editor->setText(before + longOne + QStringLiteral("\nRegards"));
+        QVERIFY(!editor->isShaped());
+        // Painted, and a caret far into the paragraph placed, so that its layout is in use.
+        editor->moveCursor(QTextCursor::End);
+        QCoreApplication::processEvents();
+        QVERIFY(editor->document()->findBlockByNumber(1).layout()->cacheEnabled());
+        QVERIFY(!editor->document()->findBlockByNumber(0).layout()->cacheEnabled());
+        const auto at = [&](int thousandths) {
+            return int(before.size() + longOne.size() * thousandths / 1000);
+        };
+        QTextCursor edit(editor->document());
+        edit.setPosition(at(from));
+        if (to >= 0) {
+            edit.setPosition(at(to), QTextCursor::KeepAnchor);
+        }
+        editor->setTextCursor(edit);
+        if (typed == QStringLiteral("\b")) {
+            QTest::keyClick(editor, Qt::Key_Backspace);
+        } else if (typed == QStringLiteral("\n")) {
+            QTest::keyClick(editor, Qt::Key_Return);
+        } else if (typed.isEmpty()) {
+            QTest::keyClick(editor, Qt::Key_Delete);
+        } else {
+            QTest::keyClicks(editor, typed);
+        }
+        QCoreApplication::processEvents();
+
+        auto* fresh = new PlainTextEditor(Fonts::sans(14));
+        Window freshWindow(fresh, 300, 400);
+        QVERIFY(freshWindow.exposed());
+        fresh->setText(editor->text());
+        QTRY_COMPARE(fresh->viewport()->width(), editor->viewport()->width()); // its scroll bar shown
+        QCOMPARE(fresh->isShaped(), editor->isShaped());
+        QCOMPARE(fresh->document()->blockCount(), editor->document()->blockCount());
+        for (int i = 0; i < editor->document()->blockCount(); ++i) {
+            const QTextBlock edited = editor->document()->findBlockByNumber(i);
+            const QTextBlock made = fresh->document()->findBlockByNumber(i);
+            editor->document()->documentLayout()->blockBoundingRect(edited);
+            fresh->document()->documentLayout()->blockBoundingRect(made);
+            QCOMPARE(edited.layout()->lineCount(), made.layout()->lineCount());
+        }
+        const int length = int(editor->text().size());
+        for (const int position : {0, length / 3, 2 * length / 3, length - 3, length}) {
+            QTextCursor a(editor->document());
+            a.setPosition(position);
+            QTextCursor b(fresh->document());
+            b.setPosition(position);
+            QCOMPARE(editor->cursorRect(a).size(), fresh->cursorRect(b).size());
+            QCOMPARE(editor->document()->documentLayout()->blockBoundingRect(a.block()).height(),
+                     fresh->document()->documentLayout()->blockBoundingRect(b.block()).height());
+            QCOMPARE(a.block().layout()->lineForTextPosition(a.positionInBlock()).lineNumber(),
+                     b.block().layout()->lineForTextPosition(b.positionInBlock()).lineNumber());
+            QCOMPARE(a.block().layout()->lineForTextPosition(a.positionInBlock()).cursorToX(a.positionInBlock()),
+                     b.block().layout()->lineForTextPosition(b.positionInBlock()).cursorToX(b.positionInBlock()));
+        }
+    }
+
     // Fitted, the editor grows with its lines between its minimum and maximum height, and
     // scrolls beyond.
     void fitsContent() {
