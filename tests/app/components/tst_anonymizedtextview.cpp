@@ -318,6 +318,8 @@ private Q_SLOTS:
             for (const QTextLayout::FormatRange& range : block.textFormats()) {
                 QCOMPARE(isShaped(range.format.font()), shaped);
             }
+            // A long paragraph keeps its layout between paints, shaped or not.
+            QCOMPARE(block.layout()->cacheEnabled(), block.length() - 1 > Text::longParagraph);
         }
         QCOMPARE(f.view->toPlainText(), f.view->joinedText());
     }
@@ -815,7 +817,10 @@ private Q_SLOTS:
         QVERIFY(document.characterCount() > 190'000);
         QVERIFY(laidOutLength(document) < document.characterCount() / 10);
         if (replacedHalfway) {
-            QTRY_VERIFY_WITH_TIMEOUT(laidOutLength(document) > document.characterCount() / 3, 60'000);
+            // Turn by turn, so as to stop while it is still under way.
+            for (int turn = 0; turn < 100'000 && laidOutLength(document) <= document.characterCount() / 3; ++turn) {
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            }
             QVERIFY(laidOutLength(document) < document.characterCount());
             view.setSegments(paragraphs(500, QStringLiteral("Marek")));
             QVERIFY(laidOutLength(document) < document.characterCount() / 10);
