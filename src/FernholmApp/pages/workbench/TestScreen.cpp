@@ -521,6 +521,9 @@ void TestScreen::placeChips() {
         // A chip placed in this turn may be one that waited hidden, at a place the layout kept.
         for (qsizetype i = std::min(firstThisTurn, from); i < order.size(); ++i) {
             if (i >= from) {
+                // None of these is in the layout. A widget that ever was in one is looked for
+                // through the whole layout when added again, unless it is told it is not.
+                order.at(i)->setAttribute(Qt::WA_LaidOut, false);
                 m_chipFlow->addWidget(order.at(i));
             }
             order.at(i)->show();
