@@ -3,6 +3,7 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextBlock>
 #include <QTextLayout>
 
 #include <cmath>
@@ -102,6 +103,14 @@ bool shapingIsOptional(QStringView text) {
             return false;
         }
     }
+    return true;
+}
+
+bool keepLayoutIfLong(const QTextBlock& paragraph) {
+    if (paragraph.length() - 1 <= longParagraph) {
+        return false;
+    }
+    paragraph.layout()->setCacheEnabled(true);
     return true;
 }
 

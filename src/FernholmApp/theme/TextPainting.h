@@ -9,6 +9,7 @@
 #include <QTextOption>
 
 class QPainter;
+class QTextBlock;
 
 namespace fernholm {
 
@@ -63,6 +64,12 @@ constexpr qsizetype longParagraph = 10'000;
 
 // Whether `text` has a paragraph longer than longParagraph.
 bool hasLongParagraph(QStringView text);
+
+// Has a paragraph of a document longer than longParagraph keep its layout between layouts: Qt
+// otherwise frees it after each layout and paint, and every caret placed, hit test or paint in it
+// works all its characters out again. Laying it out anew still starts from its text. Returns
+// whether the paragraph is that long.
+bool keepLayoutIfLong(const QTextBlock& paragraph);
 
 // Whether `text` looks the same laid out without shaping, but for kerning and ligatures: only
 // letters of Latin, Greek, Cyrillic and the CJK scripts, digits, punctuation and common symbols,

@@ -390,12 +390,8 @@ AnonymizedTextView::Fill AnonymizedTextView::fill(QTextDocument& document, const
         }
     }
     cursor.endEditBlock();
-    // A long paragraph keeps its layout between paints and hit tests, which would each work all
-    // its characters out again.
     for (QTextBlock paragraph = document.begin(); paragraph.isValid(); paragraph = paragraph.next()) {
-        if (paragraph.length() - 1 > Text::longParagraph) {
-            paragraph.layout()->setCacheEnabled(true);
-        }
+        Text::keepLayoutIfLong(paragraph);
     }
     return out;
 }

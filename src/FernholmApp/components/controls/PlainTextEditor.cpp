@@ -9,7 +9,6 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextLayout>
 
 #include <cmath>
 
@@ -50,12 +49,7 @@ PlainTextEditor::PlainTextEditor(const QFont& font, const QString& placeholder, 
         }
         bool longParagraph = false;
         for (QTextBlock block = first; block.isValid(); block = block.next()) {
-            longParagraph = longParagraph || block.length() - 1 > Text::longParagraph;
-            if (block.length() - 1 > Text::longParagraph) {
-                // Kept between layouts: otherwise each caret placed or painted in it works the
-                // whole paragraph's characters out again. Laying it out anew still starts afresh.
-                block.layout()->setCacheEnabled(true);
-            }
+            longParagraph = Text::keepLayoutIfLong(block) || longParagraph;
             if (wordWrapMode() != QTextOption::WrapAnywhere &&
                 Text::wrapModeFor(block.text()) == QTextOption::WrapAnywhere) {
                 setWordWrapMode(QTextOption::WrapAnywhere);

@@ -30,19 +30,19 @@ PacedLayout::PacedLayout(QTextDocument* document, QObject* parent)
 bool PacedLayout::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_layout && event->type() == QEvent::Timer && m_document &&
         m_document->documentLayout() == m_layout &&
-        isBackgroundLayoutTurn(watched, static_cast<QTimerEvent*>(event)->timerId())) {
+        isBackgroundLayoutTurn(static_cast<QTimerEvent*>(event)->timerId())) {
         layOutSlice();
         return true;
     }
     return QObject::eventFilter(watched, event);
 }
 
-bool PacedLayout::isBackgroundLayoutTurn(QObject* layout, int timerId) const {
-    const QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(layout->thread());
+bool PacedLayout::isBackgroundLayoutTurn(int timerId) const {
+    const QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(m_layout->thread());
     if (!dispatcher) {
         return false;
     }
-    const QList<QAbstractEventDispatcher::TimerInfo> timers = dispatcher->registeredTimers(layout);
+    const QList<QAbstractEventDispatcher::TimerInfo> timers = dispatcher->registeredTimers(m_layout);
     return std::any_of(timers.cbegin(), timers.cend(), [timerId](const QAbstractEventDispatcher::TimerInfo& timer) {
         return timer.timerId == timerId && timer.interval > 0;
     });

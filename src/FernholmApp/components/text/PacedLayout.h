@@ -18,7 +18,7 @@ namespace fernholm {
 // What is shown, scrolled to or asked for (a hit test, the document's size) is still laid out
 // at once, as before.
 //
-//     auto* pacing = new PacedLayout(view->document(), view);
+//     new PacedLayout(view->document(), view); // owned by the view
 //
 // (The layout's own timer turns are told from its size-change turns by their interval, 10 ms
 // against 0; the size-change turns still go through, so the scroll bar grows as the text is
@@ -36,7 +36,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool isBackgroundLayoutTurn(QObject* layout, int timerId) const;
+    bool isBackgroundLayoutTurn(int timerId) const;
     void layOutSlice();
     void restart();
 
