@@ -15,6 +15,7 @@
 #include "FernholmApp/model/Supervision.h"
 #include "FernholmApp/pages/workbench/TestScreen.h"
 #include "FernholmApp/pages/workbench/WorkbenchChip.h"
+#include "FernholmApp/pages/workbench/WorkbenchChipRow.h"
 #include "FernholmApp/pages/workbench/WorkbenchPill.h"
 #include "FernholmApp/theme/Appearance.h"
 #include "FernholmApp/theme/Fonts.h"
@@ -201,9 +202,9 @@ class TestScreenTest : public QObject, public StandInModel {
 
     QStringList chipTexts() const {
         QStringList texts;
-        for (const WorkbenchChip* chip : m_screen->chips()) {
-            texts << QStringLiteral("%1|%2|%3")
-                         .arg(chip->caption().value_or("-"), chip->shownValue(), chip->trailingText());
+        for (const WorkbenchChip& chip : m_screen->chips()) {
+            texts
+                << QStringLiteral("%1|%2|%3").arg(chip.caption().value_or("-"), chip.shownValue(), chip.trailingText());
         }
         return texts;
     }
@@ -299,7 +300,7 @@ private Q_SLOTS:
     void typingLeavesTheShownResultAsItIs() {
         TestScreen& screen = ready();
         pasted(prompt + QStringLiteral(" Regards, John Smith"));
-        const QList<WorkbenchChip*> chips = screen.chips();
+        const QList<WorkbenchChip> chips = screen.chips();
         QCOMPARE(chips.size(), 2);
         AnonymizedTextView* result = screen.resultText();
         select(*result, 0, 5);
@@ -309,14 +310,14 @@ private Q_SLOTS:
         screen.promptEditor()->moveCursor(QTextCursor::End);
         QTest::keyClicks(screen.promptEditor(), QStringLiteral(" Thanks"));
         QCOMPARE(rebuilt.count(), 0);
-        QCOMPARE(screen.chips(), chips);
+        QVERIFY(screen.chips() == chips);
         QCOMPARE(result->textCursor().selectedText(), QStringLiteral("Write"));
         QCOMPARE(screen.copyPill()->title(), QStringLiteral("Updating…"));
 
         current();
         QVERIFY(rebuilt.count() > 0);
         QVERIFY(result->joinedText().endsWith(QStringLiteral(" Thanks")));
-        QCOMPARE(screen.chips(), chips);
+        QVERIFY(screen.chips() == chips);
         QCOMPARE(screen.copyPill()->title(), QStringLiteral("Copy anonymized"));
     }
 
@@ -509,18 +510,19 @@ private Q_SLOTS:
         QCOMPARE(chipTexts(), (QStringList{"Email address|anna@example.com|[EMAIL_ADDRESS_1]",
                                            "Hidden by you|invoice|[HIDDEN_1]", "-|John Smith|Shown"}));
         QCOMPARE(screen.foundCountLabel()->text(), QStringLiteral("2 values found"));
-        QCOMPARE(screen.chips().at(0)->symbol(), QStringLiteral("eye.slash"));
-        QCOMPARE(screen.chips().at(2)->symbol(), QStringLiteral("eye"));
-        QCOMPARE(screen.chips().at(0)->toolTip(), QStringLiteral("Show “anna@example.com” to the AI"));
-        QCOMPARE(screen.chips().at(2)->toolTip(), QStringLiteral("Hide it again"));
-        WorkbenchChip* shownChip = screen.chips().at(2);
+        QCOMPARE(screen.chips().at(0).symbol(), QStringLiteral("eye.slash"));
+        QCOMPARE(screen.chips().at(2).symbol(), QStringLiteral("eye"));
+        QCOMPARE(screen.chips().at(0).toolTip(), QStringLiteral("Show “anna@example.com” to the AI"));
+        QCOMPARE(screen.chips().at(2).toolTip(), QStringLiteral("Hide it again"));
+        const WorkbenchChip shownChip = screen.chips().at(2);
 
-        QTest::mouseClick(screen.chips().at(0), Qt::LeftButton);
+        WorkbenchChipRow* row = screen.chipsRow();
+        QTest::mouseClick(row, Qt::LeftButton, {}, row->chipRect(0).center());
         current();
         QCOMPARE(sent(scanPath).constLast().value("keep").toArray(), (QJsonArray{"John Smith", "anna@example.com"}));
-        QCOMPARE(screen.chips().at(2), shownChip); // same item, same chip
+        QVERIFY(screen.chips().at(2) == shownChip); // same item, same place
 
-        QTest::mouseClick(shownChip, Qt::LeftButton);
+        QTest::mouseClick(row, Qt::LeftButton, {}, row->chipRect(2).center());
         current();
         QCOMPARE(sent(scanPath).constLast().value("keep").toArray(), QJsonArray{"anna@example.com"});
         QCOMPARE(sent(scanPath).constLast().value("hide").toArray(), QJsonArray{"invoice"});
@@ -571,16 +573,18 @@ private Q_SLOTS:
         }
         WorkbenchSessionAccess::setScanResult(workbench(), manyValued(second));
         QTRY_COMPARE(screen.chips().size(), second.size());
+        WorkbenchChipRow* row = screen.chipsRow();
+        QTRY_COMPARE(row->height(), row->heightForWidth(row->width()));
         for (int i = 0; i < second.size(); ++i) {
-            QCOMPARE(screen.chips().at(i)->item().value, second.at(i));
-            QVERIFY2(screen.chips().at(i)->isVisible(), qPrintable(second.at(i)));
+            QCOMPARE(screen.chips().at(i).item().value, second.at(i));
+            QVERIFY2(row->rect().contains(row->chipRect(i)), qPrintable(second.at(i)));
         }
-        QTRY_COMPARE(screen.chipsRow()->findChildren<WorkbenchChip*>().size(), second.size());
+        QCOMPARE(row->chips().size(), second.size());
         QCOMPARE(screen.foundCountLabel()->text(), QStringLiteral("%1 values found").arg(second.size()));
         // In reading order: each chip after the one before it, on its row or a lower one.
         for (int i = 1; i < second.size(); ++i) {
-            const QRect before = screen.chips().at(i - 1)->geometry();
-            const QRect chip = screen.chips().at(i)->geometry();
+            const QRect before = row->chipRect(i - 1);
+            const QRect chip = row->chipRect(i);
             QVERIFY(chip.top() > before.top() || (chip.top() == before.top() && chip.left() > before.right()));
         }
     }
@@ -848,7 +852,8 @@ private Q_SLOTS:
         const QRect hint = rectIn(screen.hintLabel(), screen.anonymizedCard());
         QCOMPARE(screen.anonymizedCard()->height() - hint.bottom() - 1, 16);
         // Nothing of the page leaves its column.
-        for (QWidget* part : {screen.cardsRow(), screen.chipsRow(), static_cast<QWidget*>(screen.replyCard())}) {
+        for (QWidget* part :
+             {screen.cardsRow(), static_cast<QWidget*>(screen.chipsRow()), static_cast<QWidget*>(screen.replyCard())}) {
             QCOMPARE(part->width(), column.width());
         }
         saveScreenshot(render(&screen, ColorScheme::light), QStringLiteral("testscreen-geometry-%1").arg(width));
@@ -939,17 +944,19 @@ private Q_SLOTS:
         WorkbenchSessionAccess::setScanResult(workbench(), found);
         settle();
         QCOMPARE(int(screen.chips().size()), 2);
-        const QRect first = rectIn(screen.chips().at(0), &screen);
-        const QRect second = rectIn(screen.chips().at(1), &screen);
+        const QRect first = screen.chipsRow()->chipRect(0);
+        const QRect second = screen.chipsRow()->chipRect(1);
         QCOMPARE(second.left() - first.right() - 1, 6);
         QCOMPARE(second.top(), first.top());
+        QCOMPARE(first.left(), 0);
+        QCOMPARE(rectIn(screen.chipsRow(), &screen).left(), rectIn(screen.cardsRow(), &screen).left());
 
-        const QString shown = screen.chips().at(1)->shownValue();
+        const QString shown = screen.chips().at(1).shownValue();
         QVERIFY2(shown.startsWith(QStringLiteral("a.very")) && shown.endsWith(QStringLiteral("example.com")) &&
                      shown.contains(QChar(0x2026)),
                  qPrintable(shown));
         QVERIFY(QFontMetricsF(Fonts::sans(12, 500)).horizontalAdvance(shown) <= WorkbenchChip::maximumValueWidth);
-        QCOMPARE(screen.chips().at(0)->shownValue(), QStringLiteral("John Smith"));
+        QCOMPARE(screen.chips().at(0).shownValue(), QStringLiteral("John Smith"));
     }
 
     // Every chip has the same ground and outline as a capsule drawn whole at its size, whatever
@@ -969,12 +976,9 @@ private Q_SLOTS:
         QFETCH(QString, value);
         QFETCH(ColorScheme, scheme);
         QFETCH(qreal, ratio);
-        QWidget window;
-        Appearance::force(&window, scheme);
-        auto* chip = new WorkbenchChip(
-            WorkbenchItem{value, QStringLiteral("[PERSON_1]"), QStringLiteral("Person name")}, false, &window);
-        chip->resize(chip->sizeHint());
-        const QSize size = chip->size();
+        const WorkbenchChip chip(WorkbenchItem{value, QStringLiteral("[PERSON_1]"), QStringLiteral("Person name")},
+                                 false);
+        const QSize size = chip.size();
         const auto image = [&](const std::function<void(QPainter&)>& draw) {
             QImage out(QSize(qCeil(size.width() * ratio), qCeil(size.height() * ratio)),
                        QImage::Format_ARGB32_Premultiplied);
@@ -984,7 +988,7 @@ private Q_SLOTS:
             draw(painter);
             return out;
         };
-        const QImage drawn = image([&](QPainter& p) { chip->render(&p, QPoint(), QRegion(), QWidget::DrawChildren); });
+        const QImage drawn = image([&](QPainter& p) { chip.paint(p, scheme, false, false); });
         const QImage whole = image([&](QPainter& p) {
             const QRectF capsule(0, 0, size.width(), size.height());
             Paint::fill(p, Paint::capsule(capsule), Theme::surface.resolve(scheme));
@@ -1045,7 +1049,7 @@ private Q_SLOTS:
             QStringLiteral("Dear %1, here is the draft you asked for. Kind regards.").arg(token));
         QTRY_VERIFY_WITH_TIMEOUT(workbench().replyResult(), patienceMs);
         settle();
-        QVERIFY(screen.chipsRow()->height() > screen.chips().constFirst()->height() * 2); // it wraps
+        QVERIFY(screen.chipsRow()->height() > screen.chips().constFirst().size().height() * 2); // it wraps
         saveScreenshot(lightAndDark(&screen, 1.0), QStringLiteral("testscreen-result-%1").arg(language));
 
         const auto [start, end] = rangeOf(*screen.resultText(), QStringLiteral("letter"));

@@ -21,7 +21,6 @@
 #include "FernholmApp/pages/setup/SetupScreen.h"
 #include "FernholmApp/pages/setup/SetupStepButton.h"
 #include "FernholmApp/pages/setup/SetupStepCard.h"
-#include "FernholmApp/pages/workbench/WorkbenchChip.h"
 #include "FernholmApp/pages/workbench/WorkbenchPill.h"
 #include "FernholmApp/report/IssueForm.h"
 #include "FernholmApp/shell/RootView.h"
@@ -165,12 +164,6 @@ private Q_SLOTS:
              [](QWidget* host, Kept&) {
                  return added(host, new WorkbenchPill(WorkbenchPill::Look::dark, QStringLiteral("eye"),
                                                       QStringLiteral("Show all")));
-             }},
-            {"workbench chip",
-             [](QWidget* host, Kept&) {
-                 const WorkbenchItem item{QStringLiteral("Jan Kowalski"), QStringLiteral("[PERSON_1]"),
-                                          QStringLiteral("Person name")};
-                 return added(host, new WorkbenchChip(item, false));
              }},
             {"event row",
              [](QWidget* host, Kept&) {

@@ -8,7 +8,6 @@
 #include "FernholmApp/components/controls/Spinner.h"
 #include "FernholmApp/components/layout/Card.h"
 #include "FernholmApp/components/layout/CardPairLayout.h"
-#include "FernholmApp/components/layout/FlowLayout.h"
 #include "FernholmApp/components/layout/LayoutHelpers.h"
 #include "FernholmApp/components/layout/Page.h"
 #include "FernholmApp/components/layout/PageHeader.h"
@@ -17,7 +16,7 @@
 #include "FernholmApp/model/Clipboard.h"
 #include "FernholmApp/model/WorkbenchSession.h"
 #include "FernholmApp/pages/workbench/CardHeaderLayout.h"
-#include "FernholmApp/pages/workbench/WorkbenchChip.h"
+#include "FernholmApp/pages/workbench/WorkbenchChipRow.h"
 #include "FernholmApp/pages/workbench/WorkbenchPill.h"
 #include "FernholmApp/theme/Fonts.h"
 #include "FernholmApp/theme/TextPainting.h"
@@ -28,6 +27,7 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QSet>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -242,8 +242,14 @@ Card* TestScreen::buildResultCard() {
 }
 
 QWidget* TestScreen::buildChipsRow() {
-    m_chipsRow = new QWidget;
-    m_chipFlow = new FlowLayout(6, m_chipsRow);
+    m_chipsRow = new WorkbenchChipRow;
+    connect(m_chipsRow, &WorkbenchChipRow::chipClicked, this, [this](const WorkbenchItem& item) {
+        if (item.token) {
+            m_workbench.restoreInPrompt(item.value);
+        } else {
+            m_workbench.hideInPrompt(item.value);
+        }
+    });
     return m_chipsRow;
 }
 
@@ -431,135 +437,28 @@ void TestScreen::showSelection() {
 }
 
 void TestScreen::showChips(const QList<WorkbenchItem>& items) {
-    // One chip per item and id, in order; the chips of items that went go later (their click
-    // may be the one being handled).
-    QHash<QString, WorkbenchChip*> previous = m_chips;
-    m_chips.clear();
-    m_chipItems.clear();
-    m_chipIds.clear();
+    // One chip per item id, in order. The items are one per token already; two shown values may
+    // still be one value spelled in two ways.
+    const WorkbenchChoices& choices = m_workbench.promptChoices();
+    QList<WorkbenchChip> chips;
+    chips.reserve(items.size());
+    QSet<QString> shown;
     for (const WorkbenchItem& item : items) {
-        const QString id = item.id();
-        if (m_chips.contains(id)) {
-            continue;
+        if (!item.token) {
+            const QString id = item.id();
+            if (shown.contains(id)) {
+                continue;
+            }
+            shown.insert(id);
         }
-        m_chips.insert(id, previous.take(id));
-        m_chipItems.append(item);
-        m_chipIds.append(id);
+        chips.append(WorkbenchChip(item, Workbench::isHiddenByUser(choices, item.value)));
     }
-    // The chips of items that went wait, hidden, for the items still to be placed: a new result
-    // of thousands of values then neither destroys nor makes thousands of widgets in the frame
-    // that shows it. Hidden in a hidden row, a chip costs next to nothing to hide.
-    // (placeChips() takes them out of the row's layout, which lays the row out again anyway.)
-    // The row is not hidden while it holds the focus: that would move the focus.
-    if (std::any_of(previous.cbegin(), previous.cend(), [](const WorkbenchChip* chip) { return chip; }) &&
-        m_chipsRow->isVisible() && !m_chipsRow->isAncestorOf(QApplication::focusWidget())) {
-        m_chipsRow->hide();
-    }
-    for (WorkbenchChip* chip : std::as_const(previous)) {
-        if (chip) {
-            chip->hide();
-            m_spareChips.append(chip);
-        }
-    }
-    m_chipsPlaced = 0;
-    placeChips();
+    m_chipsRow->setChips(chips);
+    m_chipsRow->setVisible(!chips.isEmpty());
 }
 
-void TestScreen::placeChips() {
-    const WorkbenchChoices& choices = m_workbench.promptChoices();
-    // Making, measuring and placing a chip widget takes a few hundredths of a millisecond: a
-    // result of thousands of values gets its chips over as many turns of the event loop as it
-    // needs, a few dozen each, in order, so that no frame waits for all of them.
-    constexpr int newChipsPerTurn = 48;
-    int made = 0;
-    QList<WorkbenchChip*> order = m_chipOrder.mid(0, m_chipsPlaced);
-    const qsizetype firstThisTurn = m_chipsPlaced;
-    qsizetype placed = m_chipsPlaced;
-    for (; placed < m_chipItems.size(); ++placed) {
-        const WorkbenchItem& item = m_chipItems.at(placed);
-        WorkbenchChip*& chip = m_chips[m_chipIds.at(placed)];
-        if (chip) {
-            chip->setItem(item, Workbench::isHiddenByUser(choices, item.value));
-        } else if (made < newChipsPerTurn && !m_spareChips.isEmpty()) {
-            chip = m_spareChips.takeLast();
-            chip->setItem(item, Workbench::isHiddenByUser(choices, item.value));
-            ++made;
-        } else if (made < newChipsPerTurn) {
-            chip = new WorkbenchChip(item, Workbench::isHiddenByUser(choices, item.value), m_chipsRow);
-            connect(chip, &QAbstractButton::clicked, this, [this, chip] {
-                // A copy: the change may hand this very chip another item while it is being made.
-                const WorkbenchItem clicked = chip->item();
-                if (clicked.token) {
-                    m_workbench.restoreInPrompt(clicked.value);
-                } else {
-                    m_workbench.hideInPrompt(clicked.value);
-                }
-            });
-            ++made;
-        } else {
-            break;
-        }
-        order.append(chip);
-    }
-    m_chipsPlaced = placed;
-
-    if (order != m_chipOrder) {
-        // While chips go in and out of sight, the row's layout waits: a chip shown in a shown row
-        // lays the whole row out at once, and hiding the row instead would show every chip in it
-        // again at each turn. The row is laid out once, after all of them.
-        m_chipFlow->setEnabled(false);
-        // The chips of the turn before stay in the layout when the new ones only follow them.
-        const bool follows =
-            order.size() > m_chipOrder.size() && std::equal(m_chipOrder.cbegin(), m_chipOrder.cend(), order.cbegin());
-        qsizetype from = m_chipOrder.size();
-        if (!follows) {
-            while (QLayoutItem* item = m_chipFlow->takeAt(0)) {
-                delete item;
-            }
-            from = 0;
-        }
-        // A chip placed in this turn may be one that waited hidden, at a place the layout kept.
-        for (qsizetype i = std::min(firstThisTurn, from); i < order.size(); ++i) {
-            if (i >= from) {
-                // None of these is in the layout. A widget that ever was in one is looked for
-                // through the whole layout when added again, unless it is told it is not.
-                order.at(i)->setAttribute(Qt::WA_LaidOut, false);
-                m_chipFlow->addWidget(order.at(i));
-            }
-            order.at(i)->show();
-        }
-        // Kept chips of the items not placed yet wait out of sight (from the turn that set the
-        // row anew on; nothing shows them in the turns that only add to it).
-        for (qsizetype i = follows ? m_chipItems.size() : placed; i < m_chipItems.size(); ++i) {
-            if (WorkbenchChip* waiting = m_chips.value(m_chipIds.at(i))) {
-                waiting->hide();
-            }
-        }
-        m_chipOrder = order;
-        m_chipFlow->setEnabled(true);
-        m_chipFlow->invalidate();
-        if (m_chipsRow->isVisible()) {
-            m_chipFlow->activate();
-        }
-    }
-    m_chipsRow->setVisible(!m_chipItems.isEmpty());
-
-    // Chips no item took go once every item has its chip, as many a turn as are made.
-    if (m_chipsPlaced == m_chipItems.size()) {
-        for (int i = 0; i < newChipsPerTurn && !m_spareChips.isEmpty(); ++i) {
-            m_spareChips.takeLast()->deleteLater(); // one may be the chip whose click is being handled
-        }
-    }
-    if (m_chipsPlaced < m_chipItems.size() || !m_spareChips.isEmpty()) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation = ++m_chipsGeneration] {
-                if (generation == m_chipsGeneration) {
-                    placeChips();
-                }
-            },
-            Qt::QueuedConnection);
-    }
+QList<WorkbenchChip> TestScreen::chips() const {
+    return m_chipsRow->chips().mid(0, m_chipsRow->placedCount());
 }
 
 // --- Actions ---

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FernholmApp/pages/workbench/WorkbenchChip.h"
 #include "FernholmKit/presentation/Workbench.h"
 
 #include <QHash>
@@ -19,7 +20,6 @@ namespace fernholm {
 class AnonymizedTextView;
 class Card;
 class Clipboard;
-class FlowLayout;
 class Page;
 class PageHeader;
 class PlainTextEditor;
@@ -27,7 +27,7 @@ class PrimaryButton;
 class Spinner;
 class Surface;
 class TextLabel;
-class WorkbenchChip;
+class WorkbenchChipRow;
 class WorkbenchPill;
 class WorkbenchSession;
 
@@ -98,10 +98,10 @@ public:
     TextLabel* emptyResultLabel() const { return m_emptyResult; }
     WorkbenchPill* selectionPill() const { return m_selectionPill; }
     TextLabel* hintLabel() const { return m_hint; }
-    QWidget* chipsRow() const { return m_chipsRow; }
-    // The chips in their order. A result of thousands of values gets its chips over a few turns
-    // of the event loop; until then this holds the first ones.
-    QList<WorkbenchChip*> chips() const { return m_chipOrder; }
+    WorkbenchChipRow* chipsRow() const { return m_chipsRow; }
+    // The chips shown, in their order. A result of thousands of values gets its chips over a few
+    // turns of the event loop; until then this holds the first ones.
+    QList<WorkbenchChip> chips() const;
     Surface* replyCard() const { return m_replyCard; }
     PlainTextEditor* replyEditor() const { return m_replyEditor; }
     PrimaryButton* copyReplyButton() const { return m_copyReply; }
@@ -128,8 +128,6 @@ private:
     void showSelection();
     void showCopyControls();
     void showChips(const QList<WorkbenchItem>& items);
-    // Puts the chips of the next items in the row, making a few new ones at a time.
-    void placeChips();
 
     void activate(const AnonymizedSegment& segment);
     void hideSelection();
@@ -163,15 +161,7 @@ private:
     WorkbenchPill* m_selectionPill = nullptr;
     TextLabel* m_hint = nullptr;
 
-    QWidget* m_chipsRow = nullptr;
-    FlowLayout* m_chipFlow = nullptr;
-    QHash<QString, WorkbenchChip*> m_chips; // by item id; null for a chip not made yet
-    QList<WorkbenchItem> m_chipItems;       // one per chip to show, in order
-    QStringList m_chipIds;                  // their ids
-    qsizetype m_chipsPlaced = 0;            // how many of them are in the row
-    quint64 m_chipsGeneration = 0;          // the pending placing turn that may go on
-    QList<WorkbenchChip*> m_chipOrder;      // the chips in the row, in order
-    QList<WorkbenchChip*> m_spareChips;     // hidden chips of items that went, for the next items
+    WorkbenchChipRow* m_chipsRow = nullptr;
 
     Surface* m_replyCard = nullptr;
     QHBoxLayout* m_replyHeader = nullptr;

@@ -1,6 +1,5 @@
 #include "FernholmApp/pages/workbench/WorkbenchChip.h"
 
-#include "FernholmApp/components/controls/EnterKey.h"
 #include "FernholmApp/components/controls/FocusRing.h"
 #include "FernholmApp/theme/Appearance.h"
 #include "FernholmApp/theme/Fonts.h"
@@ -12,7 +11,6 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
-#include <QKeyEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -82,21 +80,8 @@ void paintCapsule(QPainter& painter, const QRect& capsule, const QColor& ground,
 
 } // namespace
 
-WorkbenchChip::WorkbenchChip(const WorkbenchItem& item, bool hiddenByUser, QWidget* parent)
-    : QAbstractButton(parent), m_item(item), m_hiddenByUser(hiddenByUser) {
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setFocusPolicy(Qt::StrongFocus);
-    changed();
-}
-
-void WorkbenchChip::setItem(const WorkbenchItem& item, bool hiddenByUser) {
-    if (item == m_item && hiddenByUser == m_hiddenByUser) {
-        return;
-    }
-    m_item = item;
-    m_hiddenByUser = hiddenByUser;
-    changed();
-}
+WorkbenchChip::WorkbenchChip(const WorkbenchItem& item, bool hiddenByUser)
+    : m_item(item), m_hiddenByUser(hiddenByUser) {}
 
 QString WorkbenchChip::symbol() const {
     return m_item.token ? QStringLiteral("eye.slash") : QStringLiteral("eye");
@@ -128,13 +113,27 @@ QString WorkbenchChip::trailingText() const {
     return m_item.token ? *m_item.token : fernholm::tr("Shown");
 }
 
+QString WorkbenchChip::toolTip() const {
+    return m_item.token ? fernholm::tr("Show “{value}” to the AI", {{"value", m_item.value}})
+                        : fernholm::tr("Hide it again");
+}
+
+QString WorkbenchChip::accessibleName() const {
+    QStringList name;
+    if (const auto shownCaption = caption()) {
+        name << *shownCaption;
+    }
+    name << m_item.value << trailingText();
+    return name.join(QLatin1String(", "));
+}
+
 const QFont& WorkbenchChip::valueFont() {
     static const QFont font = Fonts::sans(12, 500);
     return font;
 }
 
 const QList<WorkbenchChip::Part>& WorkbenchChip::parts() const {
-    // Measured once per item: layouts and paints ask again and again. The words every chip
+    // Measured once per chip: layouts and paints ask again and again. The words every chip
     // shares ("→", "Shown", the type names) are measured once for all of them.
     if (m_parts) {
         return *m_parts;
@@ -175,11 +174,11 @@ const QList<WorkbenchChip::Part>& WorkbenchChip::parts() const {
     } else {
         out.append(shared(trailingText(), captionFace));
     }
-    m_parts = std::move(out);
+    m_parts = std::make_shared<const QList<Part>>(std::move(out));
     return *m_parts;
 }
 
-QSize WorkbenchChip::sizeHint() const {
+QSize WorkbenchChip::size() const {
     qreal width = 2 * paddingH + symbolSize;
     qreal height = symbolSize;
     const QList<Part>& all = parts();
@@ -191,24 +190,19 @@ QSize WorkbenchChip::sizeHint() const {
     return QSize(ceilToInt(width), ceilToInt(height + 2 * paddingV));
 }
 
-QSize WorkbenchChip::minimumSizeHint() const {
-    return sizeHint();
+bool WorkbenchChip::hits(const QPoint& pos) const {
+    return Paint::capsule(QRectF(QPointF(0, 0), QSizeF(size()))).contains(QPointF(pos) + QPointF(0.5, 0.5));
 }
 
-bool WorkbenchChip::hitButton(const QPoint& pos) const {
-    return Paint::capsule(QRectF(rect())).contains(QPointF(pos) + QPointF(0.5, 0.5));
-}
-
-void WorkbenchChip::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+void WorkbenchChip::paint(QPainter& painter, ColorScheme scheme, bool pressed, bool ringed) const {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    const QRectF capsule(rect());
-    const ColorScheme scheme = Appearance::schemeOf(this); // asked once: it walks up the parents
+    const QRect area(QPoint(0, 0), size());
+    const QRectF capsule(area);
     const QColor tint = (m_item.token ? Theme::token : Theme::green).resolve(scheme);
-    const qreal opacity = isDown() ? 0.75 : 1.0;
+    const qreal opacity = pressed ? 0.75 : 1.0;
     Paint::layer(painter, capsule, opacity, [&](QPainter& p) {
-        paintCapsule(p, rect(), Theme::surface.resolve(scheme), Theme::hairline.resolve(scheme));
+        paintCapsule(p, area, Theme::surface.resolve(scheme), Theme::hairline.resolve(scheme));
 
         qreal x = paddingH;
         Icons::paint(p, symbol(), QRectF(x, capsule.center().y() - symbolSize / 2, symbolSize, symbolSize),
@@ -241,31 +235,10 @@ void WorkbenchChip::paintEvent(QPaintEvent*) {
             p.drawStaticText(QPointF(x, (capsule.height() - part.lineHeight) / 2), *part.shaped);
             x += part.width;
         }
-        if (FocusRing::visible(this)) {
+        if (ringed) {
             FocusRing::paint(p, capsule, capsule.height() / 2, Theme::ink.resolve(scheme));
         }
     });
-}
-
-void WorkbenchChip::changed() {
-    m_parts.reset();
-    setToolTip(m_item.token ? fernholm::tr("Show “{value}” to the AI", {{"value", m_item.value}})
-                            : fernholm::tr("Hide it again"));
-    QStringList name;
-    if (const auto shownCaption = caption()) {
-        name << *shownCaption;
-    }
-    name << m_item.value << trailingText();
-    setAccessibleName(name.join(QLatin1String(", ")));
-    setAccessibleDescription(toolTip());
-    updateGeometry();
-    update();
-}
-
-void WorkbenchChip::keyPressEvent(QKeyEvent* event) {
-    if (!pressOnEnter(this, event)) {
-        QAbstractButton::keyPressEvent(event);
-    }
 }
 
 } // namespace fernholm
