@@ -497,7 +497,6 @@ void WorkbenchChipRow::keyPressEvent(QKeyEvent* event) {
         return;
     }
     const qsizetype current = std::clamp<qsizetype>(m_current, 0, m_sizes.size() - 1);
-    const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
     switch (event->key()) {
     case Qt::Key_Space:
     case Qt::Key_Enter:
@@ -508,10 +507,10 @@ void WorkbenchChipRow::keyPressEvent(QKeyEvent* event) {
         }
         break;
     case Qt::Key_Left:
-        setCurrentChip(std::max<qsizetype>(0, current + (rightToLeft ? 1 : -1)));
+        setCurrentChip(std::max<qsizetype>(0, current - 1));
         break;
     case Qt::Key_Right:
-        setCurrentChip(std::min(m_sizes.size() - 1, current + (rightToLeft ? -1 : 1)));
+        setCurrentChip(std::min(m_sizes.size() - 1, current + 1));
         break;
     case Qt::Key_Up:
         setCurrentChip(chipInRow(current, -1));
