@@ -167,6 +167,26 @@ private Q_SLOTS:
         QVERIFY(row.chips() == second);
     }
 
+    // In a layout, the row takes the height of its rows, and none once it has no chips.
+    void heightInALayout() {
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        auto* row = new WorkbenchChipRow;
+        column->addWidget(row);
+        column->addStretch();
+        window.resize(600, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        row->setChips(chipsOf(QStringLiteral("Anna"), 30));
+        placeAll(*row);
+        settle();
+        QVERIFY(row->height() > 3 * row->chips().constFirst().size().height());
+        QCOMPARE(row->height(), row->heightForWidth(row->width()));
+        row->setChips({});
+        settle();
+        QCOMPARE(row->height(), 0);
+    }
+
     // The chips wrap 6 apart in reading order; the row is as tall as its rows.
     void arrangement() {
         WorkbenchChipRow row;

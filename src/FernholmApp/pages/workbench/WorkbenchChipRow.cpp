@@ -214,6 +214,13 @@ void WorkbenchChipRow::setChips(const QList<WorkbenchChip>& chips) {
     dropAccessibleChips();
     ++m_generation;
     placeNext();
+    if (m_sizes.isEmpty()) { // else placing said so
+        updateGeometry();
+        if (QAccessible::isActive()) {
+            QAccessibleEvent reorder(this, QAccessible::ObjectReorder);
+            QAccessible::updateAccessibility(&reorder);
+        }
+    }
     update();
 }
 
