@@ -23,7 +23,6 @@
 #include "FernholmApp/theme/Theme.h"
 #include "FernholmKit/text/L10n.h"
 
-#include <QApplication>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPointer>

@@ -3,7 +3,6 @@
 #include "FernholmApp/pages/workbench/WorkbenchChip.h"
 #include "FernholmKit/presentation/Workbench.h"
 
-#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QPointer>

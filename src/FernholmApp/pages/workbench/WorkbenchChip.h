@@ -14,7 +14,6 @@
 
 class QPainter;
 class QPoint;
-class QRect;
 
 namespace fernholm {
 
@@ -27,7 +26,7 @@ namespace fernholm {
 // The type name reads "Hidden by you" for a value the user hid. The value is cut in the middle
 // beyond 220 px. The hover help says what a click does; the row that shows the chip decides what
 // it does (WorkbenchChipRow). A chip is a value: it measures its texts when first asked for its
-// size and shapes them when first painted, and copies share both.
+// size and shapes them when first painted; a copy made after that shares both.
 class WorkbenchChip {
 public:
     WorkbenchChip(const WorkbenchItem& item, bool hiddenByUser);

@@ -188,8 +188,10 @@ void WorkbenchChipRow::setChips(const QList<WorkbenchChip>& chips) {
     };
     QHash<QString, qsizetype> measured;
     measured.reserve(m_sizes.size());
-    for (qsizetype i = 0; i < m_sizes.size(); ++i) {
-        measured.insert(keyOf(m_chips.at(i)), i);
+    for (qsizetype i = 0; i < m_chips.size(); ++i) {
+        if (m_chips.at(i).isMeasured()) { // the placed ones, and ones taken over but not placed yet
+            measured.insert(keyOf(m_chips.at(i)), i);
+        }
     }
     const std::optional<WorkbenchChip> current =
         m_current >= 0 && m_current < m_chips.size() ? std::optional(m_chips.at(m_current)) : std::nullopt;
