@@ -124,24 +124,29 @@ private Q_SLOTS:
     // measured before costs no turn.
     void placing_data() {
         QTest::addColumn<QList<WorkbenchChip>>("first");
-        QTest::addColumn<bool>("firstPlaced"); // all of the first list placed before the second comes
+        QTest::addColumn<bool>("firstPlaced");             // all of the first list placed before the next comes
+        QTest::addColumn<QList<WorkbenchChip>>("between"); // set after the first, left to be placed
         QTest::addColumn<QList<WorkbenchChip>>("second");
         QTest::addColumn<int>("placedAtOnce"); // of the second, before any turn
         const int turn = WorkbenchChipRow::newChipsPerTurn;
-        QTest::newRow("a long list, new")
-            << QList<WorkbenchChip>() << true << chipsOf(QStringLiteral("Anna"), 300) << turn;
+        const QList<WorkbenchChip> none;
+        const QList<WorkbenchChip> anna100 = chipsOf(QStringLiteral("Anna"), 100);
+        const QList<WorkbenchChip> anna300 = chipsOf(QStringLiteral("Anna"), 300);
+        QTest::newRow("a long list, new") << none << true << none << anna300 << turn;
         QTest::newRow("one chip of a long list changed")
-            << chipsOf(QStringLiteral("Anna"), 300) << true << chipsOf(QStringLiteral("Anna"), 300, 150) << 300;
+            << anna300 << true << none << chipsOf(QStringLiteral("Anna"), 300, 150) << 300;
         QTest::newRow("new values in front of known ones")
-            << chipsOf(QStringLiteral("Anna"), 100) << true
-            << chipsOf(QStringLiteral("Ewa"), 10) + chipsOf(QStringLiteral("Anna"), 100) << 110;
+            << anna100 << true << none << chipsOf(QStringLiteral("Ewa"), 10) + anna100 << 110;
+        QTest::newRow("known chips that a list between held, not placed yet")
+            << anna100 << true << chipsOf(QStringLiteral("Ewa"), 200) + anna100 << anna100 << 100;
         QTest::newRow("a shorter list while the first is placed")
-            << chipsOf(QStringLiteral("Anna"), 300) << false << chipsOf(QStringLiteral("Ewa"), 30) << 30;
-        QTest::newRow("no chips") << chipsOf(QStringLiteral("Anna"), 30) << true << QList<WorkbenchChip>() << 0;
+            << anna300 << false << none << chipsOf(QStringLiteral("Ewa"), 30) << 30;
+        QTest::newRow("no chips") << chipsOf(QStringLiteral("Anna"), 30) << true << none << none << 0;
     }
     void placing() {
         QFETCH(QList<WorkbenchChip>, first);
         QFETCH(bool, firstPlaced);
+        QFETCH(QList<WorkbenchChip>, between);
         QFETCH(QList<WorkbenchChip>, second);
         QFETCH(int, placedAtOnce);
         WorkbenchChipRow row;
@@ -149,6 +154,10 @@ private Q_SLOTS:
         row.setChips(first);
         if (firstPlaced) {
             placeAll(row);
+        }
+        if (!between.isEmpty()) {
+            row.setChips(between);
+            QVERIFY(row.placedCount() < between.size());
         }
         row.setChips(second);
         QCOMPARE(row.placedCount(), placedAtOnce);
