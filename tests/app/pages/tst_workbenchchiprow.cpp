@@ -362,8 +362,8 @@ private Q_SLOTS:
         QCOMPARE(row->grab().toImage(), plain);
     }
 
-    // The current chip stays on its item when the row gets new chips, and on the first chip when
-    // its item went.
+    // The current chip stays on its item when the row gets new chips; when its item went, or was
+    // clicked into another kind (a shown value), at its place.
     void theCurrentChipFollowsItsItem() {
         WorkbenchChipRow row;
         row.resize(600, 200);
@@ -373,8 +373,17 @@ private Q_SLOTS:
         row.setChips(chipsOf(QStringLiteral("Ewa"), 2) + chips);
         QCOMPARE(row.currentChip(), 5);
         QCOMPARE(row.chips().at(5).item(), chips.at(3).item());
+
+        QList<WorkbenchChip> shown = row.chips();
+        shown[5] =
+            WorkbenchChip(WorkbenchItem{chips.at(3).item().value, std::nullopt, QStringLiteral("Restored")}, false);
+        row.setChips(shown);
+        QCOMPARE(row.currentChip(), 5);
+
         row.setChips(chips.mid(0, 2));
-        QCOMPARE(row.currentChip(), 0);
+        QCOMPARE(row.currentChip(), 1);
+        row.setChips({});
+        QCOMPARE(row.currentChip(), -1);
     }
 
     void hoverHelp() {

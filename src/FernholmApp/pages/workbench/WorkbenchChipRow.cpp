@@ -196,6 +196,7 @@ void WorkbenchChipRow::setChips(const QList<WorkbenchChip>& chips) {
     const std::optional<WorkbenchChip> current =
         m_current >= 0 && m_current < m_chips.size() ? std::optional(m_chips.at(m_current)) : std::nullopt;
 
+    const qsizetype currentIndex = m_current;
     const QList<WorkbenchChip> before = std::exchange(m_chips, {});
     m_chips.reserve(chips.size());
     m_current = -1;
@@ -207,7 +208,9 @@ void WorkbenchChipRow::setChips(const QList<WorkbenchChip>& chips) {
         }
     }
     if (current && m_current < 0 && !m_chips.isEmpty()) {
-        m_current = 0; // its item went: the keyboard stays in the row
+        // Its item went, or changed kind (a value clicked into view is an item of its own): the
+        // keyboard stays where it was, on the chip that took the place.
+        m_current = std::min(currentIndex, m_chips.size() - 1);
     }
     m_sizes.clear();
     m_rows.reset();

@@ -43,7 +43,7 @@ public:
     // All the chips, also those not placed yet.
     const QList<WorkbenchChip>& chips() const { return m_chips; }
     // Shows `chips` in their order. The current chip stays on its item when the item is still
-    // there.
+    // there, else at its place.
     void setChips(const QList<WorkbenchChip>& chips);
     // How many chips, from the first, are placed and shown.
     qsizetype placedCount() const { return m_sizes.size(); }
