@@ -528,6 +528,17 @@ private Q_SLOTS:
         QCOMPARE(sent(scanPath).constLast().value("hide").toArray(), QJsonArray{"invoice"});
         QCOMPARE(chipTexts(), (QStringList{"-|anna@example.com|Shown", "Hidden by you|invoice|[HIDDEN_1]",
                                            "Person name|John Smith|[PERSON_1]"}));
+
+        // From the keyboard: Space on the value the user hid sends it again; the keyboard stays at
+        // that place in the row, now on the next chip.
+        row->setFocus(Qt::TabFocusReason);
+        row->setCurrentChip(1);
+        QTest::keyClick(row, Qt::Key_Space);
+        current();
+        QCOMPARE(sent(scanPath).constLast().value("hide").toArray(), QJsonArray{});
+        QCOMPARE(chipTexts(), (QStringList{"-|anna@example.com|Shown", "Person name|John Smith|[PERSON_1]"}));
+        QCOMPARE(row->currentChip(), 1);
+        QVERIFY(row->hasFocus());
     }
 
     // A result of hundreds of values gets all its chips, in the order of the text, over a few
