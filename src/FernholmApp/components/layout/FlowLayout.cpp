@@ -62,7 +62,10 @@ QList<FlowLayout::Row> FlowLayout::arrange(const QList<QSizeF>& sizes, qreal spa
 }
 
 QSizeF FlowLayout::sizeThatFits(std::optional<qreal> width) const {
-    const QList<Row> rows = arrange(sizesOf(shown(), width), m_spacing, width);
+    return extent(arrange(sizesOf(shown(), width), m_spacing, width), width);
+}
+
+QSizeF FlowLayout::extent(const QList<Row>& rows, std::optional<qreal> width) {
     const qreal height = rows.isEmpty() ? 0 : rows.last().y + rows.last().height;
     if (width) {
         return QSizeF(*width, height);

@@ -44,6 +44,9 @@ public:
     };
     // Rows of items of `sizes` in a width (unbounded without one).
     static QList<Row> arrange(const QList<QSizeF>& sizes, qreal spacing, std::optional<qreal> width);
+    // What `rows` take in a width: that width (the widest row without one) by the rows' height
+    // (0 x 0 without rows).
+    static QSizeF extent(const QList<Row>& rows, std::optional<qreal> width);
     // The size for a proposed width, margins left out: that width (the widest row without one)
     // by the rows' height (0 x 0 without children).
     QSizeF sizeThatFits(std::optional<qreal> width) const;

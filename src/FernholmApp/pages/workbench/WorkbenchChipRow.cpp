@@ -102,6 +102,9 @@ public:
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
+    const WorkbenchChipRow* row() const { return m_row; }
+    qsizetype index() const { return m_index; }
+
 private:
     QPointer<WorkbenchChipRow> m_row;
     qsizetype m_index;
@@ -123,12 +126,8 @@ public:
         return index >= 0 && index < row()->placedCount() ? row()->accessibleChip(index) : nullptr;
     }
     int indexOfChild(const QAccessibleInterface* child) const override {
-        for (auto it = row()->m_accessibleChips.cbegin(); it != row()->m_accessibleChips.cend(); ++it) {
-            if (QAccessible::accessibleInterface(it.value()) == child) {
-                return int(it.key());
-            }
-        }
-        return -1;
+        const auto* chip = dynamic_cast<const AccessibleChip*>(child);
+        return chip && chip->isValid() && chip->row() == row() ? int(chip->index()) : -1;
     }
     QAccessibleInterface* childAt(int x, int y) const override {
         const qsizetype index = row()->chipAt(row()->mapFromGlobal(QPoint(x, y)));
@@ -213,7 +212,7 @@ void WorkbenchChipRow::setChips(const QList<WorkbenchChip>& chips) {
         m_current = std::min(currentIndex, m_chips.size() - 1);
     }
     m_sizes.clear();
-    m_rows.reset();
+    m_arrangement.reset();
     m_pressed.reset();
     m_pressedDown = false;
     dropAccessibleChips();
@@ -245,7 +244,7 @@ void WorkbenchChipRow::placeNext() {
     if (m_sizes.size() == from) {
         return;
     }
-    m_rows.reset();
+    m_arrangement.reset();
     updateGeometry();
     for (qsizetype i = from; i < m_sizes.size(); ++i) {
         update(chipRect(i)); // nothing where the row does not reach yet
@@ -269,34 +268,28 @@ void WorkbenchChipRow::placeNext() {
     }
 }
 
-QList<FlowLayout::Row> WorkbenchChipRow::arrangementAt(int width) const {
-    return FlowLayout::arrange(m_sizes, spacing, qreal(width));
-}
-
-const QList<FlowLayout::Row>& WorkbenchChipRow::rows() const {
-    if (!m_rows || m_rows->first != width()) {
-        m_rows.emplace(width(), arrangementAt(width()));
+const WorkbenchChipRow::Arrangement& WorkbenchChipRow::arrangement() const {
+    if (!m_arrangement || m_arrangement->width != width()) {
+        Arrangement out{width(), FlowLayout::arrange(m_sizes, spacing, qreal(width())), {}};
+        out.rects.resize(m_sizes.size());
+        for (const FlowLayout::Row& row : std::as_const(out.rows)) {
+            qreal x = 0;
+            for (int i : row.indices) {
+                out.rects[i] = QRect(QPoint(int(std::lround(x)), int(std::lround(row.y))), m_sizes.at(i).toSize());
+                x += m_sizes.at(i).width() + spacing;
+            }
+        }
+        m_arrangement = std::move(out);
     }
-    return m_rows->second;
+    return *m_arrangement;
 }
 
 QRect WorkbenchChipRow::chipRect(qsizetype index) const {
-    if (index < 0 || index >= m_sizes.size()) {
-        return {};
-    }
-    const FlowLayout::Row& row = rows().at(rowOf(index));
-    qreal x = 0;
-    for (int i : row.indices) {
-        if (i == index) {
-            break;
-        }
-        x += m_sizes.at(i).width() + spacing;
-    }
-    return QRect(QPoint(int(std::lround(x)), int(std::lround(row.y))), m_sizes.at(index).toSize());
+    return index >= 0 && index < m_sizes.size() ? arrangement().rects.at(index) : QRect();
 }
 
 qsizetype WorkbenchChipRow::rowOf(qsizetype index) const {
-    const QList<FlowLayout::Row>& all = rows();
+    const QList<FlowLayout::Row>& all = arrangement().rows;
     // Rows hold consecutive chips: the last row whose first chip is not past `index`.
     const auto after = std::upper_bound(all.cbegin(), all.cend(), index, [](qsizetype i, const FlowLayout::Row& row) {
         return i < row.indices.first();
@@ -305,20 +298,18 @@ qsizetype WorkbenchChipRow::rowOf(qsizetype index) const {
 }
 
 qsizetype WorkbenchChipRow::chipAt(const QPoint& pos) const {
-    const QList<FlowLayout::Row>& all = rows();
+    const Arrangement& arranged = arrangement();
+    const QList<FlowLayout::Row>& all = arranged.rows;
     const auto below = std::upper_bound(all.cbegin(), all.cend(), pos.y(),
                                         [](int y, const FlowLayout::Row& row) { return y < row.y; });
     if (below == all.cbegin()) {
         return -1;
     }
-    const FlowLayout::Row& row = *std::prev(below);
-    qreal x = 0;
-    for (int i : row.indices) {
-        const QRect chip(QPoint(int(std::lround(x)), int(std::lround(row.y))), m_sizes.at(i).toSize());
+    for (int i : std::prev(below)->indices) {
+        const QRect chip = arranged.rects.at(i);
         if (chip.contains(pos)) {
             return m_chips.at(i).hits(pos - chip.topLeft()) ? i : -1;
         }
-        x += m_sizes.at(i).width() + spacing;
     }
     return -1;
 }
@@ -366,7 +357,7 @@ void WorkbenchChipRow::scrollIntoView(qsizetype index) {
 }
 
 qsizetype WorkbenchChipRow::chipInRow(qsizetype index, int step) const {
-    const QList<FlowLayout::Row>& all = rows();
+    const QList<FlowLayout::Row>& all = arrangement().rows;
     const qsizetype target = rowOf(index) + step;
     if (target < 0 || target >= all.size()) {
         return index;
@@ -388,13 +379,8 @@ qsizetype WorkbenchChipRow::chipInRow(qsizetype index, int step) const {
 
 QSize WorkbenchChipRow::sizeHint() const {
     // Everything in one row, as a flow without a width.
-    qreal width = 0;
-    qreal height = 0;
-    for (const QSizeF& size : m_sizes) {
-        width += (width > 0 ? spacing : 0) + size.width();
-        height = std::max(height, size.height());
-    }
-    return QSize(ceilToInt(width), ceilToInt(height));
+    const QSizeF size = FlowLayout::extent(FlowLayout::arrange(m_sizes, spacing, std::nullopt), std::nullopt);
+    return QSize(ceilToInt(size.width()), ceilToInt(size.height()));
 }
 
 QSize WorkbenchChipRow::minimumSizeHint() const {
@@ -406,8 +392,9 @@ QSize WorkbenchChipRow::minimumSizeHint() const {
 }
 
 int WorkbenchChipRow::heightForWidth(int width) const {
-    const QList<FlowLayout::Row> arranged = width == this->width() ? rows() : arrangementAt(width);
-    return arranged.isEmpty() ? 0 : ceilToInt(arranged.last().y + arranged.last().height);
+    const QList<FlowLayout::Row> rows =
+        width == this->width() ? arrangement().rows : FlowLayout::arrange(m_sizes, spacing, qreal(width));
+    return ceilToInt(FlowLayout::extent(rows, qreal(width)).height());
 }
 
 // --- Painting and input ---
@@ -429,7 +416,8 @@ bool WorkbenchChipRow::event(QEvent* event) {
 
 void WorkbenchChipRow::paintEvent(QPaintEvent* event) {
     const QRect dirty = event->rect();
-    const QList<FlowLayout::Row>& all = rows();
+    const Arrangement& arranged = arrangement();
+    const QList<FlowLayout::Row>& all = arranged.rows;
     // The first row that reaches down into the dirty area.
     auto row = std::lower_bound(all.cbegin(), all.cend(), dirty.top(),
                                 [](const FlowLayout::Row& r, int top) { return r.y + r.height < top; });
@@ -440,10 +428,8 @@ void WorkbenchChipRow::paintEvent(QPaintEvent* event) {
     const ColorScheme scheme = Appearance::schemeOf(this); // asked once: it walks up the parents
     const bool ringed = FocusRing::visible(this);
     for (; row != all.cend() && row->y <= dirty.bottom(); ++row) {
-        qreal x = 0;
         for (int i : row->indices) {
-            const QRect chip(QPoint(int(std::lround(x)), int(std::lround(row->y))), m_sizes.at(i).toSize());
-            x += m_sizes.at(i).width() + spacing;
+            const QRect chip = arranged.rects.at(i);
             if (!chip.intersects(dirty)) {
                 continue;
             }
@@ -457,8 +443,8 @@ void WorkbenchChipRow::paintEvent(QPaintEvent* event) {
 
 void WorkbenchChipRow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (m_rows && m_rows->first != width()) {
-        m_rows.reset();
+    if (m_arrangement && m_arrangement->width != width()) {
+        m_arrangement.reset();
         update(); // the chips wrap anew
     }
 }

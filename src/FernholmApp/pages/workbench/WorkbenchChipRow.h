@@ -86,9 +86,13 @@ private:
 
     // Measures and shows the next chips; comes back in the next turn while some are left.
     void placeNext();
-    // The arrangement of the placed chips at `width`; the one of the current width is kept.
-    QList<FlowLayout::Row> arrangementAt(int width) const;
-    const QList<FlowLayout::Row>& rows() const;
+    // The placed chips wrapped at the row's width: the rows, and where each chip is.
+    struct Arrangement {
+        int width = 0;
+        QList<FlowLayout::Row> rows;
+        QList<QRect> rects; // by chip
+    };
+    const Arrangement& arrangement() const;
     // The row of the arrangement holding a placed chip.
     qsizetype rowOf(qsizetype index) const;
     // The chip `rows` rows above (negative) or below the current one, nearest to it across.
@@ -103,7 +107,7 @@ private:
     QList<WorkbenchChip> m_chips;
     QList<QSizeF> m_sizes; // of the placed chips
     quint64 m_generation = 0;
-    mutable std::optional<std::pair<int, QList<FlowLayout::Row>>> m_rows; // by width
+    mutable std::optional<Arrangement> m_arrangement; // kept for the current width
     qsizetype m_current = -1;
     std::optional<qsizetype> m_pressed;
     bool m_pressedDown = false;
