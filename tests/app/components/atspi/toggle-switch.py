@@ -5,38 +5,14 @@ until the box reads as checked (the application writes the value it was asked fo
 
 Usage: toggle-switch.py PID NAME. Exit status 0 when all went so; otherwise it says what failed.
 """
+import pathlib
 import sys
 import time
 
 import pyatspi
 
-DEADLINE = time.monotonic() + 30
-
-
-def find(accessible, name, depth=0):
-    if accessible is None or depth > 30:
-        return None
-    if accessible.getRole() == pyatspi.ROLE_CHECK_BOX and accessible.name == name:
-        return accessible
-    for i in range(accessible.childCount):
-        found = find(accessible.getChildAtIndex(i), name, depth + 1)
-        if found is not None:
-            return found
-    return None
-
-
-def checkbox(pid, name):
-    while time.monotonic() < DEADLINE:
-        try:
-            for app in pyatspi.Registry.getDesktop(0):
-                if app is not None and app.get_process_id() == pid:
-                    found = find(app, name)
-                    if found is not None:
-                        return found
-        except Exception as error:  # the application may still be registering
-            print("looking:", error, file=sys.stderr)
-        time.sleep(0.2)
-    sys.exit(f"no check box named {name!r} in process {pid}")
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "support"))
+from atspiclient import DEADLINE, do_action, wait_for  # noqa: E402
 
 
 def checked(box):
@@ -45,14 +21,10 @@ def checked(box):
 
 def main():
     pid, name = int(sys.argv[1]), sys.argv[2]
-    box = checkbox(pid, name)
+    box = wait_for(pid, pyatspi.ROLE_CHECK_BOX, name)
     if checked(box):
         sys.exit("the switch reads as checked before the toggle")
-    action = box.queryAction()
-    names = [action.getName(i) for i in range(action.nActions)]
-    if "Toggle" not in names:
-        sys.exit(f"no Toggle action, only {names}")
-    action.doAction(names.index("Toggle"))
+    do_action(box, "Toggle")
     while time.monotonic() < DEADLINE:
         if checked(box):
             print("toggled")
