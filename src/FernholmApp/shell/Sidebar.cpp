@@ -9,6 +9,7 @@
 #include "FernholmApp/model/AppVersion.h"
 #include "FernholmApp/theme/Fonts.h"
 #include "FernholmApp/theme/Icons.h"
+#include "FernholmApp/theme/Metrics.h"
 #include "FernholmApp/theme/Painting.h"
 #include "FernholmApp/theme/TextPainting.h"
 #include "FernholmKit/text/L10n.h"
@@ -121,10 +122,6 @@ void installAccessibleFactory() {
         return true;
     }();
     Q_UNUSED(installed);
-}
-
-int ceilToInt(qreal value) {
-    return int(std::ceil(value - 1e-6));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "FernholmApp/components/text/TextLabel.h"
 #include "FernholmApp/theme/Fonts.h"
 #include "FernholmApp/theme/Icons.h"
+#include "FernholmApp/theme/Metrics.h"
 #include "FernholmApp/theme/Painting.h"
 #include "FernholmApp/theme/Theme.h"
 #include "FernholmKit/text/L10n.h"
@@ -31,10 +32,6 @@ namespace {
 // The label of the light capsules on the critical surface: the same near-black in both schemes,
 // on the fixed near-white `onFeature`.
 constexpr ThemeColor capsuleInk = Theme::fixed(0x1E1E1E);
-
-int ceilToInt(qreal value) {
-    return int(std::ceil(value - 1e-6));
-}
 
 // How a button on the critical surface looks: its label, an optional trailing symbol and an
 // optional capsule behind them.

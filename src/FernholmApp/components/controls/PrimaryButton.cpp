@@ -4,6 +4,7 @@
 #include "FernholmApp/components/controls/FocusRing.h"
 #include "FernholmApp/components/controls/PillButtonStyle.h"
 #include "FernholmApp/theme/Icons.h"
+#include "FernholmApp/theme/Metrics.h"
 #include "FernholmApp/theme/Painting.h"
 #include "FernholmApp/theme/TextPainting.h"
 
@@ -20,10 +21,6 @@ namespace {
 
 constexpr qreal arrowSize = 12;
 constexpr qreal arrowGap = 8;
-
-int ceilToInt(qreal value) {
-    return int(std::ceil(value - 1e-6));
-}
 
 } // namespace
 

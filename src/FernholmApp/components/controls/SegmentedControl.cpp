@@ -3,6 +3,7 @@
 #include "FernholmApp/components/controls/EnterKey.h"
 #include "FernholmApp/components/controls/FocusRing.h"
 #include "FernholmApp/theme/Fonts.h"
+#include "FernholmApp/theme/Metrics.h"
 #include "FernholmApp/theme/Painting.h"
 
 #include <QAbstractButton>
@@ -121,10 +122,6 @@ QAccessibleInterface* accessibleFactory(const QString& className, QObject* objec
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Grouping);
     }
     return nullptr;
-}
-
-int ceilToInt(qreal value) {
-    return int(std::ceil(value - 1e-6));
 }
 
 } // namespace

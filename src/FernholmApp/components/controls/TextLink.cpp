@@ -3,6 +3,7 @@
 #include "FernholmApp/components/controls/EnterKey.h"
 #include "FernholmApp/components/controls/FocusRing.h"
 #include "FernholmApp/theme/Fonts.h"
+#include "FernholmApp/theme/Metrics.h"
 #include "FernholmApp/theme/Painting.h"
 #include "FernholmApp/theme/TextPainting.h"
 
@@ -17,10 +18,6 @@
 namespace fernholm {
 
 namespace {
-
-int ceilToInt(qreal value) {
-    return int(std::ceil(value - 1e-6));
-}
 
 class AccessibleTextLink final : public QAccessibleWidget {
 public:

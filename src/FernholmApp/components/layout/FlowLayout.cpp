@@ -1,19 +1,13 @@
 #include "FernholmApp/components/layout/FlowLayout.h"
 
+#include "FernholmApp/theme/Metrics.h"
+
 #include <QWidget>
 
 #include <algorithm>
 #include <cmath>
 
 namespace fernholm {
-
-namespace {
-
-int ceilToInt(qreal value) {
-    return int(std::ceil(value - 1e-6));
-}
-
-} // namespace
 
 FlowLayout::FlowLayout(qreal spacing, QWidget* parent)
     : ItemListLayout(parent), m_spacing(std::max(qreal(0), spacing)) {

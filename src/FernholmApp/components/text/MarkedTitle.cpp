@@ -2,6 +2,7 @@
 
 #include "FernholmApp/theme/BrandImages.h"
 #include "FernholmApp/theme/Fonts.h"
+#include "FernholmApp/theme/Metrics.h"
 #include "FernholmApp/theme/TextPainting.h"
 #include "FernholmApp/theme/Theme.h"
 
@@ -38,10 +39,6 @@ QAccessibleInterface* titleFactory(const QString& className, QObject* object) {
         return new AccessibleTitle(static_cast<MarkedTitle*>(object));
     }
     return nullptr;
-}
-
-int ceilToInt(qreal value) {
-    return int(std::ceil(value - 1e-6));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "FernholmApp/components/text/RunsLabel.h"
 
+#include "FernholmApp/theme/Metrics.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QFontMetricsF>
@@ -16,10 +18,6 @@ namespace {
 
 const QChar ellipsis(0x2026);
 constexpr qreal unbounded = 1e7;
-
-int ceilToInt(qreal value) {
-    return int(std::ceil(value - 1e-6));
-}
 
 QString normalised(const QString& text) {
     QString t = text;

@@ -1,5 +1,6 @@
 #include "FernholmApp/components/text/SelectableText.h"
 
+#include "FernholmApp/theme/Metrics.h"
 #include "FernholmApp/theme/TextPainting.h"
 #include "FernholmApp/theme/ThemePalette.h"
 #include "FernholmKit/text/L10n.h"
@@ -21,14 +22,6 @@
 #include <memory>
 
 namespace fernholm {
-
-namespace {
-
-int ceilToInt(qreal value) {
-    return int(std::ceil(value - 1e-6));
-}
-
-} // namespace
 
 SelectableText::SelectableText(const QString& text, const QFont& font, const ThemeColor& color, QWidget* parent)
     : QTextEdit(parent), m_color(color) {

@@ -1,5 +1,7 @@
 #include "FernholmApp/components/text/TextLabel.h"
 
+#include "FernholmApp/theme/Metrics.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QEvent>
@@ -42,10 +44,6 @@ void installAccessibleFactory() {
         return true;
     }();
     Q_UNUSED(installed);
-}
-
-int ceilToInt(qreal value) {
-    return int(std::ceil(value - 1e-6));
 }
 
 } // namespace

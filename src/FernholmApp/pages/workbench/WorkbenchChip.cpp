@@ -1,9 +1,9 @@
 #include "FernholmApp/pages/workbench/WorkbenchChip.h"
 
 #include "FernholmApp/components/controls/FocusRing.h"
-#include "FernholmApp/theme/Appearance.h"
 #include "FernholmApp/theme/Fonts.h"
 #include "FernholmApp/theme/Icons.h"
+#include "FernholmApp/theme/Metrics.h"
 #include "FernholmApp/theme/Painting.h"
 #include "FernholmApp/theme/Theme.h"
 #include "FernholmKit/text/L10n.h"
@@ -25,10 +25,6 @@ constexpr qreal paddingV = 5;
 constexpr qreal symbolSize = 10;
 constexpr qreal gap = 6;
 constexpr qreal arrowGap = 4; // between the arrow and its token
-
-int ceilToInt(qreal value) {
-    return int(std::ceil(value - 1e-6));
-}
 
 void drawCapsule(QPainter& painter, const QRectF& capsule, const QColor& ground, const QColor& edge) {
     Paint::fill(painter, Paint::capsule(capsule), ground);

@@ -2,6 +2,7 @@
 
 #include "FernholmApp/components/controls/FocusRing.h"
 #include "FernholmApp/theme/Appearance.h"
+#include "FernholmApp/theme/Metrics.h"
 #include "FernholmKit/text/L10n.h"
 
 #include <QAccessibleWidget>
@@ -22,14 +23,6 @@
 #include <utility>
 
 namespace fernholm {
-
-namespace {
-
-int ceilToInt(qreal value) {
-    return int(std::ceil(value - 1e-6));
-}
-
-} // namespace
 
 // --- What screen readers see ---
 

@@ -4,6 +4,7 @@
 #include "FernholmApp/components/controls/FocusRing.h"
 #include "FernholmApp/theme/Fonts.h"
 #include "FernholmApp/theme/Icons.h"
+#include "FernholmApp/theme/Metrics.h"
 #include "FernholmApp/theme/Painting.h"
 #include "FernholmApp/theme/TextPainting.h"
 #include "FernholmApp/theme/Theme.h"
@@ -23,10 +24,6 @@ constexpr qreal selectionPaddingV = 6;
 constexpr qreal darkHeight = 30;
 constexpr qreal symbolSize = 11;
 constexpr qreal gap = 6;
-
-int ceilToInt(qreal value) {
-    return int(std::ceil(value - 1e-6));
-}
 
 } // namespace
 
