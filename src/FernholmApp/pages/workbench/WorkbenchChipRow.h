@@ -95,8 +95,9 @@ private:
     const Arrangement& arrangement() const;
     // The row of the arrangement holding a placed chip.
     qsizetype rowOf(qsizetype index) const;
-    // The chip `rows` rows above (negative) or below the current one, nearest to it across.
-    qsizetype chipInRow(qsizetype index, int rows) const;
+    // The chip `step` rows above (negative) or below chip `index`, nearest to it across; `index`
+    // itself when there is no such row.
+    qsizetype chipInRow(qsizetype index, int step) const;
     void repaintChip(qsizetype index);
     void scrollIntoView(qsizetype index);
 
