@@ -12,7 +12,7 @@ import time
 import pyatspi
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "support"))
-from atspiclient import DEADLINE, do_action, wait_for  # noqa: E402
+from atspiclient import DEADLINE, run_action, wait_for  # noqa: E402
 
 
 def checked(box):
@@ -21,10 +21,10 @@ def checked(box):
 
 def main():
     pid, name = int(sys.argv[1]), sys.argv[2]
-    box = wait_for(pid, pyatspi.ROLE_CHECK_BOX, name)
+    box = wait_for(pid, (pyatspi.ROLE_CHECK_BOX,), name)
     if checked(box):
         sys.exit("the switch reads as checked before the toggle")
-    do_action(box, "Toggle")
+    run_action(box, ["Toggle"])
     while time.monotonic() < DEADLINE:
         if checked(box):
             print("toggled")

@@ -11,12 +11,12 @@ import sys
 import pyatspi
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "support"))
-from atspiclient import do_action, wait_for  # noqa: E402
+from atspiclient import run_action, wait_for  # noqa: E402
 
 
 def main():
     pid, group_name, chip_name = int(sys.argv[1]), sys.argv[2], sys.argv[3]
-    group = wait_for(pid, pyatspi.ROLE_PANEL, group_name, ready=lambda found: found.childCount > 0)
+    group = wait_for(pid, (pyatspi.ROLE_PANEL,), group_name, ready=lambda found: found.childCount > 0)
     target = None
     for i in range(group.childCount):
         child = group.getChildAtIndex(i)
@@ -25,7 +25,7 @@ def main():
             target = child
     if target is None:
         sys.exit(f"no child named {chip_name!r}")
-    do_action(target, "Press")
+    run_action(target, ["Press"])
     print("pressed")
 
 

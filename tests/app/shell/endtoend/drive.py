@@ -12,55 +12,19 @@ Usage:
                                   find the unsaved-changes bar and the entry fields by their names
 Exit status 0 when all went so; otherwise it says what failed.
 """
+import pathlib
 import re
 import sys
 import time
 
 import pyatspi
 
-DEADLINE = time.monotonic() + 40
-
-
-def find(accessible, roles, name, depth=0):
-    if accessible is None or depth > 40:
-        return None
-    try:
-        if accessible.getRole() in roles and accessible.name == name:
-            return accessible
-        for i in range(accessible.childCount):
-            found = find(accessible.getChildAtIndex(i), roles, name, depth + 1)
-            if found is not None:
-                return found
-    except Exception:  # a widget that went while it was being read
-        return None
-    return None
-
-
-def wait_for(pid, roles, name):
-    while time.monotonic() < DEADLINE:
-        try:
-            for app in pyatspi.Registry.getDesktop(0):
-                if app is not None and app.get_process_id() == pid:
-                    found = find(app, roles, name)
-                    if found is not None:
-                        return found
-        except Exception as error:  # the application may still be registering
-            print("looking:", error, file=sys.stderr)
-        time.sleep(0.2)
-    sys.exit(f"nothing named {name!r} in process {pid}")
-
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "support"))
+from atspiclient import DEADLINE, every, run_action, wait_for  # noqa: E402
 
 COUNTERS = re.compile(r"^\d+ values? replaced, \d+ messages? redacted, \d+ passed unchanged, \d+ blocked$")
 COUNTER_LABELS = {"value replaced", "values replaced", "message redacted", "messages redacted",
                   "passed unchanged", "blocked"}
-
-
-def every(accessible, depth=0):
-    if accessible is None or depth > 40:
-        return
-    yield accessible
-    for i in range(accessible.childCount):
-        yield from every(accessible.getChildAtIndex(i), depth + 1)
 
 
 def read_counters(pid):
@@ -159,16 +123,6 @@ def read_rules(pid):
             print("looking:", error, file=sys.stderr)
         time.sleep(0.2)
     sys.exit(f"not reached over AT-SPI: {missing}")
-
-
-def run_action(accessible, wanted):
-    action = accessible.queryAction()
-    names = [action.getName(i) for i in range(action.nActions)]
-    for name in wanted:
-        if name in names:
-            action.doAction(names.index(name))
-            return
-    sys.exit(f"none of the actions {wanted} on {accessible.name!r}, only {names}")
 
 
 def main():
