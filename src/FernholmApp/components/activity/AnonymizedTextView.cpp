@@ -330,9 +330,18 @@ AnonymizedTextView::Fill AnonymizedTextView::fill(QTextDocument& document, const
     Fill out;
     out.segments.reserve(m_shown.size());
     QTextCursor cursor(&document);
-    cursor.beginEditBlock();
     cursor.setBlockFormat(block);
     cursor.setBlockCharFormat(base);
+    // The view's caret would go along with every insertion to the end of the text, and moving it
+    // back to the start would itemize the whole first paragraph once more, only to find where the
+    // caret was. Behind a stand-in character it stays at the start; the stand-in goes at the end.
+    const bool standIn = &document == this->document() && !m_shown.isEmpty();
+    if (standIn) {
+        cursor.insertText(QStringLiteral(" "));
+        const_cast<AnonymizedTextView*>(this)->setTextCursor(QTextCursor(&document));
+    }
+    const int origin = cursor.position();
+    cursor.beginEditBlock();
     int linkName = 0; // the name the next value's link takes
     for (const AnonymizedSegment& segment : m_shown) {
         const QTextCharFormat* format = &base;
@@ -357,7 +366,7 @@ AnonymizedTextView::Fill AnonymizedTextView::fill(QTextDocument& document, const
 
         // Line breaks become block breaks here, so that every document position maps onto the
         // joined text: one position per UTF-16 unit, "\r\n" the only pair that takes one.
-        const int start = cursor.position();
+        const int start = cursor.position() - origin;
         const QString& text = segment.text;
         qsizetype runStart = 0;
         const auto insertRun = [&](qsizetype end) {
@@ -377,17 +386,23 @@ AnonymizedTextView::Fill AnonymizedTextView::fill(QTextDocument& document, const
             }
             insertRun(k);
             if (text.at(k) == u'\r' && k + 1 < text.size() && text.at(k + 1) == u'\n') {
-                out.crlfBreaks.append(cursor.position());
+                out.crlfBreaks.append(cursor.position() - origin);
                 ++k;
             }
             cursor.insertBlock(block, base);
             runStart = k + 1;
         }
         insertRun(text.size());
-        out.segments.append(Range{start, cursor.position()});
-        if (band && cursor.position() > start) {
-            out.bands.append(BandRun{Range{start, cursor.position()}, *band});
+        const int end = cursor.position() - origin;
+        out.segments.append(Range{start, end});
+        if (band && end > start) {
+            out.bands.append(BandRun{Range{start, end}, *band});
         }
+    }
+    if (standIn) {
+        cursor.setPosition(0);
+        cursor.setPosition(origin, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
     }
     cursor.endEditBlock();
     for (QTextBlock paragraph = document.begin(); paragraph.isValid(); paragraph = paragraph.next()) {
@@ -411,10 +426,7 @@ void AnonymizedTextView::rebuild() {
     // once).
     const QSizeF page = document()->pageSize();
     document()->setPageSize(QSizeF(0, 0));
-    m_fill = fill(*document(), m_shownFont, m_scheme);
-    // Still without a page size: moving the caret (which went to the end with the text) repaints
-    // where it was, and would lay everything out up to there.
-    setTextCursor(QTextCursor(document()));
+    m_fill = fill(*document(), m_shownFont, m_scheme); // leaves the caret at the start
     document()->setPageSize(page);
     m_rebuilding = false;
 
