@@ -22,8 +22,10 @@
 #include <QTextDocument>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
+#include <vector>
 
 using namespace fernholm;
 using namespace fernholm::bench;
@@ -80,9 +82,17 @@ struct Checked {
     WorkbenchChoices choices;
 };
 
+// The whole of a long text is in the view (it puts in what the window shows first).
+bool wholeText(const AnonymizedTextView* view) {
+    return view->shownLength() == view->joinedText().size();
+}
+
 // Everything a new result set off is done: all its chips are made and its text is laid out.
 void settleResult(Workbench& bench, qsizetype chips) {
-    for (int turn = 0; turn < 100'000 && bench.screen.chips().size() < chips; ++turn) {
+    QElapsedTimer waited;
+    waited.start();
+    while ((bench.screen.chips().size() < chips || !wholeText(bench.screen.resultText())) &&
+           waited.elapsed() < 60'000) {
         QCoreApplication::processEvents();
     }
     bench.screen.resultText()->document()->documentLayout()->documentSize();
@@ -94,7 +104,11 @@ void settleResult(Workbench& bench, qsizetype chips) {
 // of the longest of those turns, in seconds.
 double settleResultByTurns(Workbench& bench, qsizetype chips) {
     const QTextDocument* text = bench.screen.resultText()->document();
-    const auto laidOut = [text] {
+    const AnonymizedTextView* view = bench.screen.resultText();
+    const auto laidOut = [text, view] {
+        if (!wholeText(view)) {
+            return false;
+        }
         const QTextLayout* last = text->lastBlock().layout();
         return last && last->lineCount() > 0;
     };
@@ -154,10 +168,13 @@ BENCHMARK_CAPTURE(BM_KeystrokeWithResult, oneline, Shape::oneLine)->Apply(textSi
 BENCHMARK_CAPTURE(BM_KeystrokeWithResult, nospaces, Shape::noSpaces)->Apply(textSizes)->Unit(benchmark::kMillisecond);
 
 // Two checks of the typed prompt take turns (their values differ), so that each one is new: the
-// frame that shows a result (its text, its first chips); and everything it sets off, to the last
-// chip and the end of the text's layout. The counter longest_turn_ms is the longest single turn
+// frame that shows a result (its text, or as much of a long one as the window shows; its first
+// chips); and everything it sets off, to the last chip, the rest of the text and the end of its
+// layout. The counter longest_turn_ms is the longest single turn
 // of the event loop after that first frame, until the result is settled: the most that the
-// chips still being placed and the text still being laid out hold the window up at once.
+// chips still being placed and the rest of the text hold the window up at once. It is the median
+// over the iterations, as the time is their mean: the first ones pay for cold font and glyph
+// caches, in the first frame as in the turns after it.
 void BM_CheckResultArrives(benchmark::State& state, Shape shape, bool settled) {
     const LongPrompt prompts[2] = {longPrompt(shape, int(state.range(0)), 0),
                                    longPrompt(shape, int(state.range(0)), 1)};
@@ -165,7 +182,7 @@ void BM_CheckResultArrives(benchmark::State& state, Shape shape, bool settled) {
     bench.session().setPromptText(prompts[0].before);
     finishFrame();
     int turn = 0;
-    double longestTurn = 0;
+    std::vector<double> longestTurns;
     for (auto _ : state) {
         const LongPrompt& prompt = prompts[turn++ % 2];
         test::WorkbenchSessionAccess::setScanResult(bench.session(), prompt.scanResult());
@@ -174,13 +191,14 @@ void BM_CheckResultArrives(benchmark::State& state, Shape shape, bool settled) {
         } else {
             finishFrame();
             state.PauseTiming();
-            longestTurn = std::max(longestTurn, settleResultByTurns(bench, chipsOf(prompt)));
+            longestTurns.push_back(settleResultByTurns(bench, chipsOf(prompt)));
             state.ResumeTiming();
         }
     }
     countSize(state, prompts[0]);
     if (!settled) {
-        state.counters["longest_turn_ms"] = longestTurn * 1000;
+        std::nth_element(longestTurns.begin(), longestTurns.begin() + longestTurns.size() / 2, longestTurns.end());
+        state.counters["longest_turn_ms"] = longestTurns.empty() ? 0 : longestTurns.at(longestTurns.size() / 2) * 1000;
     }
 }
 BENCHMARK_CAPTURE(BM_CheckResultArrives, paragraphs, Shape::paragraphs, false)
@@ -211,8 +229,17 @@ void BM_ScrollRestoredReply(benchmark::State& state, Shape shape) {
     Workbench bench;
     bench.session().setReplyText(reply.after);
     test::WorkbenchSessionAccess::setReplyResult(bench.session(), result);
-    finishFrame();
     AnonymizedTextView* view = bench.screen.restoredText();
+    QElapsedTimer waited;
+    waited.start();
+    while (!wholeText(view) && waited.elapsed() < 60'000) {
+        QCoreApplication::processEvents();
+    }
+    finishFrame();
+    if (!wholeText(view)) {
+        state.SkipWithError("the reply was never shown whole");
+        return;
+    }
     QWidget* viewport = view->viewport();
     const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
     int step = 0;

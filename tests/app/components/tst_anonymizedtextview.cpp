@@ -9,6 +9,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QMenu>
@@ -18,6 +19,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
+#include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -86,6 +88,19 @@ int laidOutLength(const QTextDocument& document) {
         length = block.position() + block.length();
     }
     return length;
+}
+
+// Takes turns of the event loop, one at a time, until the view holds all of its text (a long one
+// comes in on a later turn); false if it never does.
+bool waitForWholeText(const AnonymizedTextView& view) {
+    QTimer wake; // a turn comes at least this often, also when nothing else does
+    wake.start(100);
+    QElapsedTimer waited;
+    waited.start();
+    while (view.shownLength() < view.joinedText().size() && waited.elapsed() < 60'000) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return view.shownLength() == view.joinedText().size();
 }
 
 // The most of a document laid out between two turns of its layout's timers, from when it is
@@ -814,6 +829,7 @@ private Q_SLOTS:
         LayoutSteps steps(document);
 
         view.setSegments(paragraphs(500, QStringLiteral("Anna")));
+        QVERIFY(waitForWholeText(view));
         QVERIFY(document.characterCount() > 190'000);
         QVERIFY(laidOutLength(document) < document.characterCount() / 10);
         if (replacedHalfway) {
@@ -823,6 +839,7 @@ private Q_SLOTS:
             }
             QVERIFY(laidOutLength(document) < document.characterCount());
             view.setSegments(paragraphs(500, QStringLiteral("Marek")));
+            QVERIFY(waitForWholeText(view));
             QVERIFY(laidOutLength(document) < document.characterCount() / 10);
             steps.restart();
         }
@@ -836,6 +853,95 @@ private Q_SLOTS:
         QVERIFY(steps.largest() > 0);
         QVERIFY(view.toPlainText().contains(replacedHalfway ? QStringLiteral("Marek") : QStringLiteral("Anna")));
 
+        const int height = document.documentLayout()->documentSize().toSize().height();
+        QTRY_COMPARE(view.verticalScrollBar()->maximum(), height - view.viewport()->height());
+    }
+
+    void aLongTextComesInTwoTurns_data() {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("fitted");
+        QTest::addColumn<bool>("inTwoTurns");
+        QTest::newRow("one long paragraph") << 120'000 << false << true;
+        QTest::newRow("a paragraph shorter than that") << 30'000 << false << false;
+        QTest::newRow("one long paragraph in a view that fits its text") << 120'000 << true << false;
+    }
+
+    // Laying out a paragraph takes all of it at once, and one of a hundred thousand characters
+    // takes longer than a frame. So a long text given to a view that scrolls goes into the
+    // document in two turns: at once as much as the window could show, which breaks into the
+    // same lines as the whole text does, and the whole on a later turn without anything asking
+    // for it. Copying a selection that runs to the end of the first part copies the rest too.
+    // A shorter text, or one in a view that fits its text, goes in whole at once.
+    void aLongTextComesInTwoTurns() {
+        QFETCH(int, length);
+        QFETCH(bool, fitted);
+        QFETCH(bool, inTwoTurns);
+        Segments segments;
+        qsizetype joined = 0;
+        for (int i = 0; joined < length; ++i) {
+            segments << plain(QStringLiteral(" and the figures went on to "))
+                     << token(QStringLiteral("[PERSON_%1]").arg(i), QStringLiteral("Person %1").arg(i));
+            joined += segments.at(segments.size() - 2).text.size() + segments.last().text.size();
+        }
+        AnonymizedTextView view(Fonts::sans(14));
+        view.setFitsContent(fitted);
+        view.resize(420, 300);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+        view.setSegments(segments);
+        const QString whole = view.joinedText();
+        QCOMPARE(whole.size(), joined);
+        if (!inTwoTurns) {
+            QCOMPARE(view.shownLength(), whole.size());
+            QCOMPARE(view.toPlainText(), whole);
+            return;
+        }
+        const qsizetype first = view.shownLength();
+        QVERIFY2(first < whole.size() / 10, qPrintable(QString::number(first)));
+        QCOMPARE(view.toPlainText(), whole.left(first));
+        // The first part fills the view, line for line as the whole text will.
+        const QTextDocument& document = *view.document();
+        const QTextBlock paragraph = document.begin();
+        QVERIFY(document.documentLayout()->blockBoundingRect(paragraph).height() > 2 * view.viewport()->height());
+        const auto linesInSight = [&document, &view] {
+            QList<std::pair<int, int>> lines;
+            const QTextLayout* text = document.begin().layout();
+            for (int i = 0; i < text->lineCount() && text->lineAt(i).y() < view.viewport()->height(); ++i) {
+                lines.append({text->lineAt(i).textStart(), text->lineAt(i).textLength()});
+            }
+            return lines;
+        };
+        const QList<std::pair<int, int>> shownFirst = linesInSight();
+        QVERIFY(shownFirst.size() > 5);
+        const QImage firstFrame = test::render(&view, ColorScheme::light);
+
+        QTextCursor toTheEnd(view.document());
+        toTheEnd.setPosition(10);
+        toTheEnd.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        view.setTextCursor(toTheEnd);
+        view.copy();
+        QCOMPARE(QApplication::clipboard()->text(), whole.mid(10));
+        view.verticalScrollBar()->setValue(0); // selecting to the end scrolled there
+
+        QVERIFY(waitForWholeText(view));
+        QCOMPARE(view.toPlainText(), whole);
+        document.documentLayout()->blockBoundingRect(document.begin());
+        QCOMPARE(linesInSight(), shownFirst);
+        // Nothing in sight moves; only the scroll bar's handle shrinks.
+        const QImage wholeFrame = test::render(&view, ColorScheme::light);
+        const qreal dpr = firstFrame.devicePixelRatio();
+        const QRect text(QPoint(0, 0), view.viewport()->size() * dpr);
+        const int gap = 20;
+        QImage both(firstFrame.width() * 2 + int(gap * dpr), firstFrame.height(), QImage::Format_ARGB32);
+        both.setDevicePixelRatio(dpr);
+        both.fill(Qt::white);
+        QPainter painter(&both);
+        painter.drawImage(0, 0, firstFrame);
+        painter.drawImage(QPointF(view.width() + gap, 0), wholeFrame);
+        painter.end();
+        test::saveScreenshot(both, QStringLiteral("anonymized-long-text-first-then-whole"));
+        QVERIFY(firstFrame.copy(text) == wholeFrame.copy(text));
         const int height = document.documentLayout()->documentSize().toSize().height();
         QTRY_COMPARE(view.verticalScrollBar()->maximum(), height - view.viewport()->height());
     }

@@ -70,6 +70,11 @@ constexpr qreal pillOutset = 3;                         // a pill reaches this f
 constexpr qreal pillRadius = 5;
 constexpr int unofferedWidth = 400; // the width fitted to when none is offered
 constexpr int heightSlack = 2;      // added to the fitted height, which is rounded up
+// A text longer than this, given to a view that scrolls, goes into the document in two turns:
+// first what the window could show, then the whole. Laying out a paragraph is all or nothing, and
+// one of a few hundred thousand characters takes longer than a frame.
+constexpr qsizetype stagedAbove = 50'000;
+constexpr int restDelay = 10; // milliseconds: the frame showing the first part is painted first
 
 // A value's run is a link. Links side by side take turns between these two names, so that two
 // values with nothing between them stay two links; which value a link stands for is told by where
@@ -143,6 +148,9 @@ AnonymizedTextView::AnonymizedTextView(const QFont& textFont, bool dark, QWidget
     viewport()->setAutoFillBackground(false);
     document()->setUndoRedoEnabled(false);
     new PacedLayout(document(), this); // a long text goes on laying out without holding the window up
+    m_rest.setSingleShot(true);
+    m_rest.setInterval(restDelay);
+    connect(&m_rest, &QTimer::timeout, this, &AnonymizedTextView::showRest);
     m_scheme = Appearance::schemeOf(this);
     fill(*document(), m_font, m_scheme);
 
@@ -178,6 +186,24 @@ void AnonymizedTextView::setSegments(const QList<AnonymizedSegment>& segments) {
     m_wrap = Text::wrapModeFor(m_joined);
     m_shaped = Text::isShapedText(m_joined);
     m_shownLength = -1;
+    m_rest.stop();
+    showFirst(firstStage());
+    if (m_shownLength < m_joined.size() && !previewing()) {
+        m_rest.start();
+    }
+}
+
+qsizetype AnonymizedTextView::firstStage() const {
+    if (previewing() || m_fitsContent || m_joined.size() <= stagedAbove) {
+        return previewLength();
+    }
+    // The view is no larger than its window.
+    const QSize room = window()->size();
+    const qreal line = QFontMetricsF(m_font).lineSpacing() + lineSpacing;
+    return TextPreview::length(m_joined, int(std::ceil(room.height() / line)), room.width());
+}
+
+void AnonymizedTextView::showRest() {
     showFirst(previewLength());
 }
 

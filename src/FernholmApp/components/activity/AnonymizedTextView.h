@@ -10,6 +10,7 @@
 #include <QString>
 #include <QTextBrowser>
 #include <QTextOption>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -50,6 +51,10 @@ namespace fernholm {
 // the segments (element-wise) or `interactive` change. A rebuild keeps the scroll position and
 // empties the selection; a font or callback change alone leaves the shown text as it is (a new
 // font shows from the next rebuild), so give the font before the first segments.
+// A view that scrolls, given a text of more than 50,000 characters, puts in at once only as much
+// as its window could show, and the whole text a turn later (a rebuild): laying out one long
+// paragraph whole takes longer than a frame. Copying a selection that runs to the end of that
+// first part copies the rest of the text too.
 //
 //     auto* text = new AnonymizedTextView(Fonts::sans(15), /*dark=*/true, card);
 //     text->setOnActivate([workbench](const AnonymizedSegment& s) { ... });
@@ -92,7 +97,8 @@ public:
     // Selecting all that is shown and copying it copies the whole text.
     bool clipsToMaxLines() const { return m_clips; }
     void setClipsToMaxLines(bool clips);
-    // How much of joinedText() is in the document now: all of it, unless clipped.
+    // How much of joinedText() is in the document now: all of it, unless clipped or a long text
+    // is still coming in.
     qsizetype shownLength() const { return m_shownLength; }
 
     bool isDark() const { return m_dark; }
@@ -159,6 +165,10 @@ private:
     // Puts the first `length` units of the text in the document (rebuilding it when that changes).
     void showFirst(qsizetype length);
     qsizetype previewLength() const;
+    // What a new text puts in the document at first: the whole of it, or of a long text in a view
+    // that scrolls, only as much as the window could show; the rest follows on a later turn.
+    qsizetype firstStage() const;
+    void showRest();
     // While previewing: makes sure enough of the text is in the document to tell at `width`
     // whether it goes past the cap.
     void coverWidth(int width);
@@ -207,6 +217,7 @@ private:
     mutable qreal m_measureWidth = -1;
     mutable QHash<int, int> m_heights; // width -> fitting height
     mutable QHash<int, int> m_lines;   // width -> lines of the shown text
+    QTimer m_rest;                     // puts in the rest of a text shown in part (firstStage)
 };
 
 } // namespace fernholm
