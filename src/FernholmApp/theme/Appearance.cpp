@@ -125,7 +125,14 @@ void Appearance::force(QWidget* root, std::optional<ColorScheme> scheme) {
 }
 
 std::optional<ColorScheme> Appearance::forced(const QWidget* widget) {
-    const QVariant value = widget ? widget->property(forcedProperty) : QVariant();
+    // Every paint asks this of each widget up to the window. The mark is a dynamic property:
+    // asking for it by name would first search the class's declared properties (QWidget alone
+    // has dozens) by comparing names, so the few dynamic names a widget holds are looked at
+    // first.
+    if (!widget || !widget->dynamicPropertyNames().contains(forcedProperty)) {
+        return std::nullopt;
+    }
+    const QVariant value = widget->property(forcedProperty);
     if (!value.isValid()) {
         return std::nullopt;
     }
