@@ -151,14 +151,16 @@ private Q_SLOTS:
         workbench.setPromptText(QStringLiteral("J"));
         QTimer::singleShot(50, &workbench, [&] { workbench.setPromptText(QStringLiteral("Jo")); });
         QTimer::singleShot(100, &workbench, [&] {
-            workbench.setPromptText(QStringLiteral("Joe"));
             sinceLastLetter.start();
+            workbench.setPromptText(QStringLiteral("Joe"));
         });
         QTRY_VERIFY(workbench.scanResult());
         QCOMPARE(workbench.scanResult()->beforeText, QStringLiteral("Joe"));
         QCOMPARE(sentTexts(scanPath), QStringList{"Joe"});
-        // Timers may fire up to 5% early.
-        QVERIFY2(pause >= 380, qPrintable(QString::number(pause)));
+        // The pause ran from the last letter: had it run from the first, the check would have come
+        // 300 ms after the last one. (A coarse timer may fire up to 5% early, rounded to whole
+        // milliseconds, so 379 ms is on time.)
+        QVERIFY2(pause >= 360, qPrintable(QString::number(pause)));
         QCOMPARE(workbench.promptScanGeneration(), 3);
         QVERIFY(workbench.promptResultIsCurrent());
         // The same text again schedules nothing.
