@@ -19,20 +19,25 @@ def every(accessible, depth=0):
         yield from every(accessible.getChildAtIndex(i), depth + 1)
 
 
-def find(accessible, roles, name, depth=0):
-    """The first object under `accessible` with one of `roles` named `name`, or None."""
+def find_where(accessible, matches, depth=0):
+    """The first object under `accessible`, depth first, for which `matches` holds, or None."""
     if accessible is None or depth > 40:
         return None
     try:
-        if accessible.getRole() in roles and accessible.name == name:
+        if matches(accessible):
             return accessible
         for i in range(accessible.childCount):
-            found = find(accessible.getChildAtIndex(i), roles, name, depth + 1)
+            found = find_where(accessible.getChildAtIndex(i), matches, depth + 1)
             if found is not None:
                 return found
     except Exception:  # a widget that went while it was being read
         return None
     return None
+
+
+def find(accessible, roles, name):
+    """The first object under `accessible` with one of `roles` named `name`, or None."""
+    return find_where(accessible, lambda found: found.getRole() in roles and found.name == name)
 
 
 def wait_for(pid, roles, name, ready=lambda accessible: True):

@@ -20,7 +20,7 @@ import time
 import pyatspi
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "support"))
-from atspiclient import DEADLINE, every, run_action, wait_for  # noqa: E402
+from atspiclient import DEADLINE, every, find_where, run_action, wait_for  # noqa: E402
 
 COUNTERS = re.compile(r"^\d+ values? replaced, \d+ messages? redacted, \d+ passed unchanged, \d+ blocked$")
 COUNTER_LABELS = {"value replaced", "values replaced", "message redacted", "messages redacted",
@@ -73,20 +73,11 @@ RULES_REACHABLE = (
 )
 
 
-def find_prefixed(accessible, role, prefix, depth=0):
-    if accessible is None or depth > 40:
-        return None
-    try:
-        if accessible.getRole() == role and (accessible.name or "").startswith(prefix) \
-                and accessible.getState().contains(pyatspi.STATE_ENABLED):
-            return accessible
-        for i in range(accessible.childCount):
-            found = find_prefixed(accessible.getChildAtIndex(i), role, prefix, depth + 1)
-            if found is not None:
-                return found
-    except Exception:  # a widget that went while it was being read
-        return None
-    return None
+def find_prefixed(accessible, role, prefix):
+    """The first enabled object of `role` under `accessible` whose name starts with `prefix`."""
+    return find_where(accessible, lambda found: found.getRole() == role
+                      and (found.name or "").startswith(prefix)
+                      and found.getState().contains(pyatspi.STATE_ENABLED))
 
 
 def open_rules_and_edit(pid):
