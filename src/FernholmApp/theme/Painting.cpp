@@ -8,6 +8,8 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <limits>
+#include <utility>
 #include <vector>
 
 namespace fernholm::Paint {
@@ -94,12 +96,188 @@ QPainterPath capsule(const QRectF& rect) {
     return path;
 }
 
+namespace {
+
+// Qt's raster engine hands a blended fill of 96 spans or more (the runs of equal coverage it
+// draws a shape with, one or more per pixel row) to its thread pool in parts and waits for them.
+// For the small shapes and thin outlines drawn here, waking the threads costs several times the
+// fill itself: a translucent pill took 27 us against 4 for an opaque one, a card's outline half a
+// millisecond. Those are drawn in pieces of fewer spans instead, clipped to bands of device pixel
+// rows: the same pixels, as each pixel's coverage depends only on the shape.
+constexpr int rowsPerPiece = 12;       // of a small shape: a few runs per row at most
+constexpr int piecesOfASmallShape = 3; // each piece lays the whole shape out again
+constexpr int rowsPerStrip = 64;       // of an outline's straight side: one run per row
+
+// The painter's scale from logical to device pixels when it only moves and scales evenly, else 0.
+qreal evenScale(const QTransform& device) {
+    if (device.type() > QTransform::TxScale || device.m11() <= 0 || device.m11() != device.m22()) {
+        return 0;
+    }
+    return device.m11();
+}
+
+// Whether a fill is blended, and so may go to the thread pool: an opaque colour at full opacity
+// is simply written.
+bool blended(const QPainter& painter, const QColor& color) {
+    return color.alpha() < 255 || painter.opacity() < 1.0 ||
+           painter.compositionMode() != QPainter::CompositionMode_SourceOver;
+}
+
+// The device rows [first, last) the painter may draw on: its clips' bounds.
+std::pair<int, int> drawableRows(const QPainter& painter, const QTransform& device) {
+    int first = std::numeric_limits<int>::min();
+    int last = std::numeric_limits<int>::max();
+    const QPaintEngine* engine = painter.paintEngine();
+    if (engine && !engine->systemClip().isEmpty()) {
+        const QRect bounds = engine->systemClip().boundingRect();
+        first = bounds.top();
+        last = bounds.bottom() + 1;
+    }
+    if (painter.hasClipping()) {
+        const QRectF bounds = device.mapRect(painter.clipBoundingRect());
+        first = std::max(first, int(std::floor(bounds.top())));
+        last = std::min(last, int(std::ceil(bounds.bottom())));
+    }
+    return {first, last};
+}
+
+// Fills `shape` in bands of device rows between `top` and `bottom`, each clipped to its rows.
+void fillInBands(QPainter& painter, const QPainterPath& shape, const QColor& color, const QTransform& device, int top,
+                 int bottom, qreal left, qreal right) {
+    for (int row = top; row < bottom; row += rowsPerPiece) {
+        const int rows = std::min(rowsPerPiece, bottom - row);
+        painter.save();
+        painter.setClipRect(device.inverted().mapRect(QRectF(left, row, right - left, rows)), Qt::IntersectClip);
+        painter.fillPath(shape, color);
+        painter.restore();
+    }
+}
+
+// Fills a small shape in bands of rows when filling it whole would wake the thread pool; false
+// when it is filled whole as usual (opaque, large, turned or sheared).
+bool fillSmallInBands(QPainter& painter, const QPainterPath& shape, const QColor& color) {
+    if (!blended(painter, color)) {
+        return false;
+    }
+    const QTransform device = painter.deviceTransform();
+    const qreal scale = evenScale(device);
+    if (scale <= 0) {
+        return false;
+    }
+    const QRectF box = device.mapRect(shape.controlPointRect());
+    const int top = int(std::floor(box.top()));
+    const int bottom = int(std::ceil(box.bottom()));
+    if (bottom - top <= rowsPerPiece || bottom - top > rowsPerPiece * piecesOfASmallShape) {
+        return false;
+    }
+    fillInBands(painter, shape, color, device, top, bottom, std::floor(box.left()) - 1, std::ceil(box.right()) + 1);
+    return true;
+}
+
+bool isWhole(qreal value) {
+    return std::abs(value - std::round(value)) < 1e-9;
+}
+
+} // namespace
+
 void fill(QPainter& painter, const QPainterPath& shape, const QColor& color) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(shape, color);
+    if (!fillSmallInBands(painter, shape, color)) {
+        painter.fillPath(shape, color);
+    }
     painter.restore();
 }
+
+namespace {
+
+// The band between roundedRect(outer, radius) and the shape brought in by `width`.
+QPainterPath outlineBand(const QRectF& outer, qreal radius, qreal width) {
+    QPainterPath band = roundedRect(outer, radius);
+    band.addPath(roundedRect(outer.adjusted(width, width, -width, -width), std::max(qreal(0), radius - width)));
+    band.setFillRule(Qt::OddEvenFill);
+    return band;
+}
+
+// The radius roundedRect gives `rect` for `radius`, and whether its corners are wholly continuous.
+std::pair<qreal, bool> cornerOf(const QRectF& rect, qreal radius) {
+    const qreal budget = std::min(rect.width(), rect.height()) / 2;
+    const qreal rad = std::clamp(radius, qreal(0), budget);
+    return {rad, reach * rad <= budget};
+}
+
+// Draws a large outline as four corners and four straight sides, with the same pixels as the
+// whole band: each corner is the band of a small rectangle with the same corner, clipped to it,
+// and each side a rectangle of whole device pixels, the long ones in strips. False when that
+// does not hold: an outline off the device pixel grid, at a fractional or uneven scale, or with
+// corners that change shape with the rectangle's size (close to a capsule).
+bool strokeInPieces(QPainter& painter, const QRectF& outer, qreal radius, const QColor& color, qreal width) {
+    const QTransform device = painter.deviceTransform();
+    const qreal scale = evenScale(device);
+    if (scale != 1 && scale != 2 && scale != 4) {
+        return false;
+    }
+    const QRectF pixels = device.mapRect(outer);
+    const qreal band = width * scale;
+    if (!isWhole(pixels.left()) || !isWhole(pixels.top()) || !isWhole(pixels.right()) || !isWhole(pixels.bottom()) ||
+        !isWhole(band) || band < 1) {
+        return false;
+    }
+    const auto [rad, continuous] = cornerOf(outer, radius);
+    const bool innerContinuous =
+        cornerOf(outer.adjusted(width, width, -width, -width), std::max(qreal(0), radius - width)).second;
+    // The corner's curves, and the pixels they touch, lie within `corner` device pixels of it.
+    const int corner = std::max(int(std::ceil(reach * rad * scale)) + 1, int(band));
+    if (!continuous || !innerContinuous || pixels.width() < 4 * corner || pixels.height() < 4 * corner) {
+        return false;
+    }
+    const qreal c = corner / scale;
+    const qreal small = 2 * c;
+    const auto [firstRow, lastRow] = drawableRows(painter, device);
+    const int top = int(std::round(pixels.top()));
+    const int bottom = int(std::round(pixels.bottom()));
+
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const std::array<QPointF, 4> corners{outer.topLeft(), QPointF(outer.right() - small, outer.top()),
+                                         QPointF(outer.left(), outer.bottom() - small),
+                                         QPointF(outer.right() - small, outer.bottom() - small)};
+    const std::array<QPointF, 4> squares{outer.topLeft(), QPointF(outer.right() - c, outer.top()),
+                                         QPointF(outer.left(), outer.bottom() - c),
+                                         QPointF(outer.right() - c, outer.bottom() - c)};
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+        const int squareTop = i < 2 ? top : bottom - corner;
+        if (squareTop + corner <= firstRow || squareTop >= lastRow) {
+            continue;
+        }
+        // The small band's corner is the outline's: both radii come out the same, and the curve
+        // is placed by the same sums from the same edges.
+        const QRectF smallRect(corners[i], QSizeF(small, small));
+        QPainterPath piece = roundedRect(smallRect, rad);
+        piece.addPath(roundedRect(smallRect.adjusted(width, width, -width, -width), std::max(qreal(0), rad - width)));
+        piece.setFillRule(Qt::OddEvenFill);
+        painter.save();
+        painter.setClipRect(QRectF(squares[i], QSizeF(c, c)), Qt::IntersectClip);
+        fillInBands(painter, piece, color, device, squareTop, squareTop + corner, device.map(squares[i]).x() - 1,
+                    device.map(squares[i]).x() + corner + 1);
+        painter.restore();
+    }
+    // The sides between the corners, whole pixels wide.
+    painter.fillRect(QRectF(outer.left() + c, outer.top(), outer.width() - 2 * c, width), color);
+    painter.fillRect(QRectF(outer.left() + c, outer.bottom() - width, outer.width() - 2 * c, width), color);
+    const int from = std::max(top + corner, firstRow);
+    const int to = std::min(bottom - corner, lastRow);
+    for (int row = from; row < to; row += rowsPerStrip) {
+        const qreal y = (row - pixels.top()) / scale + outer.top();
+        const qreal height = std::min(rowsPerStrip, to - row) / scale;
+        painter.fillRect(QRectF(outer.left(), y, width, height), color);
+        painter.fillRect(QRectF(outer.right() - width, y, width, height), color);
+    }
+    painter.restore();
+    return true;
+}
+
+} // namespace
 
 void strokeInside(QPainter& painter, const QRectF& rect, qreal radius, const QColor& color, qreal width) {
     if (width <= 0 || color.alpha() == 0) {
@@ -112,10 +290,9 @@ void strokeInside(QPainter& painter, const QRectF& rect, qreal radius, const QCo
     // The band between the shape and the shape brought in by the width, filled: the same pixels
     // a pen of that width along the middle of the band would cover, without the cost of stroking
     // the curve (outlines are on every card, chip and field, at every repaint).
-    QPainterPath band = roundedRect(outer, radius);
-    band.addPath(roundedRect(outer.adjusted(width, width, -width, -width), std::max(qreal(0), radius - width)));
-    band.setFillRule(Qt::OddEvenFill);
-    fill(painter, band, color);
+    if (!blended(painter, color) || !strokeInPieces(painter, outer, radius, color, width)) {
+        fill(painter, outlineBand(outer, radius, width), color);
+    }
 }
 
 namespace {

@@ -27,6 +27,36 @@ int alphaAt(const QImage& image, qreal x, qreal y) {
     return test::sample(image, QPointF(x, y)).alpha();
 }
 
+// An opaque image of thin stripes, so that a pixel blended twice or not at all shows.
+QImage stripedImage(QSize size, qreal dpr) {
+    QImage image(size * dpr, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            row[x] = qRgb(120 + (x % 7) * 15, 200 - (y % 5) * 20, 90 + ((x + y) % 3) * 40);
+        }
+    }
+    return image;
+}
+
+// The first pixel where two images of one size differ, or (-1, -1).
+QPoint firstDifference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) {
+        return QPoint(-2, -2);
+    }
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* rowA = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* rowB = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            if (rowA[x] != rowB[x]) {
+                return QPoint(x, y);
+            }
+        }
+    }
+    return QPoint(-1, -1);
+}
+
 } // namespace
 
 class PaintingTest : public QObject {
@@ -145,6 +175,155 @@ private Q_SLOTS:
         const QImage image = test::render(&widget, ColorScheme::light, 2.0, false);
         QVERIFY(qAbs(test::sample(image, QPointF(10.25, 5)).alpha() - 128) <= 2);
         QCOMPARE(test::sample(image, QPointF(10.75, 5)).alpha(), 0);
+    }
+
+    // Translucent outlines and small shapes go to the raster engine in pieces of device pixel rows;
+    // the pieces add up to exactly the pixels of the whole shape filled at once, over a background
+    // that shows any pixel blended twice or missed.
+    void outlineInPiecesIsTheWholeBand_data() {
+        QTest::addColumn<QRectF>("outer");
+        QTest::addColumn<qreal>("radius");
+        QTest::addColumn<qreal>("width");
+        QTest::addColumn<qreal>("dpr");
+        QTest::addColumn<QColor>("color");
+        QTest::addColumn<QRectF>("clip");
+        const QColor hairline(20, 30, 40, 24);
+        QTest::newRow("card") << QRectF(8, 8, 400, 900) << 14.0 << 1.0 << 1.0 << hairline << QRectF();
+        QTest::newRow("card at 2x") << QRectF(8, 8, 400, 900) << 14.0 << 1.0 << 2.0 << hairline << QRectF();
+        QTest::newRow("card at 4x") << QRectF(3, 5, 120, 200) << 10.0 << 1.0 << 4.0 << hairline << QRectF();
+        QTest::newRow("taller than a strip") << QRectF(0, 0, 90, 1500) << 8.0 << 1.0 << 1.0 << hairline << QRectF();
+        QTest::newRow("thick, large corners") << QRectF(6, 6, 300, 420) << 40.0 << 3.0 << 1.0 << hairline << QRectF();
+        QTest::newRow("square corners") << QRectF(6, 6, 200, 300) << 0.0 << 1.0 << 1.0 << hairline << QRectF();
+        QTest::newRow("half a pixel at 2x") << QRectF(6, 6, 200, 300) << 12.0 << 0.5 << 2.0 << hairline << QRectF();
+        QTest::newRow("clipped") << QRectF(8, 8, 400, 900) << 14.0 << 1.0 << 1.0 << hairline
+                                 << QRectF(0, 300.5, 120, 75);
+        QTest::newRow("clipped across a corner")
+            << QRectF(8, 8, 400, 900) << 14.0 << 1.0 << 2.0 << hairline << QRectF(390, 0, 30, 17);
+        QTest::newRow("close to a capsule") << QRectF(6, 6, 300, 40) << 16.0 << 1.0 << 1.0 << hairline << QRectF();
+        QTest::newRow("off the pixel grid") << QRectF(6.5, 6, 200, 300) << 12.0 << 1.0 << 1.0 << hairline << QRectF();
+        QTest::newRow("at 1.5x") << QRectF(6, 6, 200, 300) << 12.0 << 1.0 << 1.5 << hairline << QRectF();
+        QTest::newRow("opaque") << QRectF(8, 8, 400, 900) << 14.0 << 1.0 << 1.0 << QColor(20, 30, 40) << QRectF();
+    }
+
+    void outlineInPiecesIsTheWholeBand() {
+        QFETCH(QRectF, outer);
+        QFETCH(qreal, radius);
+        QFETCH(qreal, width);
+        QFETCH(qreal, dpr);
+        QFETCH(QColor, color);
+        QFETCH(QRectF, clip);
+        const QSize size(int(outer.right()) + 8, int(outer.bottom()) + 8);
+        QImage pieces = stripedImage(size, dpr);
+        QImage whole = pieces.copy();
+        {
+            QPainter painter(&pieces);
+            if (!clip.isNull()) {
+                painter.setClipRect(clip);
+            }
+            Paint::strokeInside(painter, outer, radius, color, width);
+        }
+        {
+            QPainter painter(&whole);
+            painter.setRenderHint(QPainter::Antialiasing);
+            if (!clip.isNull()) {
+                painter.setClipRect(clip);
+            }
+            QPainterPath band = Paint::roundedRect(outer, radius);
+            band.addPath(
+                Paint::roundedRect(outer.adjusted(width, width, -width, -width), std::max(0.0, radius - width)));
+            band.setFillRule(Qt::OddEvenFill);
+            painter.fillPath(band, color);
+        }
+        QCOMPARE(firstDifference(pieces, whole), QPoint(-1, -1));
+        QVERIFY(pieces != stripedImage(size, dpr)); // it drew
+    }
+
+    void smallShapeInPiecesIsTheWholeShape_data() {
+        QTest::addColumn<QRectF>("rect");
+        QTest::addColumn<qreal>("dpr");
+        QTest::addColumn<qreal>("opacity");
+        QTest::newRow("pill") << QRectF(10, 10, 72, 22) << 1.0 << 1.0;
+        QTest::newRow("pill at 2x") << QRectF(10, 10, 72, 22) << 2.0 << 1.0;
+        QTest::newRow("pill between pixels") << QRectF(10.3, 9.6, 72, 22) << 1.0 << 1.0;
+        QTest::newRow("tall chip") << QRectF(4, 4, 40, 34) << 1.0 << 1.0;
+        QTest::newRow("one band") << QRectF(10, 10, 60, 10) << 1.0 << 1.0;
+        QTest::newRow("too tall for pieces") << QRectF(10, 10, 60, 50) << 1.0 << 1.0;
+        QTest::newRow("opaque at half opacity") << QRectF(10, 10, 72, 22) << 1.0 << 0.5;
+    }
+
+    void smallShapeInPiecesIsTheWholeShape() {
+        QFETCH(QRectF, rect);
+        QFETCH(qreal, dpr);
+        QFETCH(qreal, opacity);
+        const QColor color = opacity < 1 ? QColor(200, 40, 40) : QColor(200, 40, 40, 60);
+        const QSize size(int(rect.right()) + 6, int(rect.bottom()) + 6);
+        QImage pieces = stripedImage(size, dpr);
+        QImage whole = pieces.copy();
+        {
+            QPainter painter(&pieces);
+            painter.setOpacity(opacity);
+            Paint::fill(painter, Paint::capsule(rect), color);
+        }
+        {
+            QPainter painter(&whole);
+            painter.setOpacity(opacity);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.fillPath(Paint::capsule(rect), color);
+        }
+        QCOMPARE(firstDifference(pieces, whole), QPoint(-1, -1));
+    }
+
+    // A child widget painted into its window's image, only part of it exposed: the pieces keep to
+    // the device rows the exposed part covers and still meet the whole shape's pixels.
+    void piecesInAPartlyExposedWidget_data() {
+        QTest::addColumn<qreal>("dpr");
+        QTest::addColumn<QRect>("exposed");
+        QTest::newRow("middle") << 1.0 << QRect(0, 140, 300, 90);
+        QTest::newRow("a corner at 2x") << 2.0 << QRect(180, 0, 80, 25);
+        QTest::newRow("two bands") << 1.0 << QRect(0, 0, 300, 30);
+    }
+
+    void piecesInAPartlyExposedWidget() {
+        QFETCH(qreal, dpr);
+        QFETCH(QRect, exposed);
+        class Card : public QWidget {
+        public:
+            explicit Card(bool whole, QWidget* parent) : QWidget(parent), m_whole(whole) {}
+
+        protected:
+            void paintEvent(QPaintEvent*) override {
+                QPainter painter(this);
+                const QRectF outer = QRectF(rect()).adjusted(4, 4, -4, -4);
+                const QColor color(20, 30, 40, 30);
+                const QRectF pill(30, 12, 70, 22);
+                if (m_whole) {
+                    painter.setRenderHint(QPainter::Antialiasing);
+                    QPainterPath band = Paint::roundedRect(outer, 14);
+                    band.addPath(Paint::roundedRect(outer.adjusted(1, 1, -1, -1), 13));
+                    band.setFillRule(Qt::OddEvenFill);
+                    painter.fillPath(band, color);
+                    painter.fillPath(Paint::capsule(pill), color);
+                } else {
+                    Paint::strokeInside(painter, outer, 14, color, 1);
+                    Paint::fill(painter, Paint::capsule(pill), color);
+                }
+            }
+
+        private:
+            bool m_whole;
+        };
+        QImage images[2];
+        for (const bool whole : {false, true}) {
+            QWidget window;
+            window.resize(340, 460);
+            auto* card = new Card(whole, &window);
+            card->setGeometry(17, 23, 300, 420);
+            QImage image = stripedImage(window.size(), dpr);
+            window.render(&image, QPoint(), QRegion(exposed.translated(card->pos())));
+            images[whole ? 1 : 0] = image;
+        }
+        QCOMPARE(firstDifference(images[0], images[1]), QPoint(-1, -1));
+        QVERIFY(images[0] != stripedImage(QSize(340, 460), dpr));
     }
 
     void softShadow() {
