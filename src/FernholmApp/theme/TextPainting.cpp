@@ -1,10 +1,14 @@
 #include "FernholmApp/theme/TextPainting.h"
 
+#include <QCache>
+#include <QCoreApplication>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPointer>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QThread>
 
 #include <cmath>
 
@@ -61,6 +65,49 @@ QString lastLine(const QString& rest, const QFontMetricsF& metrics, qreal width)
 int pixelSizeOf(const QFont& font) {
     return font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
 }
+
+// What a layout depends on. Labels, pills and links lay their text out again at every paint and
+// size hint, each time measuring it; the few hundred short texts shown at once are kept laid out.
+struct LayoutKey {
+    QString text;
+    QFont font;
+    qreal width;
+    int maxLines;
+    qreal lineSpacing;
+
+    bool operator==(const LayoutKey& other) const {
+        return width == other.width && maxLines == other.maxLines && lineSpacing == other.lineSpacing &&
+               text == other.text && font == other.font;
+    }
+};
+
+size_t qHash(const LayoutKey& key, size_t seed = 0) {
+    return qHashMulti(seed, key.text, key.font, key.width, key.maxLines, key.lineSpacing);
+}
+
+constexpr qsizetype keptLayouts = 1024;
+constexpr qsizetype longestKeptText = 1000;
+
+// Kept on the application's thread for the application's life: its fonts go before Qt's.
+class KeptLayouts : public QObject {
+public:
+    using QObject::QObject;
+    QCache<LayoutKey, Lines> layouts{keptLayouts};
+};
+
+QCache<LayoutKey, Lines>* keptLayoutsHere() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) {
+        return nullptr;
+    }
+    static QPointer<KeptLayouts> kept;
+    if (!kept) {
+        kept = new KeptLayouts(app);
+    }
+    return &kept->layouts;
+}
+
+Lines laidOut(const QString& text, const QFont& font, qreal width, const Options& options);
 
 } // namespace
 
@@ -130,6 +177,23 @@ qreal lineHeight(const QFont& font, qreal lineSpacing) {
 }
 
 Lines layout(const QString& text, const QFont& font, qreal width, const Options& options) {
+    QCache<LayoutKey, Lines>* kept = text.size() <= longestKeptText ? keptLayoutsHere() : nullptr;
+    if (!kept) {
+        return laidOut(text, font, width, options);
+    }
+    // The alignment only places the lines.
+    LayoutKey key{text, font, width, options.maxLines, options.lineSpacing};
+    if (const Lines* known = kept->object(key)) {
+        return *known;
+    }
+    Lines result = laidOut(text, font, width, options);
+    kept->insert(std::move(key), new Lines(result));
+    return result;
+}
+
+namespace {
+
+Lines laidOut(const QString& text, const QFont& font, qreal width, const Options& options) {
     Lines result;
     if (text.isEmpty()) {
         return result;
@@ -194,6 +258,8 @@ Lines layout(const QString& text, const QFont& font, qreal width, const Options&
     return result;
 }
 
+} // namespace
+
 QSizeF size(const QString& text, const QFont& font, qreal width, const Options& options) {
     return layout(text, font, width, options).size;
 }
@@ -207,12 +273,11 @@ bool draw(QPainter& painter, const QRectF& rect, const QString& text, const QFon
     painter.setPen(color);
     qreal baseline = rect.top() + metrics.ascent();
     for (const QString& line : laid.lines) {
-        const qreal lineWidth = metrics.horizontalAdvance(line);
         qreal x = rect.left();
         if (options.alignment & Qt::AlignRight) {
-            x = rect.right() - lineWidth;
+            x = rect.right() - metrics.horizontalAdvance(line);
         } else if (options.alignment & Qt::AlignHCenter) {
-            x = rect.left() + (rect.width() - lineWidth) / 2;
+            x = rect.left() + (rect.width() - metrics.horizontalAdvance(line)) / 2;
         }
         painter.drawText(QPointF(x, baseline), line);
         baseline += metrics.lineSpacing() + options.lineSpacing;

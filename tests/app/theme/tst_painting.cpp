@@ -409,6 +409,64 @@ private Q_SLOTS:
         QCOMPARE(laid.size.height(), n == 0 ? 0.0 : n * metrics.lineSpacing() + (n - 1) * 4.0);
     }
 
+    // Short texts stay laid out between paints; a text laid out once and then again in another
+    // font, width, line cap or line spacing is laid out for what it is asked the second time.
+    void layoutFollowsWhatItIsAskedFor_data() {
+        QTest::addColumn<QFont>("firstFont");
+        QTest::addColumn<qreal>("firstWidth");
+        QTest::addColumn<int>("firstCap");
+        QTest::addColumn<qreal>("firstSpacing");
+        QTest::addColumn<QFont>("font");
+        QTest::addColumn<qreal>("width");
+        QTest::addColumn<int>("cap");
+        QTest::addColumn<qreal>("spacing");
+        const QFont regular = Fonts::sans(13);
+        QTest::newRow("larger font") << regular << 200.0 << 0 << 0.0 << Fonts::sans(20) << 200.0 << 0 << 0.0;
+        QTest::newRow("bolder font") << regular << 200.0 << 1 << 0.0 << Fonts::sans(13, 700) << 200.0 << 1 << 0.0;
+        QTest::newRow("narrower") << regular << 300.0 << 0 << 0.0 << regular << 120.0 << 0 << 0.0;
+        QTest::newRow("fewer lines") << regular << 150.0 << 0 << 0.0 << regular << 150.0 << 2 << 0.0;
+        QTest::newRow("one line") << regular << 150.0 << 0 << 0.0 << regular << 150.0 << 1 << 0.0;
+        QTest::newRow("more spacing") << regular << 150.0 << 0 << 0.0 << regular << 150.0 << 0 << 6.0;
+    }
+
+    void layoutFollowsWhatItIsAskedFor() {
+        QFETCH(QFont, firstFont);
+        QFETCH(qreal, firstWidth);
+        QFETCH(int, firstCap);
+        QFETCH(qreal, firstSpacing);
+        QFETCH(QFont, font);
+        QFETCH(qreal, width);
+        QFETCH(int, cap);
+        QFETCH(qreal, spacing);
+        // A text of its own for each row, so that nothing laid out before comes into it.
+        const QString text = QStringLiteral("%1: only placeholders leave this computer, and what you wrote stays here "
+                                            "with the values it held.")
+                                 .arg(QString::fromLatin1(QTest::currentDataTag()));
+        const auto check = [&text](const Text::Lines& laid, const QFont& font, qreal width, int cap, qreal spacing) {
+            const QFontMetricsF metrics(font);
+            const auto n = laid.lines.size();
+            QVERIFY(n >= 1);
+            QVERIFY(cap == 0 || n <= cap);
+            QCOMPARE(laid.truncated, laid.lines.join(QLatin1Char(' ')).size() < text.size());
+            for (const QString& line : laid.lines) {
+                QVERIFY2(metrics.horizontalAdvance(line) <= width, qPrintable(line));
+            }
+            QCOMPARE(laid.size.height(), n * metrics.lineSpacing() + (n - 1) * spacing);
+        };
+        const Text::Lines first = Text::layout(text, firstFont, firstWidth, {firstCap, firstSpacing});
+        check(first, firstFont, firstWidth, firstCap, firstSpacing);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        const Text::Lines second = Text::layout(text, font, width, {cap, spacing});
+        check(second, font, width, cap, spacing);
+        QVERIFY(second.lines != first.lines || second.size != first.size);
+        // Asked again, the same.
+        const Text::Lines again = Text::layout(text, font, width, {cap, spacing});
+        QCOMPARE(again.lines, second.lines);
+        QCOMPARE(again.size, second.size);
+    }
+
     void longParagraphs_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("isLong");
