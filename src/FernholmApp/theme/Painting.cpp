@@ -44,6 +44,43 @@ constexpr std::array<CornerStep, 5> circularCorner{{
     {3, {0, 1, 0, 1, 0, 1}},
 }};
 
+// Where (a, b) of corner `index` of `r` lies: corners in clockwise order from the top right.
+using CornerPoint = std::function<QPointF(qreal, qreal)>;
+CornerPoint cornerPoint(const QRectF& r, int index) {
+    switch (index) {
+    case 0:
+        return [r](qreal a, qreal b) {
+            return QPointF(r.right() - a, r.top() + b);
+        };
+    case 1:
+        return [r](qreal a, qreal b) {
+            return QPointF(r.right() - b, r.bottom() - a);
+        };
+    case 2:
+        return [r](qreal a, qreal b) {
+            return QPointF(r.left() + a, r.bottom() - b);
+        };
+    default:
+        return [r](qreal a, qreal b) {
+            return QPointF(r.left() + b, r.top() + a);
+        };
+    }
+}
+
+// Adds one corner's curve to `path`, which stands where it leaves the entering edge; `blend` gives
+// coordinate i of step `step`.
+void addCurve(QPainterPath& path, const CornerPoint& point,
+              const std::function<qreal(std::size_t, std::size_t)>& blend) {
+    for (std::size_t step = 0; step < continuousCorner.size(); ++step) {
+        if (continuousCorner[step].points == 3) {
+            path.cubicTo(point(blend(step, 0), blend(step, 1)), point(blend(step, 2), blend(step, 3)),
+                         point(blend(step, 4), blend(step, 5)));
+        } else {
+            path.lineTo(point(blend(step, 0), blend(step, 1)));
+        }
+    }
+}
+
 } // namespace
 
 QPainterPath roundedRect(const QRectF& rect, qreal radius) {
@@ -65,24 +102,11 @@ QPainterPath roundedRect(const QRectF& rect, qreal radius) {
     };
     const qreal start = (reach * (1 - circular) + circular) * rad; // distance of the curves' ends from the corner
 
-    // Each corner maps (a, b) to a point; corners in clockwise order from the top right.
-    const std::array<std::function<QPointF(qreal, qreal)>, 4> corners{
-        [&](qreal a, qreal b) { return QPointF(r.right() - a, r.top() + b); },
-        [&](qreal a, qreal b) { return QPointF(r.right() - b, r.bottom() - a); },
-        [&](qreal a, qreal b) { return QPointF(r.left() + a, r.bottom() - b); },
-        [&](qreal a, qreal b) { return QPointF(r.left() + b, r.top() + a); },
-    };
     path.moveTo(r.left() + start, r.top());
-    for (const auto& corner : corners) {
-        path.lineTo(corner(start, 0));
-        for (std::size_t step = 0; step < continuousCorner.size(); ++step) {
-            if (continuousCorner[step].points == 3) {
-                path.cubicTo(corner(blend(step, 0), blend(step, 1)), corner(blend(step, 2), blend(step, 3)),
-                             corner(blend(step, 4), blend(step, 5)));
-            } else {
-                path.lineTo(corner(blend(step, 0), blend(step, 1)));
-            }
-        }
+    for (int corner = 0; corner < 4; ++corner) {
+        const CornerPoint point = cornerPoint(r, corner);
+        path.lineTo(point(start, 0));
+        addCurve(path, point, blend);
     }
     path.closeSubpath();
     return path;
@@ -206,9 +230,37 @@ std::pair<qreal, bool> cornerOf(const QRectF& rect, qreal radius) {
     return {rad, reach * rad <= budget};
 }
 
+// The part of the band between roundedRect(outer, rad) and its inset by `width` that lies in the
+// square of side `side` at corner `index` (continuous corners, `side` past the curves): the
+// corner's outer and inner curves, each closed along the square's sides. Its edges are the
+// band's own where the band has them, so its pixels in the square are the band's.
+QPainterPath cornerOfBand(const QRectF& outer, qreal rad, qreal width, qreal side, int index) {
+    QPainterPath path;
+    path.setFillRule(Qt::OddEvenFill);
+    const auto addRegion = [&path, index](const QRectF& r, qreal radius, qreal side) {
+        const CornerPoint point = cornerPoint(r, index);
+        path.moveTo(point(side, 0));
+        if (radius > 0) {
+            const auto blend = [radius](std::size_t step, std::size_t i) {
+                return continuousCorner[step].ab[i] * radius;
+            };
+            path.lineTo(point(reach * radius, 0));
+            addCurve(path, point, blend);
+        } else {
+            path.lineTo(point(0, 0));
+        }
+        path.lineTo(point(0, side));
+        path.lineTo(point(side, side));
+        path.closeSubpath();
+    };
+    addRegion(outer, rad, side);
+    addRegion(outer.adjusted(width, width, -width, -width), std::max(qreal(0), rad - width), side - width);
+    return path;
+}
+
 // Draws a large outline as four corners and four straight sides, with the same pixels as the
-// whole band: each corner is the band of a small rectangle with the same corner, clipped to it,
-// and each side a rectangle of whole device pixels, the long ones in strips. False when that
+// whole band: each corner is the band's part in a square at it, and each side a rectangle of
+// whole device pixels, the long ones in strips. False when that
 // does not hold: an outline off the device pixel grid, at a fractional or uneven scale, or with
 // corners that change shape with the rectangle's size (close to a capsule).
 bool strokeInPieces(QPainter& painter, const QRectF& outer, qreal radius, const QColor& color, qreal width) {
@@ -232,35 +284,24 @@ bool strokeInPieces(QPainter& painter, const QRectF& outer, qreal radius, const 
         return false;
     }
     const qreal c = corner / scale;
-    const qreal small = 2 * c;
     const auto [firstRow, lastRow] = drawableRows(painter, device);
     const int top = int(std::round(pixels.top()));
     const int bottom = int(std::round(pixels.bottom()));
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const std::array<QPointF, 4> corners{outer.topLeft(), QPointF(outer.right() - small, outer.top()),
-                                         QPointF(outer.left(), outer.bottom() - small),
-                                         QPointF(outer.right() - small, outer.bottom() - small)};
+    // Top left, top right, bottom left, bottom right, and their numbers in cornerPoint.
     const std::array<QPointF, 4> squares{outer.topLeft(), QPointF(outer.right() - c, outer.top()),
                                          QPointF(outer.left(), outer.bottom() - c),
                                          QPointF(outer.right() - c, outer.bottom() - c)};
-    for (std::size_t i = 0; i < corners.size(); ++i) {
+    const std::array<int, 4> index{3, 0, 2, 1};
+    for (std::size_t i = 0; i < squares.size(); ++i) {
         const int squareTop = i < 2 ? top : bottom - corner;
         if (squareTop + corner <= firstRow || squareTop >= lastRow) {
             continue;
         }
-        // The small band's corner is the outline's: both radii come out the same, and the curve
-        // is placed by the same sums from the same edges.
-        const QRectF smallRect(corners[i], QSizeF(small, small));
-        QPainterPath piece = roundedRect(smallRect, rad);
-        piece.addPath(roundedRect(smallRect.adjusted(width, width, -width, -width), std::max(qreal(0), rad - width)));
-        piece.setFillRule(Qt::OddEvenFill);
-        painter.save();
-        painter.setClipRect(QRectF(squares[i], QSizeF(c, c)), Qt::IntersectClip);
-        fillInBands(painter, piece, color, device, squareTop, squareTop + corner, device.map(squares[i]).x() - 1,
-                    device.map(squares[i]).x() + corner + 1);
-        painter.restore();
+        fillInBands(painter, cornerOfBand(outer, rad, width, c, index[i]), color, device, squareTop, squareTop + corner,
+                    device.map(squares[i]).x() - 1, device.map(squares[i]).x() + corner + 1);
     }
     // The sides between the corners, whole pixels wide.
     painter.fillRect(QRectF(outer.left() + c, outer.top(), outer.width() - 2 * c, width), color);
