@@ -170,6 +170,47 @@ private Q_SLOTS:
                                                              log.screen->daySectionFor(groups.at(1).id)}));
     }
 
+    // A hairline separates the rows of a day; the first row has none, and when a newer event
+    // takes its place the row that was first gets one.
+    void hairlinesFollowTheFirstRow() {
+        Log log;
+        ActivityFeed& feed = log.model->activity();
+        ActivityFeedAccess::setRecentEvents(feed,
+                                            {anEvent("2025-03-06T08:00:00Z", "redacted"),
+                                             anEvent("2025-03-06T09:00:00Z", "blocked"),
+                                             anEvent("2025-03-06T10:00:00Z", "redacted")},
+                                            0);
+        log.show();
+        const auto check = [&log](const QString& when) {
+            const DayGroup group = log.screen->groups().first();
+            EventRowList* list = log.screen->rowsFor(group.id);
+            const QImage image = render(log.screen.get(), ColorScheme::light, 1.0, false);
+            for (qsizetype i = 0; i < group.rows.size(); ++i) {
+                QWidget* item = list->itemFor(group.rows.at(i).id);
+                QWidget* row = list->eventRowFor(group.rows.at(i).id);
+                const QString where = when + QStringLiteral(", row ") + QString::number(i);
+                QVERIFY2(item && row, qPrintable(where));
+                // The first row starts at the card's top, under its outline.
+                QCOMPARE(row->y(), i == 0 ? 0 : 1);
+                if (i > 0) {
+                    const QPoint top = item->mapTo(log.screen.get(), QPoint(item->width() / 2, 0));
+                    const QColor hairline = sample(image, QPointF(top) + QPointF(0.5, 0.5));
+                    const QColor below = sample(image, QPointF(top) + QPointF(0.5, 2.5));
+                    QVERIFY2(hairline != below, qPrintable(where));
+                    QVERIFY2(hairline == sample(image, QPointF(top) + QPointF(-100.5, 0.5)), qPrintable(where));
+                }
+            }
+        };
+        check(QStringLiteral("at first"));
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        feed.appendEvents({anEvent("2025-03-06T11:00:00Z", "redacted")});
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(log.screen->groups().first().rows.size(), 4);
+        check(QStringLiteral("after a newer event"));
+    }
+
     void recurringDayGetsItsOwnGroup() {
         Log log;
         // Out of time order: 5 March, 4 March, 5 March again (oldest first in the list).

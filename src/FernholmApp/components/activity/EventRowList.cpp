@@ -3,10 +3,11 @@
 #include "FernholmApp/components/activity/EventRow.h"
 #include "FernholmApp/components/activity/StatusWidgets.h"
 #include "FernholmApp/components/controls/Motion.h"
-#include "FernholmApp/components/layout/RowDivider.h"
+#include "FernholmApp/theme/Theme.h"
 #include "FernholmKit/presentation/ActivityText.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QPropertyAnimation>
 #include <QVBoxLayout>
 
@@ -22,10 +23,8 @@ public:
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
         m_column = new QVBoxLayout(this);
-        m_column->setContentsMargins(0, 0, 0, 0);
+        m_column->setContentsMargins(0, 1, 0, 0); // the hairline's pixel (setFirst)
         m_column->setSpacing(0);
-        m_divider = new RowDivider(this);
-        m_column->addWidget(m_divider);
         // Every listed event was redacted or blocked, so every row opens.
         m_eventRow = new EventRow(
             row.event, false, true, showTokens, padding, [this] { m_toggle(m_row); }, this);
@@ -60,7 +59,17 @@ public:
         setCalendar(calendar);
     }
 
-    void setFirst(bool first) { m_divider->setVisible(!first); }
+    // Every item but the first has a hairline over it. It is painted in a pixel of margin rather
+    // than shown and hidden as a widget of its own: showing a widget lays out every layout up to
+    // the window at once, and the first item changes with every new event.
+    void setFirst(bool first) {
+        if (first == m_first) {
+            return;
+        }
+        m_first = first;
+        // The row moves by the pixel, which repaints it.
+        m_column->setContentsMargins(0, first ? 0 : 1, 0, 0);
+    }
 
     bool isOpen() const { return m_eventRow->isExpanded(); }
 
@@ -120,12 +129,20 @@ public:
         }
     }
 
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!m_first) {
+            QPainter painter(this);
+            painter.fillRect(QRect(0, 0, width(), 1), Theme::line.on(this));
+        }
+    }
+
 private:
     EventRowHooks m_hooks;
     ActivityRow m_row;
     std::function<void(const ActivityRow&)> m_toggle;
     QVBoxLayout* m_column;
-    RowDivider* m_divider;
+    bool m_first = false;
     EventRow* m_eventRow;
     ReportBlockedButton* m_report;
     EventDetail* m_detail = nullptr;
