@@ -129,7 +129,7 @@ namespace {
 // millisecond. Those are drawn in pieces of fewer spans instead, clipped to bands of device pixel
 // rows: the same pixels, as each pixel's coverage depends only on the shape.
 constexpr int rowsPerPiece = 12;       // of a small shape: a few runs per row at most
-constexpr int piecesOfASmallShape = 3; // each piece lays the whole shape out again
+constexpr int piecesOfASmallShape = 4; // each piece lays the whole shape out again; a pill at 2x
 constexpr int rowsPerStrip = 64;       // of an outline's straight side: one run per row
 
 // The painter's scale from logical to device pixels when it only moves and scales evenly, else 0.
