@@ -140,11 +140,14 @@ qreal evenScale(const QTransform& device) {
     return device.m11();
 }
 
-// Whether a fill is blended, and so may go to the thread pool: an opaque colour at full opacity
-// is simply written.
+// Whether a fill is blended by the raster engine, and so may go to the thread pool: an opaque
+// colour at full opacity is simply written, and other engines (a picture, a printer) keep shapes
+// whole.
 bool blended(const QPainter& painter, const QColor& color) {
-    return color.alpha() < 255 || painter.opacity() < 1.0 ||
-           painter.compositionMode() != QPainter::CompositionMode_SourceOver;
+    const QPaintEngine* engine = painter.paintEngine();
+    return engine && engine->type() == QPaintEngine::Raster &&
+           (color.alpha() < 255 || painter.opacity() < 1.0 ||
+            painter.compositionMode() != QPainter::CompositionMode_SourceOver);
 }
 
 // The device rows [first, last) the painter may draw on: its clips' bounds.

@@ -9,6 +9,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPicture>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -271,6 +272,35 @@ private Q_SLOTS:
             painter.fillPath(Paint::capsule(rect), color);
         }
         QCOMPARE(firstDifference(pieces, whole), QPoint(-1, -1));
+    }
+
+    // A picture records the shapes whole: played back at another scale, pieces cut for the
+    // recording's pixel rows would meet off the pixel grid.
+    void aPictureRecordsShapesWhole() {
+        QPicture picture;
+        {
+            QPainter painter(&picture);
+            Paint::strokeInside(painter, QRectF(8, 8, 400, 900), 14, QColor(20, 30, 40, 24), 1);
+            Paint::fill(painter, Paint::capsule(QRectF(10, 10, 72, 22)), QColor(200, 40, 40, 60));
+        }
+        QImage played = stripedImage(QSize(640, 1400), 1.0);
+        QImage whole = played.copy();
+        {
+            QPainter painter(&played);
+            painter.scale(1.5, 1.5);
+            painter.drawPicture(0, 0, picture);
+        }
+        {
+            QPainter painter(&whole);
+            painter.scale(1.5, 1.5);
+            painter.setRenderHint(QPainter::Antialiasing);
+            QPainterPath band = Paint::roundedRect(QRectF(8, 8, 400, 900), 14);
+            band.addPath(Paint::roundedRect(QRectF(9, 9, 398, 898), 13));
+            band.setFillRule(Qt::OddEvenFill);
+            painter.fillPath(band, QColor(20, 30, 40, 24));
+            painter.fillPath(Paint::capsule(QRectF(10, 10, 72, 22)), QColor(200, 40, 40, 60));
+        }
+        QCOMPARE(firstDifference(played, whole), QPoint(-1, -1));
     }
 
     // A child widget painted into its window's image, only part of it exposed: the pieces keep to
