@@ -246,6 +246,9 @@ private Q_SLOTS:
         QTest::newRow("pill") << QRectF(10, 10, 72, 22) << 1.0 << 1.0;
         QTest::newRow("pill at 2x") << QRectF(10, 10, 72, 22) << 2.0 << 1.0;
         QTest::newRow("pill between pixels") << QRectF(10.3, 9.6, 72, 22) << 1.0 << 1.0;
+        QTest::newRow("pill at 1.25x") << QRectF(10, 10, 72, 22) << 1.25 << 1.0;
+        QTest::newRow("pill at 1.5x") << QRectF(10, 10, 72, 22) << 1.5 << 1.0;
+        QTest::newRow("pill at 1.75x between pixels") << QRectF(10.3, 9.6, 72, 22) << 1.75 << 1.0;
         QTest::newRow("tall chip") << QRectF(4, 4, 40, 34) << 1.0 << 1.0;
         QTest::newRow("one band") << QRectF(10, 10, 60, 10) << 1.0 << 1.0;
         QTest::newRow("too tall for pieces") << QRectF(10, 10, 60, 50) << 1.0 << 1.0;
