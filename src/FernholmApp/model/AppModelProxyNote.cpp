@@ -5,6 +5,7 @@
 
 #include "FernholmApp/model/Supervision.h"
 
+#include "FernholmKit/async/BlockingWork.h"
 #include "FernholmKit/supervision/ProxyNote.h"
 #include "FernholmKit/supervision/SidecarWatch.h"
 
@@ -65,7 +66,7 @@ QCoro::Task<> AppModel::repairLeftoverProxy() {
         co_return;
     }
     QFuture<std::optional<bool>> reading =
-        QtConcurrent::run([service = note->service, port = note->port, run = m_platform.proxyRunner] {
+        QtConcurrent::run(&blockingWork(), [service = note->service, port = note->port, run = m_platform.proxyRunner] {
             return SystemProxyCleaner::stillPointing(service, port, run);
         });
     const std::optional<bool> pointing = co_await reading;

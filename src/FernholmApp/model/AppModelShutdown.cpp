@@ -5,6 +5,7 @@
 #include "FernholmApp/model/ProtectionStatus.h"
 #include "FernholmApp/model/Supervision.h"
 
+#include "FernholmKit/async/BlockingWork.h"
 #include "FernholmKit/platform/Installation.h"
 #include "FernholmKit/supervision/SidecarWatch.h"
 #include "FernholmKit/text/L10n.h"
@@ -27,7 +28,7 @@ QFuture<void> removeFolder(const QString& path) {
     if (path.isEmpty() || QDir::isRelativePath(path)) {
         return QtFuture::makeReadyFuture();
     }
-    return QtConcurrent::run([path] { QDir(path).removeRecursively(); });
+    return QtConcurrent::run(&blockingWork(), [path] { QDir(path).removeRecursively(); });
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "FernholmApp/studio/DocumentWriter.h"
 
+#include "FernholmKit/async/BlockingWork.h"
 #include "FernholmKit/platform/FileWriter.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -11,7 +12,7 @@ std::optional<QString> writeDocument(const QString& path, const QByteArray& byte
 }
 
 QFuture<std::optional<QString>> writeDocumentInBackground(const QString& path, const QByteArray& bytes) {
-    return QtConcurrent::run([path, bytes] { return writeDocument(path, bytes); });
+    return QtConcurrent::run(&blockingWork(), [path, bytes] { return writeDocument(path, bytes); });
 }
 
 } // namespace fernholm

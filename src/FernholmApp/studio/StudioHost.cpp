@@ -8,6 +8,7 @@
 
 #include "FernholmApp/theme/Appearance.h"
 #include "FernholmApp/theme/Theme.h"
+#include "FernholmKit/async/BlockingWork.h"
 #include "FernholmKit/platform/AppDataFolder.h"
 #include "FernholmKit/text/L10n.h"
 
@@ -284,7 +285,7 @@ QCoro::Task<> StudioHost::removeWebData() {
     int quiet = 0;
     for (int round = 0; round < maxRounds && quiet < quietRounds; ++round) {
         if (round == 0 || anyLeft()) {
-            QFuture<void> removal = QtConcurrent::run(removeFolders);
+            QFuture<void> removal = QtConcurrent::run(&blockingWork(), removeFolders);
             // Awaited as a named future: a temporary with a destructor inside a co_await is destroyed twice.
             co_await removal;
             quiet = 0;

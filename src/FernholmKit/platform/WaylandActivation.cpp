@@ -1,5 +1,7 @@
 #include "FernholmKit/platform/WaylandActivation.h"
 
+#include "FernholmKit/async/BlockingWork.h"
+
 #include "xdg-activation-v1-client-protocol.h"
 
 #include <QtConcurrent>
@@ -99,7 +101,7 @@ QCoro::Task<std::optional<QString>> WaylandActivation::tokenWithoutInput(QString
     if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
         co_return std::nullopt;
     }
-    co_return co_await QtConcurrent::run([appId] { return askForToken(appId); });
+    co_return co_await QtConcurrent::run(&blockingWork(), [appId] { return askForToken(appId); });
 }
 
 } // namespace fernholm

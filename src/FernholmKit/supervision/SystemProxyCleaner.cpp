@@ -1,5 +1,6 @@
 #include "FernholmKit/supervision/SystemProxyCleaner.h"
 
+#include "FernholmKit/async/BlockingWork.h"
 #include "FernholmKit/platform/DesktopProxyTool.h"
 #include "FernholmKit/platform/FileWriter.h"
 
@@ -141,7 +142,7 @@ QCoro::Task<SystemProxyCleaner::Result> SystemProxyCleaner::clearAsync(std::opti
     // Not a coroutine itself: GCC 12 destroys a capturing lambda twice when it appears in the same
     // expression as co_await (a double free of the captured runner).
     QFuture<Result> future =
-        QtConcurrent::run([service, port, parked, run] { return clear(service, port, parked, run); });
+        QtConcurrent::run(&blockingWork(), [service, port, parked, run] { return clear(service, port, parked, run); });
     return awaitResult(std::move(future));
 }
 

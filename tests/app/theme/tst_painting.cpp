@@ -3,6 +3,7 @@
 #include "FernholmApp/theme/Painting.h"
 #include "FernholmApp/theme/TextPainting.h"
 #include "FernholmApp/theme/Theme.h"
+#include "FernholmKit/async/BlockingWork.h"
 #include "app/support/ViewTesting.h"
 
 #include <QFontMetricsF>
@@ -10,8 +11,14 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPicture>
+#include <QSemaphore>
 #include <QTest>
+#include <QThreadPool>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <atomic>
+#include <thread>
 
 using namespace fernholm;
 
@@ -357,6 +364,45 @@ private Q_SLOTS:
         }
         QCOMPARE(firstDifference(images[0], images[1]), QPoint(-1, -1));
         QVERIFY(images[0] != stripedImage(QSize(340, 460), dpr));
+    }
+
+    // Work that waits runs on a pool of its own: with as much of it under way as Qt's global pool
+    // has threads, a large translucent fill, which the raster engine splits across the global
+    // pool and waits for, still paints at once.
+    void paintingIsNotHeldUpByWaitingWork() {
+        const int waiting = QThreadPool::globalInstance()->maxThreadCount();
+        QSemaphore hold;
+        QSemaphore started;
+        QList<QFuture<void>> work;
+        for (int i = 0; i < waiting; ++i) {
+            work << QtConcurrent::run(&blockingWork(), [&hold, &started] {
+                started.release();
+                hold.acquire();
+            });
+        }
+        QVERIFY(started.tryAcquire(waiting, 30'000));
+        // Should the fill wait for that work, the work is let go after a while and the test fails.
+        std::atomic<bool> letGo = false;
+        QSemaphore painted;
+        std::thread watchdog([&] {
+            if (!painted.tryAcquire(1, 20'000)) {
+                letGo = true;
+            }
+            hold.release(waiting);
+        });
+        QImage image(1000, 900, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            painter.fillRect(image.rect(), QColor(0, 0, 0, 40));
+        }
+        painted.release();
+        watchdog.join();
+        for (QFuture<void>& future : work) {
+            future.waitForFinished();
+        }
+        QVERIFY(!letGo);
+        QCOMPARE(image.pixelColor(500, 450), QColor(215, 215, 215));
     }
 
     void softShadow() {

@@ -6,6 +6,7 @@
 #include "FernholmApp/studio/loader/StudioUnavailable.h"
 
 #include "FernholmApp/model/AppModel.h"
+#include "FernholmKit/async/BlockingWork.h"
 #include "FernholmKit/text/L10n.h"
 
 #include <QCoreApplication>
@@ -87,7 +88,7 @@ void StudioLoader::prepare(QObject* context, std::function<void()> ready) {
         // Before anything of the web engine is loaded: it looks for the context as it loads.
         provideGlobalShareContext();
         const QStringList candidates = m_candidates;
-        m_reading = QtConcurrent::run([candidates] {
+        m_reading = QtConcurrent::run(&blockingWork(), [candidates] {
             for (const QString& candidate : candidates) {
                 // Loaded, the library stays when the QLibrary goes: module() loads it again, from
                 // memory. A failure here is met again, and reported, there.
