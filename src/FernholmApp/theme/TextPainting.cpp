@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include <cmath>
+#include <optional>
 
 namespace fernholm::Text {
 
@@ -202,6 +203,8 @@ Lines laidOut(const QString& text, const QFont& font, qreal width, const Options
     const QFontMetricsF metrics(font);
     const qreal w = std::max(qreal(0), width);
     qreal layoutWidest = 0;
+    // The one line's width when it has been measured already (a line that fits, as it is).
+    std::optional<qreal> measured;
 
     if (options.maxLines == 1) {
         const qsizetype breakAt = t.indexOf(QChar::LineSeparator);
@@ -210,8 +213,10 @@ Lines laidOut(const QString& text, const QFont& font, qreal width, const Options
         QString line = whole;
         if (cutByBreak) {
             line = lastLine(t, metrics, w);
-        } else if (metrics.horizontalAdvance(whole) > w) {
+        } else if (const qreal advance = metrics.horizontalAdvance(whole); advance > w) {
             line = elided(metrics, whole, w);
+        } else {
+            measured = advance;
         }
         result.truncated = line != whole;
         result.lines << line;
@@ -251,7 +256,7 @@ Lines laidOut(const QString& text, const QFont& font, qreal width, const Options
 
     qreal widest = layoutWidest;
     for (const QString& line : std::as_const(result.lines)) {
-        widest = std::max(widest, metrics.horizontalAdvance(line));
+        widest = std::max(widest, measured ? *measured : metrics.horizontalAdvance(line));
     }
     const auto count = result.lines.size();
     result.size = QSizeF(widest, count == 0 ? 0 : count * metrics.lineSpacing() + (count - 1) * options.lineSpacing);
