@@ -250,6 +250,8 @@ private Q_SLOTS:
         QVERIFY(!rows->detailFor(4));
         QTest::qWait(50);
         QCOMPARE(server.requests("/api/detail").size(), 1);
+        // The one fetch ends here, not in the middle of the model's teardown.
+        QTRY_VERIFY(log.model->activity().detailCache().contains(QStringLiteral("2025-03-05T08:04:00Z")));
     }
 
     // The page feeds an open row's detail from the model's fetched details, and the link under a
@@ -290,6 +292,8 @@ private Q_SLOTS:
         QWidget* item = rows->itemFor(3);
         QTest::mouseClick(rows->eventRowFor(3), Qt::LeftButton);
         QVERIFY(rows->isOpen(3));
+        // The fetch the opening started ends here, not in the middle of the model's teardown.
+        QTRY_VERIFY(log.model->activity().detailCache().contains(QStringLiteral("2025-03-05T08:03:00Z")));
 
         // The model drops its two oldest events and appends one.
         events = events.mid(2);
