@@ -92,6 +92,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("package");
         QTest::newRow("Qt's Wayland platform") << QStringLiteral("qt6-wayland");
         QTest::newRow("dbus-run-session") << QStringLiteral("dbus-bin");
+        QTest::newRow("Qt's own texts in Polish") << QStringLiteral("qt6-translations-l10n");
     }
     void itRecommendsWhatItRunsBetterWith() {
         QFETCH(QString, package);

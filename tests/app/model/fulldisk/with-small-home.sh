@@ -16,6 +16,10 @@ if [[ -z "${FERNHOLM_SMALL_HOME:-}" ]]; then
         echo "$0: unshare is not installed (util-linux)" >&2
         exit 1
     fi
+    if [[ $(id -u) -ne 0 ]]; then
+        echo "$0: needs root, to mount the small home in a mount namespace of its own: run the tests as root (sudo scripts/test)" >&2
+        exit 1
+    fi
     # The mount below is made in the new namespace only, and ends with it.
     FERNHOLM_SMALL_HOME=$(mktemp -d) exec unshare --mount --propagation private "$0" "$@"
 fi
