@@ -1,5 +1,7 @@
 #include "FernholmKit/http/HttpRequestWriter.h"
 
+#include "FernholmKit/http/HttpToken.h"
+
 #include <QNetworkRequest>
 #include <QUrl>
 
@@ -8,11 +10,6 @@
 namespace fernholm {
 
 namespace {
-
-bool isTokenChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           QByteArrayView("!#$%&'*+-.^_`|~").contains(c);
-}
 
 bool isWritableValue(const QByteArray& value) {
     return std::none_of(value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
@@ -46,7 +43,7 @@ std::optional<QByteArray> writeHttpRequest(QByteArrayView method, const QNetwork
         ' ' + target + " HTTP/1.1\r\nHost: " + url.host().toLatin1() + ':' + QByteArray::number(url.port(80)) + "\r\n";
     const QList<QByteArray> names = request.rawHeaderList();
     for (const QByteArray& name : names) {
-        if (name.isEmpty() || !std::all_of(name.begin(), name.end(), isTokenChar)) {
+        if (name.isEmpty() || !std::all_of(name.begin(), name.end(), isHttpTokenChar)) {
             return std::nullopt;
         }
         if (isFraming(name)) {

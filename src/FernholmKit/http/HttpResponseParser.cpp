@@ -1,5 +1,7 @@
 #include "FernholmKit/http/HttpResponseParser.h"
 
+#include "FernholmKit/http/HttpToken.h"
+
 #include <algorithm>
 
 namespace fernholm {
@@ -8,13 +10,6 @@ namespace {
 
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
-}
-
-bool isTokenChar(char c) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || isDigit(c)) {
-        return true;
-    }
-    return QByteArrayView("!#$%&'*+-.^_`|~").contains(c);
 }
 
 // Visible text, spaces and tabs, and the bytes above ASCII (obsolete, but harmless in a value).
@@ -118,7 +113,7 @@ bool HttpResponseParser::onHeaderLine(bool trailer) {
     }
     const qsizetype colon = line.indexOf(':');
     const QByteArrayView name = colon < 0 ? QByteArrayView() : line.first(colon);
-    if (name.isEmpty() || !std::all_of(name.begin(), name.end(), isTokenChar)) {
+    if (name.isEmpty() || !std::all_of(name.begin(), name.end(), isHttpTokenChar)) {
         fail(QStringLiteral("a malformed header line"));
         return false;
     }

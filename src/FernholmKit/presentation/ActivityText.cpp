@@ -1,6 +1,7 @@
 #include "FernholmKit/presentation/ActivityText.h"
 
 #include "FernholmKit/text/Graphemes.h"
+#include "FernholmKit/text/IcuText.h"
 #include "FernholmKit/text/L10n.h"
 
 #include <QDateTime>
@@ -86,15 +87,6 @@ QTimeZone zoneOf(const Calendar& calendar) {
 QDateTime inZone(Time t, const Calendar& calendar) {
     const auto secs = std::chrono::floor<std::chrono::seconds>(t.time_since_epoch()).count();
     return QDateTime::fromSecsSinceEpoch(secs, zoneOf(calendar));
-}
-
-icu::UnicodeString toIcu(QStringView text) {
-    const auto length = static_cast<int32_t>(std::min<qsizetype>(text.size(), std::numeric_limits<int32_t>::max()));
-    return icu::UnicodeString(reinterpret_cast<const UChar*>(text.utf16()), length);
-}
-
-QString fromIcu(const icu::UnicodeString& text) {
-    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
 }
 
 // The date in the locale's own short form for the skeleton ("MMMd": "Mar 5", "5 mar").

@@ -1,5 +1,7 @@
 #include "FernholmKit/text/L10n.h"
 
+#include "FernholmKit/text/IcuText.h"
+
 #include "FernholmKit/platform/Defaults.h"
 #include "FernholmKit/text/StringsFile.h"
 
@@ -91,14 +93,6 @@ QLatin1String polishPluralCategory(qint64 count) {
         return QLatin1String("few");
     }
     return QLatin1String("many");
-}
-
-icu::UnicodeString toIcu(const QString& text) {
-    return icu::UnicodeString(reinterpret_cast<const char16_t*>(text.utf16()), int32_t(text.size()));
-}
-
-QString fromIcu(const icu::UnicodeString& text) {
-    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
 }
 
 // Each pattern compiled once, in the order of sidecarPatterns(); null where one fails to compile.
