@@ -105,13 +105,22 @@ bool handBack(int port) {
     if (!root || !http || !https) {
         return false;
     }
+    // Only what still points here is handed back: a proxy the user set meanwhile is theirs, and
+    // what was parked before it no longer applies.
     bool ok = true;
+    bool pointed = false;
     for (GSettings* kind : {http.get(), https.get()}) {
         if (text(kind, "host") == QLatin1String("127.0.0.1") && g_settings_get_int(kind, "port") == port) {
+            pointed = true;
             ok = g_settings_set_string(kind, "host", "") && ok;
         }
     }
-    if (text(root.get(), "mode") == QLatin1String("manual")) {
+    if (!pointed) {
+        QFile::remove(parkedPath());
+        return true;
+    }
+    if (text(root.get(), "mode") == QLatin1String("manual") && text(http.get(), "host").isEmpty() &&
+        text(https.get(), "host").isEmpty()) {
         ok = g_settings_set_string(root.get(), "mode", "none") && ok;
     }
     QFile parked(parkedPath());

@@ -37,6 +37,8 @@
 //   FAKE_GW_STUDIO_AUTOSAVE=1   its studio page (/studio/auth, then /studio) hands its sample
 //                               document over for saving as soon as it has loaded
 //   FAKE_GW_PROTECTION_ON=1     start with protection on, as a gateway that remembers it does
+//   FAKE_GW_LISTEN_AFTER_MS=D   open the port only D milliseconds after start, protection (and
+//                               with it the desktop's proxy) taken at once
 //   FAKE_GW_DESKTOP_PROXY=1     behave as the gateway does towards the desktop: point the
 //                               desktop's proxy (GSettings) at itself while protection is on,
 //                               parking the automatic settings it replaces in _proxy_parked.json
@@ -193,6 +195,24 @@ int main(int argc, char** argv) {
     const bool protectionOn = qEnvironmentVariable("FAKE_GW_PROTECTION_ON") == QLatin1String("1");
     FakeGateway gateway(std::move(state), Faults::fromEnvironment());
     EndpointGroup::registerAll(gateway);
+
+    // A gateway that remembers protection was on and takes the proxy as it starts, before its port
+    // is open.
+    const int listenAfterMs = qEnvironmentVariableIntValue("FAKE_GW_LISTEN_AFTER_MS");
+    if (listenAfterMs > 0) {
+        if (protectionOn) {
+            switchProtection(gateway.state().status, true);
+        }
+        QTimer::singleShot(listenAfterMs, &app, [&] {
+            if (!gateway.listen(static_cast<quint16>(port))) {
+                writeStandardError(portInUse);
+                QCoreApplication::exit(1);
+                return;
+            }
+            dump(arguments, input, startedUs, nowUs());
+        });
+        return app.exec();
+    }
 
     std::optional<qint64> listeningUs;
     if (qEnvironmentVariable("FAKE_GW_NEVER_LISTEN") != QLatin1String("1")) {

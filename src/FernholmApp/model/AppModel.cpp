@@ -15,6 +15,7 @@
 #include "FernholmKit/presentation/BypassNotifier.h"
 #include "FernholmKit/supervision/BackupScope.h"
 #include "FernholmKit/supervision/DataKey.h"
+#include "FernholmKit/supervision/ProxyNoteKeeper.h"
 #include "FernholmKit/supervision/SidecarWatch.h"
 #include "FernholmKit/text/L10n.h"
 
@@ -108,6 +109,10 @@ QCoro::Task<> AppModel::launchFirst() {
         co_return;
     }
     const std::optional<QByteArray> dataKey = co_await dataKeyForLaunch();
+    if (!self || m_shutDown) {
+        co_return;
+    }
+    co_await noteBeforeLaunch();
     if (!self || m_shutDown) {
         co_return;
     }

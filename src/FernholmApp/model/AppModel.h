@@ -37,6 +37,7 @@ class BypassNotifier;
 class DataKeySource;
 enum class NotificationTarget;
 class ProtectionStatus;
+class ProxyNoteKeeper;
 class SidecarWatch;
 class RedactionDraft;
 class Supervision;
@@ -221,10 +222,18 @@ private:
     QCoro::Task<> removeEverything();
 
     // The system proxy left behind (AppModelProxyNote.cpp)
+    ProxyNoteKeeper& proxyNote();
+    // The note for this target, with the parked-settings file and the user's own proxy.
+    ProxyNote proxyNoteFor(const std::optional<QString>& service, int port) const;
+    // Before every launch: the user's own proxy read, and a note of where the gateway is expected
+    // to point the proxy written, before the gateway can take it.
+    QCoro::Task<> noteBeforeLaunch();
     // While protection is on: where the gateway points the proxy, noted on disk when it changed.
     void noteProxyTarget(const Status& status);
-    void writeProxyNote(const ProxyNote& note);
     void dropProxyNote();
+    // The user's own proxy could not be put back after the gateway's was switched off: said in
+    // the error line.
+    void sayUserProxyNotPutBack(const SystemProxyCleaner::Result& result, const std::optional<UserProxy>& userProxy);
     // Before the first launch: a proxy the last run left pointing at a port where nothing answers
     // any more is switched off, its parked settings put back, and the user told.
     QCoro::Task<> repairLeftoverProxy();
@@ -292,6 +301,8 @@ private:
     std::optional<QString> parkedProxyFile() const;
     static QCoro::Task<bool> prove(QPointer<AppModel> model);
     static QCoro::Task<bool> relaunch(QPointer<AppModel> model);
+    // The watch's way of putting the proxy back: the user's own included, and said when it cannot.
+    static QCoro::Task<bool> clearProxy(QPointer<AppModel> model, std::optional<QString> service, int port);
 
     // Polling (AppModelPolling.cpp)
     void startPolling();
@@ -364,8 +375,10 @@ private:
     std::unique_ptr<AlertsModel> m_alerts;
     std::unique_ptr<ActivityFeed> m_activity;
 
-    // What the proxy note on disk says, as this run last wrote it.
-    std::optional<ProxyNote> m_notedProxy;
+    // The proxy note on disk; made on first use.
+    std::unique_ptr<ProxyNoteKeeper> m_proxyNote;
+    // A manual proxy of the user's own, as read before the last launch (or noted by the last run).
+    std::optional<UserProxy> m_userProxy;
 
     // Poll loop
     QTimer* m_pollTimer = nullptr; // the pause between polls; made by the first startPolling()

@@ -12,17 +12,6 @@
 
 namespace fernholm {
 
-namespace {
-
-QCoro::Task<bool> clearSystemProxy(std::optional<QString> service, int port, std::optional<QString> parked,
-                                   SystemProxyCleaner::Runner runner) {
-    const SystemProxyCleaner::Result result =
-        co_await SystemProxyCleaner::clearAsync(std::move(service), port, std::move(parked), std::move(runner));
-    co_return result.ok();
-}
-
-} // namespace
-
 SidecarWatch& AppModel::watch() {
     if (!m_watch) {
         const QPointer<AppModel> self(this);
@@ -31,10 +20,7 @@ SidecarWatch& AppModel::watch() {
         m_watch = std::make_unique<SidecarWatch>(
             m_gate, [self] { return self && self->m_sidecar && self->m_sidecar->isRunning(); },
             [self] { return prove(self); },
-            [self, runner = m_platform.proxyRunner](std::optional<QString> service, int port) {
-                return clearSystemProxy(std::move(service), port, self ? self->parkedProxyFile() : std::nullopt,
-                                        runner);
-            },
+            [self](std::optional<QString> service, int port) { return clearProxy(self, std::move(service), port); },
             [self] { return relaunch(self); }, m_config.backoff, m_platform.wallClock);
         // The supervision part follows the watch's link from its first change on (and takes its
         // first state when a process ends before any change, sidecarEnded).
@@ -49,6 +35,19 @@ QCoro::Task<bool> AppModel::prove(QPointer<AppModel> model) {
     }
     co_return co_await SidecarProcess::answersAsOurs(model->m_config.port, model->m_launchToken,
                                                      model->m_config.proofTimeout);
+}
+
+QCoro::Task<bool> AppModel::clearProxy(QPointer<AppModel> model, std::optional<QString> service, int port) {
+    if (!model) {
+        co_return false;
+    }
+    const std::optional<UserProxy> userProxy = model->m_userProxy;
+    const SystemProxyCleaner::Result result = co_await SystemProxyCleaner::clearAsync(
+        std::move(service), port, model->parkedProxyFile(), userProxy, model->m_platform.proxyRunner);
+    if (model) {
+        model->sayUserProxyNotPutBack(result, userProxy);
+    }
+    co_return result.ok();
 }
 
 QCoro::Task<bool> AppModel::relaunch(QPointer<AppModel> model) {
@@ -73,6 +72,10 @@ QCoro::Task<bool> AppModel::relaunchSidecar() {
     const qint64 epoch = watch().relaunchEpoch();
     const std::optional<QByteArray> dataKey = co_await dataKeyForLaunch();
     // Overtaken while the keychain was asked: no process is made at all.
+    if (!self || m_shutDown || watch().relaunchEpoch() != epoch) {
+        co_return false;
+    }
+    co_await noteBeforeLaunch();
     if (!self || m_shutDown || watch().relaunchEpoch() != epoch) {
         co_return false;
     }

@@ -43,8 +43,7 @@ Platform Platform::system() {
     // Beside the gateway's own files, and like them kept across restarts: a proxy left on
     // outlives a reboot.
     platform.proxyNote = QDir(platform.dataFolder).filePath(QStringLiteral("proxy-note.json"));
-    platform.putProxyBackAlone = [program = platform.executablePath](const std::optional<QString>& service, int port,
-                                                                     const std::optional<QString>& parked) {
+    platform.putProxyBackAlone = [program = platform.executablePath](const ProxyNote& note) {
         if (QDBusConnection::sessionBus().isConnected()) {
             return false; // a second settings daemon beside the session's would undo the session's
         }
@@ -52,9 +51,9 @@ Platform Platform::system() {
         // where the settings daemon starts on demand, writes and leaves with the bus.
         QProcess helper;
         helper.setProcessChannelMode(QProcess::ForwardedChannels);
-        helper.start(QStringLiteral("dbus-run-session"),
-                     {QStringLiteral("--"), program, QStringLiteral("--put-proxy-back"), QString::number(port),
-                      service.value_or(QString()), parked.value_or(QString())});
+        helper.start(
+            QStringLiteral("dbus-run-session"),
+            {QStringLiteral("--"), program, QStringLiteral("--put-proxy-back"), QString::fromUtf8(note.toJson())});
         if (!helper.waitForFinished(helperLimitMs)) {
             helper.kill();
             helper.waitForFinished();

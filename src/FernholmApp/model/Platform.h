@@ -9,6 +9,7 @@
 #include "FernholmKit/platform/LoginItem.h"
 #include "FernholmKit/platform/NotificationCenter.h"
 #include "FernholmKit/platform/SecureRandom.h"
+#include "FernholmKit/supervision/ProxyNote.h"
 #include "FernholmKit/supervision/SidecarProcess.h"
 #include "FernholmKit/supervision/SystemProxyCleaner.h"
 
@@ -52,8 +53,7 @@ struct Platform {
     // For an end that comes after the session bus went, over which the desktop's settings daemon
     // takes writes: puts the proxy back from a process of its own on a bus of its own; whether it
     // did. Empty, or while the session bus is there: never tried.
-    std::function<bool(const std::optional<QString>& service, int port, const std::optional<QString>& parked)>
-        putProxyBackAlone;
+    std::function<bool(const ProxyNote& note)> putProxyBackAlone;
     // The desktop's notifications; none without a session bus.
     std::shared_ptr<NotificationCenter> notifications;
     // Brings the main window forward when a notification is clicked; none leaves windows alone.

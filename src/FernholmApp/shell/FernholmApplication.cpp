@@ -77,25 +77,27 @@ void endAtExit() {
     }
 }
 
-// tarvine --put-proxy-back PORT [SERVICE [PARKED]]: one run of the proxy cleaner on this
-// desktop's settings, for a program whose session bus went before it could (see
+// tarvine --put-proxy-back NOTE: one run of the proxy cleaner on this desktop's settings, for the
+// proxy note NOTE (its JSON), for a program whose session bus went before it could (see
 // Platform::putProxyBackAlone). Exits 0 when nothing points at the gateway any more.
 int putProxyBack(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments().mid(2);
-    bool portOk = false;
-    const int port = args.value(0).toInt(&portOk);
-    if (!portOk || args.size() > 3) {
-        std::fputs("usage: tarvine --put-proxy-back PORT [SERVICE [PARKED]]\n", stderr);
+    const std::optional<ProxyNote> note = ProxyNote::fromJson(args.value(0).toUtf8());
+    if (!note || args.size() != 1) {
+        std::fputs("usage: tarvine --put-proxy-back NOTE\n", stderr);
         return 2;
     }
-    const auto given = [&args](qsizetype i) {
-        return args.value(i).isEmpty() ? std::nullopt : std::optional<QString>(args.value(i));
-    };
-    const SystemProxyCleaner::Result result = SystemProxyCleaner::clear(given(1), port, given(2));
+    const SystemProxyCleaner::Result result =
+        SystemProxyCleaner::clear(note->service, note->port, note->parked, note->userProxy);
     if (!result.ok()) {
-        std::fprintf(stderr, "tarvine: the system proxy still points at 127.0.0.1:%d (%s)\n", port,
+        std::fprintf(stderr, "tarvine: the system proxy still points at 127.0.0.1:%d (%s)\n", note->port,
                      qPrintable(result.stillOurs.join(QStringLiteral(", "))));
+    }
+    if (!result.notPutBack.isEmpty()) {
+        std::fputs("tarvine: could not put back the user's own proxy; set it again in the desktop's network "
+                   "settings\n",
+                   stderr);
     }
     return result.ok() ? 0 : 1;
 }

@@ -126,6 +126,16 @@ std::optional<QString> switchOff(const ProxySettings& proxy, GSettings* kind) {
     return QString();
 }
 
+std::optional<QString> switchOn(const ProxySettings& proxy, GSettings* kind, const QString& host, const QString& port) {
+    bool portOk = false;
+    const int number = port.toInt(&portOk);
+    if (!kind || host.isEmpty() || !portOk || number < 0 || number > 65535 || !writeString(kind, "host", host) ||
+        !g_settings_set_int(kind, "port", number) || !writeString(proxy.root.get(), "mode", QStringLiteral("manual"))) {
+        return std::nullopt;
+    }
+    return QString();
+}
+
 std::optional<QString> answer(const ProxySettings& proxy, const QStringList& arguments) {
     const QString& verb = arguments.at(0);
     const qsizetype count = arguments.size();
@@ -142,6 +152,12 @@ std::optional<QString> answer(const ProxySettings& proxy, const QStringList& arg
     }
     if (verb == QLatin1String("-setsecurewebproxystate") && count == 3 && arguments.at(2) == QLatin1String("off")) {
         return switchOff(proxy, proxy.https.get());
+    }
+    if (verb == QLatin1String("-setwebproxy") && count == 4) {
+        return switchOn(proxy, proxy.http.get(), arguments.at(2), arguments.at(3));
+    }
+    if (verb == QLatin1String("-setsecurewebproxy") && count == 4) {
+        return switchOn(proxy, proxy.https.get(), arguments.at(2), arguments.at(3));
     }
     if (verb == QLatin1String("-setautoproxyurl") && count == 3) {
         if (!writeString(root, "autoconfig-url", arguments.at(2)) ||

@@ -22,6 +22,8 @@ namespace fernholm {
 //   -setwebproxystate | -setsecurewebproxystate S off
 //                                           clears that host; a manual mode with no host left
 //                                           becomes "none"
+//   -setwebproxy | -setsecurewebproxy S host port
+//                                           that host and port for http | https, mode "manual"
 //   -setautoproxyurl S url                  "autoconfig-url" = url, mode "auto"
 //   -setproxyautodiscovery S on             mode "auto"
 //   -getproxybypassdomains S                "ignore-hosts", one a line, or a sentence when empty

@@ -6,6 +6,7 @@
 #include "FernholmApp/model/AppModel.h"
 #include "FernholmApp/model/Supervision.h"
 #include "FernholmKit/supervision/ProxyNote.h"
+#include "FernholmKit/supervision/SidecarWatch.h"
 #include "app/support/AppModelAccess.h"
 #include "app/support/StandInCheckout.h"
 #include "app/support/TestPlatform.h"
@@ -160,14 +161,59 @@ private Q_SLOTS:
         }
     }
 
-    // Protection off: the gateway leaves the proxy alone, and nothing is noted.
-    void aRunWithProtectionOffNotesNothing() {
+    // Protection off: the gateway leaves the proxy alone, and the note from before the launch, where
+    // it would point it, stays until the end.
+    void aRunWithProtectionOffKeepsTheNoteFromBeforeTheLaunch() {
         AppModel& model = makeModel({});
         QSignalSpy polls(&model, test::AppModelAccess::pollEnded());
         model.start();
         QTRY_VERIFY_WITH_TIMEOUT(polls.size() >= 2, patienceMs);
         QCOMPARE(model.supervision().link(), SidecarLink::trusted);
+        const QJsonObject before{{"port", SidecarWatch::defaultProxyPort}, {"parked", parkedPath()}};
+        QCOMPARE(noteOnDisk(), std::optional<QJsonObject>(before));
+        model.shutdown();
         QVERIFY(!QFileInfo::exists(notePath()));
+    }
+
+    // A company's manual proxy set before the start: noted before the launch, and put back in place
+    // of the gateway's at the end.
+    void aCompanyProxyComesBackAtTheEnd() {
+        m_fakes->proxyTool->setUserProxy(QStringLiteral("corp-proxy.example"), 8080);
+        AppModel& model = makeModel({{"FAKE_GW_PROTECTION_ON", "1"}});
+        model.start();
+        QTRY_VERIFY_WITH_TIMEOUT(noteOnDisk() && noteOnDisk()->contains("service"), patienceMs);
+        const QJsonObject user = noteOnDisk()->value("user_proxy").toObject();
+        QCOMPARE(user.value("web").toObject(), (QJsonObject{{"host", "corp-proxy.example"}, {"port", 8080}}));
+        QCOMPARE(user.value("secure_web").toObject(), (QJsonObject{{"host", "corp-proxy.example"}, {"port", 8080}}));
+
+        m_fakes->proxyTool->pointAtGateway();
+        model.shutdown();
+        const QList<QStringList> calls = m_fakes->proxyTool->calls();
+        QVERIFY(calls.contains(QStringList{"-setwebproxy", service, "corp-proxy.example", "8080"}));
+        QVERIFY(calls.contains(QStringList{"-setsecurewebproxy", service, "corp-proxy.example", "8080"}));
+        QCOMPARE((*m_fakes->proxyTool)({"-getwebproxy", "Desktop"}).value_or(QString()).section('\n', 1, 1),
+                 QStringLiteral("Server: corp-proxy.example"));
+        QVERIFY(!QFileInfo::exists(notePath()));
+    }
+
+    // A note that cannot be written (a folder in its place) is not taken for written: it is tried
+    // again on a later status once its pause is over.
+    void aNoteThatCouldNotBeWrittenIsTriedAgain() {
+        QVERIFY(QDir().mkpath(notePath()));
+        AppModel& model = makeModel({{"FAKE_GW_PROTECTION_ON", "1"}});
+        QSignalSpy polls(&model, test::AppModelAccess::pollEnded());
+        model.start();
+        QTRY_VERIFY_WITH_TIMEOUT(polls.size() >= 3 && model.supervision().link() == SidecarLink::trusted, patienceMs);
+        QVERIFY(QFileInfo(notePath()).isDir());
+        QVERIFY(QDir(notePath()).removeRecursively());
+        // Within the pause, later statuses do not try again.
+        const qsizetype seen = polls.size();
+        QTRY_VERIFY_WITH_TIMEOUT(polls.size() >= seen + 2, patienceMs);
+        QVERIFY(!QFileInfo::exists(notePath()));
+        m_fakes->monotonicNow += std::chrono::minutes(2);
+        QTRY_VERIFY_WITH_TIMEOUT(noteOnDisk().has_value(), patienceMs);
+        const QJsonObject expected{{"port", m_proxyPort}, {"service", service}, {"parked", parkedPath()}};
+        QCOMPARE(*noteOnDisk(), expected);
     }
 
     // A start finds what the last run left, and deals with it before its own gateway is launched.
@@ -175,19 +221,23 @@ private Q_SLOTS:
         QTest::addColumn<Left>("left");
         QTest::addColumn<LeftoverProxy>("leftover");
         QTest::addColumn<bool>("switchedOff"); // the start switched a proxy off
-        QTest::addColumn<bool>("noteKept");
+        QTest::addColumn<bool>("noteKept");    // the last run's note still stands after the launch
         QTest::addColumn<bool>("parkedRestored");
+        QTest::addColumn<bool>("parkedLeft");
 
         QTest::newRow("pointing at a port where nothing answers")
-            << Left::pointing << LeftoverProxy::cleared << true << false << true;
+            << Left::pointing << LeftoverProxy::cleared << true << false << true << false;
         QTest::newRow("pointing, and switching it off fails")
-            << Left::pointingStuck << LeftoverProxy::stillOn << true << true << false;
+            << Left::pointingStuck << LeftoverProxy::stillOn << true << true << false << true;
         QTest::newRow("pointing at a port that something still serves")
-            << Left::pointingServed << LeftoverProxy::none << false << true << false;
+            << Left::pointingServed << LeftoverProxy::none << false << true << false << true;
+        // Set otherwise since (by the user): that stays, and the parked settings are no longer
+        // theirs to put back.
         QTest::newRow("no longer pointing there")
-            << Left::notPointing << LeftoverProxy::none << false << false << false;
-        QTest::newRow("no note") << Left::noNote << LeftoverProxy::none << false << false << false;
-        QTest::newRow("a note that is no note") << Left::brokenNote << LeftoverProxy::none << false << true << false;
+            << Left::notPointing << LeftoverProxy::none << false << false << false << false;
+        QTest::newRow("no note") << Left::noNote << LeftoverProxy::none << false << false << false << true;
+        QTest::newRow("a note that is no note")
+            << Left::brokenNote << LeftoverProxy::none << false << false << false << true;
     }
     void aStartPutsBackWhatTheLastRunLeft() {
         QFETCH(Left, left);
@@ -195,6 +245,7 @@ private Q_SLOTS:
         QFETCH(bool, switchedOff);
         QFETCH(bool, noteKept);
         QFETCH(bool, parkedRestored);
+        QFETCH(bool, parkedLeft);
 
         const QByteArray noteBytes =
             left == Left::brokenNote
@@ -222,15 +273,24 @@ private Q_SLOTS:
         const QList<QStringList> calls = m_fakes->proxyTool->calls();
         QCOMPARE(calls.contains(QStringList{"-setwebproxystate", service, "off"}), switchedOff);
         QCOMPARE(calls.contains(QStringList{"-setautoproxyurl", service, pacUrl}), parkedRestored);
-        QCOMPARE(QFileInfo::exists(parkedPath()), !parkedRestored);
-        QCOMPARE(QFileInfo::exists(notePath()), noteKept);
+        QCOMPARE(QFileInfo::exists(parkedPath()), parkedLeft);
+        // A note that stays says where the new gateway points until its first status; otherwise
+        // the new run's own note from before its launch stands there.
+        QFile note(notePath());
+        QVERIFY(note.open(QIODevice::ReadOnly));
         if (noteKept) {
-            QFile note(notePath());
-            QVERIFY(note.open(QIODevice::ReadOnly));
             QCOMPARE(note.readAll(), noteBytes);
+        } else {
+            // (Where nothing said the proxy was the gateway's, a 127.0.0.1 server on another port
+            // than the expected one counts as the user's own, and is noted with it.)
+            QJsonObject noted = QJsonDocument::fromJson(note.readAll()).object();
+            noted.remove("user_proxy");
+            const QJsonObject before{{"port", SidecarWatch::defaultProxyPort}, {"parked", parkedPath()}};
+            QCOMPARE(noted, before);
         }
         // All of it before the gateway was launched (the stand-in notes itself when it starts).
         QVERIFY(!launchedAtCall().contains(true));
+        QVERIFY(launchedAtCall().size() > 0);
 
         // Said where the user looks: a notice when it went well, a warning when it did not.
         const AlertLayout& alerts = model.alerts().layout(false);
@@ -252,6 +312,22 @@ private Q_SLOTS:
         QCOMPARE(m_model->supervision().sidecarState(), SidecarState::failed(QStringLiteral("runtime not found")));
         QVERIFY(m_fakes->proxyTool->calls().contains(QStringList{"-setwebproxystate", "Desktop", "off"}));
         QVERIFY(!QFileInfo::exists(notePath()));
+    }
+
+    // A start-up crash: the last run was killed after its note from before the launch, before any
+    // status named the gateway's service. The start puts the proxy back all the same.
+    void aNoteFromBeforeTheLaunchIsRepairedToo() {
+        QVERIFY(writeFile(notePath(),
+                          QJsonDocument(QJsonObject{{"port", m_proxyPort}, {"parked", parkedPath()}}).toJson()));
+        QVERIFY(writeFile(parkedPath(), QStringLiteral(R"({"%1": {"pac_url": "%2"}})").arg(service, pacUrl).toUtf8()));
+        m_fakes->proxyTool->pointAtGateway();
+        AppModel& model = makeModel({});
+        model.start();
+        QTRY_COMPARE_WITH_TIMEOUT(model.supervision().leftoverProxy(), LeftoverProxy::cleared, patienceMs);
+        const QList<QStringList> calls = m_fakes->proxyTool->calls();
+        QVERIFY(calls.contains(QStringList{"-setwebproxystate", service, "off"}));
+        QVERIFY(calls.contains(QStringList{"-setautoproxyurl", service, pacUrl}));
+        QVERIFY(!QFileInfo::exists(parkedPath()));
     }
 };
 

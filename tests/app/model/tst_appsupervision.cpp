@@ -108,7 +108,13 @@ private Q_SLOTS:
         QVERIFY(model.client().gate()->holds());
         QVERIFY(m_checkout->dumpedPid() != first);
         QVERIFY(processExists(m_checkout->dumpedPid()));
-        QVERIFY(m_fakes->proxyTool->calls().isEmpty());
+        // The proxy is only read (for the note before the launch), never switched: the relaunched
+        // gateway takes it over again.
+        for (const QStringList& call : m_fakes->proxyTool->calls()) {
+            QVERIFY2(call.at(0).startsWith(QLatin1String("-get")) ||
+                         call.at(0) == QLatin1String("-listallnetworkservices"),
+                     qPrintable(call.join(' ')));
+        }
         // The next poll goes ahead.
         QCOMPARE(beforePoll(model), true);
     }

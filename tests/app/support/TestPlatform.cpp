@@ -22,11 +22,20 @@ Config quickConfig(int port) {
 void ScriptedProxyTool::pointAtGateway() {
     QMutexLocker lock(&m_lock);
     m_web = m_secureWeb = true;
+    // Taken over: the user's own server is no longer in the settings.
+    m_userHost.clear();
+    m_userPort = 0;
 }
 
 void ScriptedProxyTool::setStuck(bool stuck) {
     QMutexLocker lock(&m_lock);
     m_stuck = stuck;
+}
+
+void ScriptedProxyTool::setUserProxy(const QString& host, int port) {
+    QMutexLocker lock(&m_lock);
+    m_userHost = host;
+    m_userPort = port;
 }
 
 QList<QStringList> ScriptedProxyTool::calls() const {
@@ -39,9 +48,15 @@ std::optional<QString> ScriptedProxyTool::operator()(const QStringList& argument
     m_calls.append(arguments);
     const QString verb = arguments.value(0);
     const auto proxy = [this](bool on) {
-        return on ? QStringLiteral("Enabled: Yes\nServer: 127.0.0.1\nPort: %1\nAuthenticated Proxy Enabled: 0\n")
-                        .arg(m_port)
-                  : QStringLiteral("Enabled: No\nServer: \nPort: 0\nAuthenticated Proxy Enabled: 0\n");
+        if (on) {
+            return QStringLiteral("Enabled: Yes\nServer: 127.0.0.1\nPort: %1\nAuthenticated Proxy Enabled: 0\n")
+                .arg(m_port);
+        }
+        if (!m_userHost.isEmpty()) {
+            return QStringLiteral("Enabled: Yes\nServer: ") + m_userHost +
+                   QStringLiteral("\nPort: %1\nAuthenticated Proxy Enabled: 0\n").arg(m_userPort);
+        }
+        return QStringLiteral("Enabled: No\nServer: \nPort: 0\nAuthenticated Proxy Enabled: 0\n");
     };
     if (verb == QLatin1String("-listallnetworkservices")) {
         return QStringLiteral("An asterisk (*) denotes that a network service is disabled.\nDesktop\n");
@@ -62,6 +77,12 @@ std::optional<QString> ScriptedProxyTool::operator()(const QStringList& argument
     }
     if (verb == QLatin1String("-setsecurewebproxystate")) {
         m_secureWeb = m_secureWeb && m_stuck;
+        return QString();
+    }
+    if ((verb == QLatin1String("-setwebproxy") || verb == QLatin1String("-setsecurewebproxy")) &&
+        arguments.size() == 4) {
+        m_userHost = arguments.at(2);
+        m_userPort = arguments.at(3).toInt();
         return QString();
     }
     if (verb == QLatin1String("-getproxybypassdomains")) {

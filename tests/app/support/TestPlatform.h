@@ -31,8 +31,8 @@ Config quickConfig(int port = 0);
 
 // The system proxy tool of one desktop with one proxy setting, listed as the network service
 // "Desktop" and named by any other service name too, whose web and secure web proxies point at
-// the gateway's proxy port until switched off, unless the settings are stuck. Records every call;
-// safe on the thread pool.
+// the gateway's proxy port until switched off, unless the settings are stuck; under the gateway's,
+// a manual proxy of the user's own may be set. Records every call; safe on the thread pool.
 class ScriptedProxyTool {
 public:
     explicit ScriptedProxyTool(int proxyPort = 48080) : m_port(proxyPort) {}
@@ -40,10 +40,13 @@ public:
     // One run of the tool.
     std::optional<QString> operator()(const QStringList& arguments);
 
-    // The proxies point at the gateway again (as a launched gateway makes them).
+    // The proxies point at the gateway again (as a launched gateway makes them), in place of the
+    // user's own.
     void pointAtGateway();
     // Switching off is answered but changes nothing.
     void setStuck(bool stuck);
+    // A manual proxy of the user's own for both kinds, shown where the gateway's is not on.
+    void setUserProxy(const QString& host, int port);
     QList<QStringList> calls() const;
 
 private:
@@ -52,6 +55,8 @@ private:
     bool m_web = false;
     bool m_secureWeb = false;
     bool m_stuck = false;
+    QString m_userHost;
+    int m_userPort = 0;
     QList<QStringList> m_calls;
 };
 

@@ -15,6 +15,8 @@
 using namespace fernholm;
 using namespace fernholm::test;
 
+Q_DECLARE_METATYPE(fernholm::UserProxy)
+
 namespace {
 
 // What another process reading the settings store sees.
@@ -89,6 +91,20 @@ private Q_SLOTS:
         automaticCleared.httpHost.clear();
         QTest::newRow("an automatic mode is left alone")
             << automatic << QStringList{"-setwebproxystate", "Desktop", "off"} << Answer("") << automaticCleared;
+        DesktopProxy company = httpOff;
+        company.httpHost = "corp-proxy.example";
+        company.httpPort = 3128;
+        QTest::newRow("a web proxy set by hand")
+            << httpOff << QStringList{"-setwebproxy", "Desktop", "corp-proxy.example", "3128"} << Answer("") << company;
+        DesktopProxy companyOnly = clean;
+        companyOnly.mode = "manual";
+        companyOnly.httpsHost = "corp-proxy.example";
+        companyOnly.httpsPort = 8443;
+        QTest::newRow("a secure web proxy set by hand, from none")
+            << clean << QStringList{"-setsecurewebproxy", "Desktop", "corp-proxy.example", "8443"} << Answer("")
+            << companyOnly;
+        QTest::newRow("a port that is no port")
+            << clean << QStringList{"-setwebproxy", "Desktop", "corp-proxy.example", "80a"} << Answer() << clean;
         QTest::newRow("switching on is not offered")
             << httpOff << QStringList{"-setwebproxystate", "Desktop", "on"} << Answer() << httpOff;
 
@@ -152,13 +168,14 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("parked"); // empty: no parked file
         QTest::addColumn<QList<QStringList>>("ran");
         QTest::addColumn<DesktopProxy>("after");
+        QTest::addColumn<std::optional<UserProxy>>("user"); // noted before the launch
 
         DesktopProxy off;
         off.httpPort = off.httpsPort = 48080;
         QTest::newRow("both ours, nothing parked") << "Desktop" << DesktopProxy::manual(48080) << QByteArray()
                                                    << QList<QStringList>{{"-setwebproxystate", "Desktop", "off"},
                                                                          {"-setsecurewebproxystate", "Desktop", "off"}}
-                                                   << off;
+                                                   << off << std::optional<UserProxy>();
 
         DesktopProxy restored = off;
         restored.mode = "auto";
@@ -170,7 +187,7 @@ private Q_SLOTS:
                           "\"exceptions\":[\"localhost\",\"*.corp.example\"]}}")
             << QList<QStringList>{{"-setwebproxystate", "Desktop", "off"},
                                   {"-setsecurewebproxystate", "Desktop", "off"}}
-            << restored;
+            << restored << std::optional<UserProxy>();
         // The connection the gateway names is switched off and its parked settings put back; the
         // listed "Desktop" then finds nothing of ours left, so nothing counts as stuck.
         QTest::newRow("the gateway's own service name")
@@ -179,7 +196,7 @@ private Q_SLOTS:
                           "\"exceptions\":[\"localhost\",\"*.corp.example\"]}}")
             << QList<QStringList>{{"-setwebproxystate", "Wired connection 1", "off"},
                                   {"-setsecurewebproxystate", "Wired connection 1", "off"}}
-            << restored;
+            << restored << std::optional<UserProxy>();
 
         DesktopProxy someoneElses = DesktopProxy::manual(48080);
         someoneElses.httpsHost = "proxy.corp.example";
@@ -187,7 +204,39 @@ private Q_SLOTS:
         someoneElsesLeft.httpHost.clear();
         QTest::newRow("a proxy that is not ours stays")
             << "Desktop" << someoneElses << QByteArray() << QList<QStringList>{{"-setwebproxystate", "Desktop", "off"}}
-            << someoneElsesLeft;
+            << someoneElsesLeft << std::optional<UserProxy>();
+
+        // A company's manual proxy before the launch: the gateway took both kinds over and parked
+        // nothing for it; the user's own comes back instead of none, ignore-hosts and all.
+        DesktopProxy companyTaken = DesktopProxy::manual(48080);
+        companyTaken.ignoreHosts = defaultIgnoreHosts + QStringList{"*.corp.example", "10.0.0.0/8"};
+        DesktopProxy company = companyTaken;
+        company.httpHost = company.httpsHost = "corp-proxy.example";
+        company.httpPort = company.httpsPort = 8080;
+        UserProxy companyNoted;
+        companyNoted.web = companyNoted.secureWeb = {"corp-proxy.example", 8080};
+        companyNoted.bypassDomains = companyTaken.ignoreHosts;
+        QTest::newRow("a company proxy put back")
+            << "Wired connection 1" << companyTaken << QByteArray()
+            << QList<QStringList>{{"-setwebproxystate", "Wired connection 1", "off"},
+                                  {"-setsecurewebproxystate", "Wired connection 1", "off"}}
+            << company << std::optional<UserProxy>(companyNoted);
+
+        // The user switched the proxy off while protection was on: the parked automatic settings
+        // are no longer theirs, and nothing is written.
+        QTest::newRow("the user chose Disabled since")
+            << "Wired connection 1" << DesktopProxy()
+            << QByteArray("{\"Wired connection 1\":{\"pac_url\":\"http://wpad.example/proxy.pac\"}}")
+            << QList<QStringList>{} << DesktopProxy() << std::optional<UserProxy>(companyNoted);
+        // ... or set a manual proxy of their own.
+        DesktopProxy home;
+        home.mode = "manual";
+        home.httpHost = home.httpsHost = "home-proxy.example";
+        home.httpPort = home.httpsPort = 3128;
+        QTest::newRow("the user set a proxy of their own since")
+            << "Wired connection 1" << home
+            << QByteArray("{\"Wired connection 1\":{\"pac_url\":\"http://wpad.example/proxy.pac\"}}")
+            << QList<QStringList>{} << home << std::optional<UserProxy>(companyNoted);
     }
     void clearDesktop() {
         QFETCH(QString, service);
@@ -195,6 +244,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, parked);
         QFETCH(QList<QStringList>, ran);
         QFETCH(DesktopProxy, after);
+        QFETCH(std::optional<UserProxy>, user);
         storeDesktopProxy(before);
 
         QTemporaryDir folder;
@@ -206,8 +256,8 @@ private Q_SLOTS:
             file.write(parked);
         }
 
-        const auto result = QCoro::waitFor(SystemProxyCleaner::clearAsync(service, 48080, parkedPath));
-        QCOMPARE(result, (SystemProxyCleaner::Result{ran, {}}));
+        const auto result = QCoro::waitFor(SystemProxyCleaner::clearAsync(service, 48080, parkedPath, user));
+        QCOMPARE(result, (SystemProxyCleaner::Result{ran, {}, {}}));
         QCOMPARE(loadDesktopProxy(), after);
         QCOMPARE(readElsewhere("org.gnome.system.proxy", "mode"), "'" + after.mode + "'");
         QCOMPARE(readElsewhere("org.gnome.system.proxy.http", "host"), "'" + after.httpHost + "'");
@@ -224,7 +274,7 @@ private Q_SLOTS:
         QCOMPARE(tool({"-getwebproxy", "Desktop"}), std::optional<QString>());
         QCOMPARE(tool({"-setautoproxyurl", "Desktop", "http://wpad.example/proxy.pac"}), std::optional<QString>());
         // Nothing of ours can be set there (and the gateway reports no service), so nothing to clear.
-        const auto result = SystemProxyCleaner::clear(std::nullopt, 48080, std::nullopt, tool);
+        const auto result = SystemProxyCleaner::clear(std::nullopt, 48080, std::nullopt, std::nullopt, tool);
         QCOMPARE(result, SystemProxyCleaner::Result{});
         QVERIFY(result.ok());
     }

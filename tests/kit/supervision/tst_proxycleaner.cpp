@@ -30,11 +30,12 @@ public:
     };
 
     std::optional<QString> listing = header + QStringLiteral("\nWi-Fi\n");
-    QMap<QString, Proxy> proxies;    // "-getwebproxy Wi-Fi" -> what that read shows
-    QSet<QString> failing;           // command lines that answer nothing
-    QSet<QString> failingAfterFirst; // command lines that answer once, then nothing
-    QSet<QString> ignoredSwitchOffs; // switch-offs that answer but change nothing
-    QMap<QString, QString> answers;  // command lines with a scripted answer
+    QMap<QString, Proxy> proxies;      // "-getwebproxy Wi-Fi" -> what that read shows
+    QSet<QString> failing;             // command lines that answer nothing
+    QSet<QString> failingAfterFirst;   // command lines that answer once, then nothing
+    QSet<QString> ignoredSwitchOffs;   // switch-offs that answer but change nothing
+    QMap<QString, QString> answers;    // command lines with a scripted answer
+    QMap<QString, QStringList> bypass; // each service's bypass domains
     QList<QStringList> calls;
 
     void point(const QString& read, const QString& service, int port = 48080, const QString& server = "127.0.0.1") {
@@ -77,14 +78,32 @@ private:
             }
             return QString();
         }
+        if (verb == QLatin1String("-setwebproxy") || verb == QLatin1String("-setsecurewebproxy")) {
+            const QString read = verb == QLatin1String("-setwebproxy") ? "-getwebproxy" : "-getsecurewebproxy";
+            proxies[read + QLatin1Char(' ') + arguments.at(1)] = {true, arguments.at(2), arguments.at(3).toInt()};
+            return QString();
+        }
         if (verb == QLatin1String("-getproxybypassdomains")) {
-            return QStringLiteral("There aren't any bypass domains set on %1.\n").arg(arguments.at(1));
+            const QStringList domains = bypass.value(arguments.at(1));
+            return domains.isEmpty()
+                       ? QStringLiteral("There aren't any bypass domains set on %1.\n").arg(arguments.at(1))
+                       : domains.join(QLatin1Char('\n')) + QLatin1Char('\n');
+        }
+        if (verb == QLatin1String("-setproxybypassdomains")) {
+            bypass[arguments.at(1)] = arguments.mid(2);
+            return QString();
         }
         return QString(); // the other set commands succeed silently
     }
 };
 
 using Setup = std::function<void(FakeProxyTool&)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(fernholm::UserProxy)
+
+namespace {
 
 QStringList offCommand(const QString& verb, const QString& service) {
     return {verb, service, QStringLiteral("off")};
@@ -122,8 +141,22 @@ template <> char* toString(const Result& result) {
     for (const QStringList& command : result.ran) {
         ran.append(command.join(QLatin1Char(' ')));
     }
-    return qstrdup(QStringLiteral("ran [%1] stillOurs [%2]")
-                       .arg(ran.join(QStringLiteral(", ")), result.stillOurs.join(QStringLiteral(", ")))
+    return qstrdup(QStringLiteral("ran [%1] stillOurs [%2] notPutBack [%3]")
+                       .arg(ran.join(QStringLiteral(", ")), result.stillOurs.join(QStringLiteral(", ")),
+                            result.notPutBack.join(QStringLiteral(", ")))
+                       .toUtf8()
+                       .constData());
+}
+template <> char* toString(const std::optional<UserProxy>& proxy) {
+    if (!proxy) {
+        return qstrdup("nothing");
+    }
+    return qstrdup(QStringLiteral("web %1:%2 secure %3:%4 bypass [%5]")
+                       .arg(proxy->web.host)
+                       .arg(proxy->web.port)
+                       .arg(proxy->secureWeb.host)
+                       .arg(proxy->secureWeb.port)
+                       .arg(proxy->bypassDomains.join(QStringLiteral(", ")))
                        .toUtf8()
                        .constData());
 }
@@ -207,7 +240,7 @@ private Q_SLOTS:
         QFETCH(QStringList, visited);
         FakeProxyTool tool;
         tool.listing = listing;
-        const Result result = SystemProxyCleaner::clear(given, 48080, std::nullopt, tool.runner());
+        const Result result = SystemProxyCleaner::clear(given, 48080, std::nullopt, std::nullopt, tool.runner());
         QCOMPARE(result, Result{});
 
         QStringList webReads;
@@ -287,15 +320,16 @@ private Q_SLOTS:
         QFETCH(QStringList, stillOurs);
         FakeProxyTool tool;
         setup(tool);
-        const Result result = SystemProxyCleaner::clear(QStringLiteral("Wi-Fi"), 48080, std::nullopt, tool.runner());
-        QCOMPARE(result, (Result{ran, stillOurs}));
+        const Result result =
+            SystemProxyCleaner::clear(QStringLiteral("Wi-Fi"), 48080, std::nullopt, std::nullopt, tool.runner());
+        QCOMPARE(result, (Result{ran, stillOurs, {}}));
         QCOMPARE(result.ok(), stillOurs.isEmpty());
     }
 
     void switchOffIsCheckedByReadingAgain() {
         FakeProxyTool tool;
         tool.point("-getwebproxy", "Wi-Fi");
-        SystemProxyCleaner::clear(std::nullopt, 48080, std::nullopt, tool.runner());
+        SystemProxyCleaner::clear(std::nullopt, 48080, std::nullopt, std::nullopt, tool.runner());
         const QList<QStringList> expected{{"-listallnetworkservices"},
                                           {"-getwebproxy", "Wi-Fi"},
                                           {"-setwebproxystate", "Wi-Fi", "off"},
@@ -313,8 +347,9 @@ private Q_SLOTS:
         FakeProxyTool tool;
         tool.listing.reset();
         tool.point("-getwebproxy", "Wi-Fi");
-        const Result result = SystemProxyCleaner::clear(QStringLiteral("Wi-Fi"), 48080, parked, tool.runner());
-        QCOMPARE(result, (Result{{}, {"(network services unreadable)"}}));
+        const Result result =
+            SystemProxyCleaner::clear(QStringLiteral("Wi-Fi"), 48080, parked, std::nullopt, tool.runner());
+        QCOMPARE(result, (Result{{}, {"(network services unreadable)"}, {}}));
         QVERIFY(!result.ok());
         QCOMPARE(tool.calls, (QList<QStringList>{{"-listallnetworkservices"}}));
         QCOMPARE(readAll(parked), parkedBytes);
@@ -329,12 +364,159 @@ private Q_SLOTS:
         tool.point("-getwebproxy", "Wi-Fi");
         tool.ignoredSwitchOffs.insert("-setwebproxystate Wi-Fi off");
 
-        const Result result = SystemProxyCleaner::clear(std::nullopt, 48080, parked, tool.runner());
+        const Result result = SystemProxyCleaner::clear(std::nullopt, 48080, parked, std::nullopt, tool.runner());
         QCOMPARE(result.stillOurs, QStringList{"Wi-Fi"});
-        QVERIFY(tool.calls.contains(QStringList{"-setproxyautodiscovery", "Ethernet", "on"}));
+        // Ethernet did not point at the gateway: its setting is the user's, and its entry goes
+        // without being put back.
+        QVERIFY(!tool.calls.contains(QStringList{"-setproxyautodiscovery", "Ethernet", "on"}));
         QVERIFY(!tool.calls.contains(QStringList{"-setautoproxyurl", "Wi-Fi", "http://a/x.pac"}));
         const QByteArray left = json("{'Wi-Fi':{'pac_url':'http://a/x.pac'}}");
         QCOMPARE(QJsonDocument::fromJson(readAll(parked)).object(), QJsonDocument::fromJson(left).object());
+    }
+
+    // Parked settings go back only where this call found the gateway's proxy and switched it off;
+    // where the user has set something else since, that stays and the entry goes.
+    void parkedSettingsOnlyWhereTheGatewayWas_data() {
+        QTest::addColumn<Setup>("setup");
+        QTest::addColumn<bool>("restored");
+        QTest::addColumn<bool>("entryLeft");
+        QTest::newRow("still the gateway's") << Setup([](FakeProxyTool& t) {
+            t.point("-getwebproxy", "Wi-Fi");
+            t.point("-getsecurewebproxy", "Wi-Fi");
+        }) << true << false;
+        QTest::newRow("the user chose Disabled") << Setup([](FakeProxyTool&) {}) << false << false;
+        QTest::newRow("the user set a company proxy") << Setup([](FakeProxyTool& t) {
+            t.point("-getwebproxy", "Wi-Fi", 8080, "corp-proxy.example");
+            t.point("-getsecurewebproxy", "Wi-Fi", 8080, "corp-proxy.example");
+        }) << false << false;
+        QTest::newRow("unreadable") << Setup([](FakeProxyTool& t) {
+            t.point("-getwebproxy", "Wi-Fi");
+            t.failing.insert("-getsecurewebproxy Wi-Fi");
+        }) << false << true;
+    }
+    void parkedSettingsOnlyWhereTheGatewayWas() {
+        QFETCH(Setup, setup);
+        QFETCH(bool, restored);
+        QFETCH(bool, entryLeft);
+        QTemporaryDir dir;
+        const QString parked = dir.filePath("_proxy_parked.json");
+        writeFile(parked, json("{'Wi-Fi':{'pac_url':'http://wpad.example/proxy.pac'}}"), 0600);
+        FakeProxyTool tool;
+        setup(tool);
+        SystemProxyCleaner::clear(QStringLiteral("Wi-Fi"), 48080, parked, std::nullopt, tool.runner());
+        QCOMPARE(tool.calls.contains(QStringList{"-setautoproxyurl", "Wi-Fi", "http://wpad.example/proxy.pac"}),
+                 restored);
+        QCOMPARE(QFile::exists(parked), entryLeft);
+        // Nothing but the parked settings' own commands changes the user's side.
+        QVERIFY(!tool.calls.contains(QStringList{"-setproxyautodiscovery", "Wi-Fi", "on"}));
+    }
+
+    // The services named in the parked file are looked at right after the reported one, before
+    // the listed ones: where one setting goes by several names, the parked name must be seen
+    // still pointing before another name for the same setting switched it off.
+    void parkedServicesComeBeforeTheListedOnes() {
+        QTemporaryDir dir;
+        const QString parked = dir.filePath("_proxy_parked.json");
+        writeFile(parked, json("{'Wired connection 1':{'wpad_on':true}}"), 0600);
+        FakeProxyTool tool;
+        tool.listing = header + "\nDesktop\n";
+        tool.point("-getwebproxy", "Wired connection 1");
+        tool.point("-getwebproxy", "Desktop");
+        SystemProxyCleaner::clear(std::nullopt, 48080, parked, std::nullopt, tool.runner());
+        QCOMPARE(tool.calls.at(1), (QStringList{"-getwebproxy", "Wired connection 1"}));
+        QVERIFY(tool.calls.contains(QStringList{"-setproxyautodiscovery", "Wired connection 1", "on"}));
+        QVERIFY(!QFile::exists(parked));
+    }
+
+    // The user's own manual proxy, noted before the launch, takes the place of the gateway's.
+    void userProxyPutBack_data() {
+        QTest::addColumn<Setup>("setup");
+        QTest::addColumn<UserProxy>("user");
+        QTest::addColumn<QList<QStringList>>("sets"); // the commands that put the user's proxy back
+        QTest::addColumn<QStringList>("notPutBack");
+        QTest::addColumn<QString>("webAfter"); // what the web proxy read shows afterwards
+        const auto ours = Setup([](FakeProxyTool& t) {
+            t.point("-getwebproxy", "Wi-Fi");
+            t.point("-getsecurewebproxy", "Wi-Fi");
+            t.bypass["Wi-Fi"] = QStringList{"localhost"};
+        });
+        UserProxy company;
+        company.web = {"corp-proxy.example", 8080};
+        company.secureWeb = {"corp-proxy.example", 8443};
+        company.bypassDomains = {"localhost", "*.corp.example", "10.0.0.0/8"};
+        QTest::newRow("a company proxy with bypass domains")
+            << ours << company
+            << QList<QStringList>{{"-setwebproxy", "Wi-Fi", "corp-proxy.example", "8080"},
+                                  {"-setsecurewebproxy", "Wi-Fi", "corp-proxy.example", "8443"},
+                                  {"-setproxybypassdomains", "Wi-Fi", "localhost", "*.corp.example", "10.0.0.0/8"}}
+            << QStringList{} << "corp-proxy.example:8080";
+        UserProxy webOnly;
+        webOnly.web = {"proxy.example", 3128};
+        webOnly.bypassDomains = {"localhost"};
+        QTest::newRow("the web proxy only, bypass list unchanged")
+            << ours << webOnly << QList<QStringList>{{"-setwebproxy", "Wi-Fi", "proxy.example", "3128"}}
+            << QStringList{} << "proxy.example:3128";
+        QTest::newRow("putting it back fails") << Setup([ours](FakeProxyTool& t) {
+            ours(t);
+            t.failing.insert("-setwebproxy Wi-Fi proxy.example 3128");
+        }) << webOnly << QList<QStringList>{{"-setwebproxy", "Wi-Fi", "proxy.example", "3128"}}
+                                               << QStringList{"Wi-Fi"} << "off";
+        QTest::newRow("the user set another one meanwhile")
+            << Setup([](FakeProxyTool& t) { t.point("-getwebproxy", "Wi-Fi", 9000, "home-proxy.example"); }) << company
+            << QList<QStringList>{} << QStringList{} << "home-proxy.example:9000";
+    }
+    void userProxyPutBack() {
+        QFETCH(Setup, setup);
+        QFETCH(UserProxy, user);
+        QFETCH(QList<QStringList>, sets);
+        QFETCH(QStringList, notPutBack);
+        QFETCH(QString, webAfter);
+        FakeProxyTool tool;
+        setup(tool);
+        const Result result =
+            SystemProxyCleaner::clear(QStringLiteral("Wi-Fi"), 48080, std::nullopt, user, tool.runner());
+        QList<QStringList> issued;
+        for (const QStringList& call : std::as_const(tool.calls)) {
+            if (call.at(0) == QLatin1String("-setwebproxy") || call.at(0) == QLatin1String("-setsecurewebproxy") ||
+                call.at(0) == QLatin1String("-setproxybypassdomains")) {
+                issued.append(call);
+            }
+        }
+        QCOMPARE(issued, sets);
+        QCOMPARE(result.notPutBack, notPutBack);
+        // The gateway's proxy is gone either way.
+        QVERIFY(result.ok());
+        const FakeProxyTool::Proxy web = tool.proxies.value("-getwebproxy Wi-Fi");
+        QCOMPARE(web.enabled ? web.server + ':' + QString::number(web.port) : QStringLiteral("off"), webAfter);
+    }
+
+    // What a launch notes of the proxy it is about to replace.
+    void readUserProxy_data() {
+        QTest::addColumn<Setup>("setup");
+        QTest::addColumn<std::optional<UserProxy>>("read");
+        UserProxy company;
+        company.web = {"corp-proxy.example", 8080};
+        company.secureWeb = {"corp-proxy.example", 8443};
+        company.bypassDomains = {"localhost", "*.corp.example"};
+        QTest::newRow("a company proxy") << Setup([](FakeProxyTool& t) {
+            t.point("-getwebproxy", "Wi-Fi", 8080, "corp-proxy.example");
+            t.point("-getsecurewebproxy", "Wi-Fi", 8443, "corp-proxy.example");
+            t.bypass["Wi-Fi"] = QStringList{"localhost", "*.corp.example"};
+        }) << std::optional<UserProxy>(company);
+        QTest::newRow("no manual proxy") << Setup([](FakeProxyTool&) {}) << std::optional<UserProxy>(UserProxy{});
+        QTest::newRow("still the gateway's") << Setup([](FakeProxyTool& t) {
+            t.point("-getwebproxy", "Wi-Fi", 8080, "corp-proxy.example");
+            t.point("-getsecurewebproxy", "Wi-Fi");
+        }) << std::optional<UserProxy>();
+        QTest::newRow("unreadable") << Setup([](FakeProxyTool& t) { t.failing.insert("-getwebproxy Wi-Fi"); })
+                                    << std::optional<UserProxy>();
+    }
+    void readUserProxy() {
+        QFETCH(Setup, setup);
+        QFETCH(std::optional<UserProxy>, read);
+        FakeProxyTool tool;
+        setup(tool);
+        QCOMPARE(SystemProxyCleaner::readUserProxy(std::nullopt, 48080, tool.runner()), read);
     }
 
     void restoreParked_data() {
@@ -453,8 +635,9 @@ private Q_SLOTS:
             ranOn = QThread::currentThread();
             return tool.runner()(arguments);
         };
-        const Result result = QCoro::waitFor(SystemProxyCleaner::clearAsync(std::nullopt, 48080, std::nullopt, runner));
-        QCOMPARE(result, (Result{{{"-setsecurewebproxystate", "Wi-Fi", "off"}}, {}}));
+        const Result result =
+            QCoro::waitFor(SystemProxyCleaner::clearAsync(std::nullopt, 48080, std::nullopt, std::nullopt, runner));
+        QCOMPARE(result, (Result{{{"-setsecurewebproxystate", "Wi-Fi", "off"}}, {}, {}}));
         QVERIFY(ranOn != nullptr);
         QVERIFY(ranOn != QThread::currentThread());
     }

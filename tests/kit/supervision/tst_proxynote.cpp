@@ -30,10 +30,11 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<std::optional<ProxyNote>>("note");
         QTest::newRow("everything") << QByteArray(R"({"port": 48080, "service": "Wired connection 1", "parked": "/p"})")
-                                    << std::optional(ProxyNote{"Wired connection 1", 48080, "/p"});
-        QTest::newRow("the port alone") << QByteArray(R"({"port": 3128})") << std::optional(ProxyNote{{}, 3128, {}});
-        QTest::newRow("other members are left alone")
-            << QByteArray(R"({"port": 3128, "service": 7, "later": true})") << std::optional(ProxyNote{{}, 3128, {}});
+                                    << std::optional(ProxyNote{"Wired connection 1", 48080, "/p", {}});
+        QTest::newRow("the port alone") << QByteArray(R"({"port": 3128})")
+                                        << std::optional(ProxyNote{{}, 3128, {}, {}});
+        QTest::newRow("other members are left alone") << QByteArray(R"({"port": 3128, "service": 7, "later": true})")
+                                                      << std::optional(ProxyNote{{}, 3128, {}, {}});
         QTest::newRow("no port") << QByteArray(R"({"service": "Wi-Fi"})") << std::optional<ProxyNote>();
         QTest::newRow("port as text") << QByteArray(R"({"port": "48080"})") << std::optional<ProxyNote>();
         QTest::newRow("port 0") << QByteArray(R"({"port": 0})") << std::optional<ProxyNote>();
@@ -59,13 +60,13 @@ private Q_SLOTS:
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("data/Tarvine/proxy-note.json"));
         QCOMPARE(ProxyNote::read(path), std::optional<ProxyNote>());
-        const ProxyNote note{"Wired connection 1", 48080, folder.filePath(QStringLiteral("_proxy_parked.json"))};
-        QVERIFY(note.write(path));
+        const ProxyNote note{"Wired connection 1", 48080, folder.filePath(QStringLiteral("_proxy_parked.json")), {}};
+        QCOMPARE(note.write(path), std::optional<QString>());
         QCOMPARE(ProxyNote::read(path), std::optional(note));
         QCOMPARE(QFileInfo(path).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
                  QFile::ReadOwner | QFile::WriteOwner);
-        const ProxyNote other{{}, 3128, {}};
-        QVERIFY(other.write(path));
+        const ProxyNote other{{}, 3128, {}, {}};
+        QCOMPARE(other.write(path), std::optional<QString>());
         QCOMPARE(ProxyNote::read(path), std::optional(other));
         QVERIFY(ProxyNote::remove(path));
         QVERIFY(!QFileInfo::exists(path));
@@ -78,8 +79,8 @@ private Q_SLOTS:
         QFile file(blocker);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
-        const ProxyNote note{{}, 48080, {}};
-        QVERIFY(!note.write(blocker + QStringLiteral("/proxy-note.json")));
+        const ProxyNote note{{}, 48080, {}, {}};
+        QVERIFY(note.write(blocker + QStringLiteral("/proxy-note.json")).has_value());
     }
 };
 

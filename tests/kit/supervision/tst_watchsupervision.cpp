@@ -47,7 +47,7 @@ constexpr int patienceMs = 30'000;
 
 QCoro::Task<bool> clearSystemProxy(std::optional<QString> service, int port, std::optional<QString> parked) {
     const SystemProxyCleaner::Result result =
-        co_await SystemProxyCleaner::clearAsync(std::move(service), port, std::move(parked));
+        co_await SystemProxyCleaner::clearAsync(std::move(service), port, std::move(parked), std::nullopt);
     co_return result.ok();
 }
 

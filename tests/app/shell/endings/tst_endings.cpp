@@ -6,8 +6,9 @@
 // when it is stopped or dies, and sets no parent-death signal of its own.
 //
 // Each case starts the program with protection on, waits until the proxy points at the gateway,
-// ends the program one way and checks that the proxy mode is "none" again and that no gateway is
-// left. The table of outcomes is printed at the end.
+// ends the program one way and checks that the proxy is as the user had it again (none, unless the
+// user set one of their own before or while the program ran) and that no gateway is left. The
+// table of the endings' outcomes is printed at the end.
 //
 // The program uses the real port 9090, so no two such tests run at once.
 
@@ -30,6 +31,7 @@
 
 #include <csignal>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -229,14 +231,19 @@ public:
     QString note() const { return home(".local/share/Tarvine/proxy-note.json"); }
     const QString& busAddress() const { return m_address; }
 
-    QProcess* launch(bool protectionOn = true) {
+    // The program, with the stand-in's switches in `extra`; with `errorsRead`, its standard error
+    // is kept for the test to read instead of passed on.
+    QProcess* launch(bool protectionOn = true, const QMap<QString, QString>& extra = {}, bool errorsRead = false) {
         QProcessEnvironment env = m_env;
         if (protectionOn) {
             env.insert(QStringLiteral("FAKE_GW_PROTECTION_ON"), QStringLiteral("1"));
         }
+        for (auto it = extra.cbegin(); it != extra.cend(); ++it) {
+            env.insert(it.key(), it.value());
+        }
         auto program = std::make_unique<QProcess>();
         program->setProcessEnvironment(env);
-        program->setProcessChannelMode(QProcess::ForwardedChannels);
+        program->setProcessChannelMode(errorsRead ? QProcess::ForwardedOutputChannel : QProcess::ForwardedChannels);
         program->start(QStringLiteral(FERNHOLM_PROGRAM), {});
         m_programs.push_back(std::move(program));
         return m_programs.back().get();
@@ -254,6 +261,44 @@ public:
             m_env, &code);
         return code == 0;
     }
+    // Sets keys of the desktop's proxy settings: {schema suffix, key, value as gsettings takes it}.
+    bool setProxy(const QList<QStringList>& keys) const {
+        for (const QStringList& key : keys) {
+            int code = -1;
+            run({QStringLiteral("gsettings"), QStringLiteral("set"),
+                 QStringLiteral("org.gnome.system.proxy") + key.at(0), key.at(1), key.at(2)},
+                m_env, &code);
+            if (code != 0) {
+                return false;
+            }
+        }
+        return true;
+    }
+    // The proxy as it works, in one line: the mode, the automatic configuration, the bypass list,
+    // and each kind's server where it has a host (a port without a host does nothing).
+    QString proxyState() const {
+        const auto get = [this](const char* schema, const char* key) {
+            return run({QStringLiteral("gsettings"), QStringLiteral("get"),
+                        QStringLiteral("org.gnome.system.proxy") + QString::fromLatin1(schema),
+                        QString::fromLatin1(key)},
+                       m_env);
+        };
+        QStringList parts{QStringLiteral("mode ") + get("", "mode"), QStringLiteral("pac ") + get("", "autoconfig-url"),
+                          QStringLiteral("ignore ") + get("", "ignore-hosts")};
+        for (const char* kind : {".http", ".https"}) {
+            const QString host = get(kind, "host");
+            parts << QString::fromLatin1(kind + 1) + QLatin1Char(' ') +
+                         (host == QLatin1String("''") ? QStringLiteral("off")
+                                                      : host + QLatin1Char(':') + get(kind, "port"));
+        }
+        return parts.join(QStringLiteral(" | "));
+    }
+    QString httpHost() const {
+        return run({QStringLiteral("gsettings"), QStringLiteral("get"), QStringLiteral("org.gnome.system.proxy.http"),
+                    QStringLiteral("host")},
+                   m_env);
+    }
+
     QStringList gateways() const { return processesUnder(checkout()); }
 
     QString drive(const QStringList& arguments, int* code) const {
@@ -292,11 +337,32 @@ class EndingsTest : public QObject {
     // Up: the gateway proven, protection on, the proxy pointing at it and noted.
     void waitUntilProtected(Desktop& desktop, QProcess* program) {
         QVERIFY2(program->waitForStarted(), qPrintable(program->errorString()));
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(desktop.note()) || program->state() == QProcess::NotRunning,
-                                 startBound);
+        // Noted before the launch; the first status names the gateway's service in the note.
+        QTRY_VERIFY_WITH_TIMEOUT(noteNamesService(desktop) || program->state() == QProcess::NotRunning, startBound);
         QVERIFY2(program->state() == QProcess::Running, "the program ended on its own");
         QCOMPARE(desktop.proxyMode(), QStringLiteral("'manual'"));
+        QCOMPARE(desktop.httpHost(), QStringLiteral("'127.0.0.1'"));
         QCOMPARE(desktop.gateways().size(), 1);
+    }
+
+    static bool noteNamesService(const Desktop& desktop) {
+        QFile note(desktop.note());
+        return note.open(QIODevice::ReadOnly) && note.readAll().contains("\"service\"");
+    }
+
+    // Kills the program, then starts it again with protection off and lets it end: the proxy is
+    // put back by that start, before its own gateway is launched.
+    void killThenStartAgain(Desktop& desktop, QProcess*& program) {
+        program->kill();
+        QVERIFY(hasEnded(program, endBound));
+        // The gateway dies with its program; the proxy stays pointing at it, as nothing was left
+        // to put it back.
+        QTRY_VERIFY_WITH_TIMEOUT(desktop.gateways().isEmpty(), endBound);
+        QVERIFY(QFileInfo::exists(desktop.note()));
+        program = desktop.launch(false);
+        QVERIFY2(program->waitForStarted(), qPrintable(program->errorString()));
+        QTRY_COMPARE_WITH_TIMEOUT(desktop.gateways().size(), 1, startBound);
+        program->terminate();
     }
 
     void record(const QString& ending, const QString& backend, Desktop& desktop) {
@@ -362,21 +428,11 @@ private Q_SLOTS:
         } else if (ending == QLatin1String("SIGTERM")) {
             program->terminate();
         } else if (ending == QLatin1String("SIGKILL, then the next start")) {
-            program->kill();
-            QVERIFY(hasEnded(program, endBound));
-            // The gateway dies with its program; the proxy stays pointing at it, as nothing was
-            // left to put it back.
-            QTRY_VERIFY_WITH_TIMEOUT(desktop.gateways().isEmpty(), endBound);
             QCOMPARE(desktop.proxyMode(), QStringLiteral("'manual'"));
-            QVERIFY(QFileInfo::exists(desktop.note()));
-            // The next start puts it back before its own gateway, with protection off this time,
-            // is launched.
-            program = desktop.launch(false);
-            QVERIFY2(program->waitForStarted(), qPrintable(program->errorString()));
-            QTRY_COMPARE_WITH_TIMEOUT(desktop.proxyMode(), QStringLiteral("'none'"), startBound);
-            QTRY_COMPARE_WITH_TIMEOUT(desktop.gateways().size(), 1, startBound);
-            QVERIFY(!QFileInfo::exists(desktop.note()));
-            program->terminate();
+            killThenStartAgain(desktop, program);
+            if (QTest::currentTestFailed()) {
+                return;
+            }
         } else if (ending == QLatin1String("X server killed")) {
             // Qt's X11 connection breaks, and it calls exit(1).
             desktop.killX();
@@ -416,6 +472,129 @@ private Q_SLOTS:
         record(ending, backend, desktop);
         QCOMPARE(desktop.proxyMode(), QStringLiteral("'none'"));
         // A clean end leaves no note behind.
+        QVERIFY(!QFileInfo::exists(desktop.note()));
+    }
+
+    // The desktop as the user set it before the start, or changed it while protection was on: at
+    // the end it is exactly that again, whatever the gateway took and parked.
+    void theUsersProxy_data() {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QList<QStringList>>("before");    // set before the program starts
+        QTest::addColumn<QList<QStringList>>("meanwhile"); // set by the user while protected
+        QTest::addColumn<bool>("killed");                  // SIGKILL and the next start, or a quit
+
+        const QList<QStringList> pac{{"", "mode", "'auto'"}, {"", "autoconfig-url", "'http://wpad.example/proxy.pac'"}};
+        const QList<QStringList> company{
+            {".http", "host", "'corp-proxy.example'"},
+            {".http", "port", "8080"},
+            {".https", "host", "'corp-proxy.example'"},
+            {".https", "port", "8080"},
+            {"", "ignore-hosts", "['localhost', '127.0.0.0/8', '::1', '*.corp.example', '10.0.0.0/8']"},
+            {"", "mode", "'manual'"}};
+        const QList<QStringList> disabled{{"", "mode", "'none'"}};
+        const QList<QStringList> home{{".http", "host", "'home-proxy.example'"},
+                                      {".http", "port", "3128"},
+                                      {".https", "host", "'home-proxy.example'"},
+                                      {".https", "port", "3128"},
+                                      {"", "mode", "'manual'"}};
+        for (const char* backend : {"keyfile", "dconf"}) {
+            for (const bool killed : {false, true}) {
+                const char* ending = killed ? "SIGKILL, then the next start" : "quit";
+                QTest::addRow("a PAC the gateway parks, %s, %s", ending, backend)
+                    << QString::fromLatin1(backend) << pac << QList<QStringList>{} << killed;
+                QTest::addRow("a company proxy with ignore-hosts, %s, %s", ending, backend)
+                    << QString::fromLatin1(backend) << company << QList<QStringList>{} << killed;
+                QTest::addRow("switched to Disabled meanwhile, %s, %s", ending, backend)
+                    << QString::fromLatin1(backend) << pac << disabled << killed;
+                QTest::addRow("a proxy of the user's own set meanwhile, %s, %s", ending, backend)
+                    << QString::fromLatin1(backend) << pac << home << killed;
+            }
+        }
+    }
+    void theUsersProxy() {
+        QFETCH(QString, backend);
+        QFETCH(QList<QStringList>, before);
+        QFETCH(QList<QStringList>, meanwhile);
+        QFETCH(bool, killed);
+        Desktop desktop(backend);
+        const QString why = desktop.start();
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        QVERIFY(desktop.setProxy(before));
+        QString expected = desktop.proxyState();
+
+        QProcess* program = desktop.launch();
+        waitUntilProtected(desktop, program);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        if (!meanwhile.isEmpty()) {
+            QVERIFY(desktop.setProxy(meanwhile));
+            expected = desktop.proxyState();
+        }
+        if (killed) {
+            killThenStartAgain(desktop, program);
+            if (QTest::currentTestFailed()) {
+                return;
+            }
+        } else {
+            int code = -1;
+            const QString said = desktop.drive(
+                {QString::number(program->processId()), QStringLiteral("menu"), QStringLiteral("Quit")}, &code);
+            QVERIFY2(code == 0, qPrintable(said));
+        }
+        QVERIFY2(hasEnded(program, endBound), "the program did not end");
+        QTRY_VERIFY_WITH_TIMEOUT(desktop.gateways().isEmpty(), endBound);
+        QCOMPARE(desktop.proxyState(), expected);
+        QVERIFY(!QFileInfo::exists(desktop.note()));
+    }
+
+    // A gateway that takes the proxy as it starts, before it listens, and the program killed before
+    // its first status: the note from before the launch lets the next start put the proxy back.
+    void killedBeforeTheFirstStatus() {
+        Desktop desktop(QStringLiteral("dconf"));
+        const QString why = desktop.start();
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        QProcess* program = desktop.launch(true, {{QStringLiteral("FAKE_GW_LISTEN_AFTER_MS"), QStringLiteral("6000")}});
+        QVERIFY2(program->waitForStarted(), qPrintable(program->errorString()));
+        QTRY_COMPARE_WITH_TIMEOUT(desktop.httpHost(), QStringLiteral("'127.0.0.1'"), startBound);
+        QVERIFY(QFileInfo::exists(desktop.note()));
+        QVERIFY(!noteNamesService(desktop));
+        killThenStartAgain(desktop, program);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        QVERIFY2(hasEnded(program, endBound), "the program did not end");
+        QTRY_VERIFY_WITH_TIMEOUT(desktop.gateways().isEmpty(), endBound);
+        record(QStringLiteral("SIGKILL before the first status, then the next start"), QStringLiteral("dconf"),
+               desktop);
+        QCOMPARE(desktop.proxyMode(), QStringLiteral("'none'"));
+        QVERIFY(!QFileInfo::exists(desktop.note()));
+    }
+
+    // The note's place taken (a folder) while protection goes on: the program says so and tries
+    // again; once the place is free the note is written, and a kill afterwards is put right by the
+    // next start.
+    void aNoteWrittenLate() {
+        Desktop desktop(QStringLiteral("dconf"));
+        const QString why = desktop.start();
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        QVERIFY(QDir().mkpath(desktop.note()));
+        QProcess* program = desktop.launch(true, {}, true);
+        QVERIFY2(program->waitForStarted(), qPrintable(program->errorString()));
+        QByteArray said;
+        QTRY_VERIFY_WITH_TIMEOUT((said += program->readAllStandardError()).contains("could not note the system proxy"),
+                                 startBound);
+        QTRY_COMPARE_WITH_TIMEOUT(desktop.httpHost(), QStringLiteral("'127.0.0.1'"), startBound);
+        QVERIFY(QDir(desktop.note()).removeRecursively());
+        QTRY_VERIFY_WITH_TIMEOUT(noteNamesService(desktop), startBound);
+        killThenStartAgain(desktop, program);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        QVERIFY2(hasEnded(program, endBound), "the program did not end");
+        QTRY_VERIFY_WITH_TIMEOUT(desktop.gateways().isEmpty(), endBound);
+        record(QStringLiteral("note written late, SIGKILL, then the next start"), QStringLiteral("dconf"), desktop);
+        QCOMPARE(desktop.proxyMode(), QStringLiteral("'none'"));
         QVERIFY(!QFileInfo::exists(desktop.note()));
     }
 };

@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::optional<QString> parked = args.size() == 2 ? std::optional(args.at(1)) : std::nullopt;
-    const SystemProxyCleaner::Result result = SystemProxyCleaner::clear(QStringLiteral("Desktop"), port, parked);
+    const SystemProxyCleaner::Result result =
+        SystemProxyCleaner::clear(QStringLiteral("Desktop"), port, parked, std::nullopt);
     QJsonArray ran;
     for (const QStringList& command : result.ran) {
         ran.append(QJsonArray::fromStringList(command));
