@@ -385,6 +385,7 @@ private:
     // Runs out when a poll has gone unanswered for the config's pollAnswerLimit.
     QTimer* m_pollAnswerTimer = nullptr;
     bool m_pollUnanswered = false; // the poll under way already counted as failed for that
+    CancelToken m_pollRequests;    // the requests of the poll under way, cancelled when unanswered
     qint64 m_cursor = 0;           // where the next events request starts; never goes back, not across relaunches
     std::optional<QString> m_lastDetector; // the detection engine the last status named
     bool m_polling = false;                // a poll is under way

@@ -55,8 +55,10 @@ void AppModel::cancelPolling() {
 
 // One poll runs at a time and its requests may each wait out the client's long time-out: a
 // gateway that is frozen, or takes the request and never answers, would keep the link trusted
-// and the user told they are protected all that while. The watch's failure window is the limit
-// instead; the request may still answer late, and its answer then counts as usual.
+// and the user told they are protected all that while, and no later poll would go out. The
+// watch's failure window is the limit instead: then the poll counts as failed, its requests are
+// cancelled and their connections dropped, and the next poll goes out on a fresh connection at the
+// usual interval.
 void AppModel::awaitPollAnswer() {
     if (!m_pollAnswerTimer) {
         m_pollAnswerTimer = new QTimer(this);
@@ -67,6 +69,7 @@ void AppModel::awaitPollAnswer() {
             }
             m_pollUnanswered = true;
             watch().pollUnanswered();
+            m_pollRequests.cancel();
         });
     }
     m_pollAnswerTimer->start(m_config.pollAnswerLimit);
@@ -153,8 +156,10 @@ QCoro::Task<> AppModel::pollSteps() {
         co_return;
     }
 
+    m_pollRequests = CancelToken::create();
+    const CancelToken requests = m_pollRequests;
     awaitPollAnswer();
-    const Result<Status> reply = co_await m_client.status();
+    const Result<Status> reply = co_await m_client.status(requests);
     if (overtaken()) {
         co_return;
     }
@@ -179,7 +184,7 @@ QCoro::Task<> AppModel::pollSteps() {
     }
 
     if (detectorChanged) {
-        co_await loadRedaction();
+        co_await loadRedaction(requests);
         if (overtaken()) {
             co_return;
         }
@@ -191,7 +196,7 @@ QCoro::Task<> AppModel::pollSteps() {
     window.newest = m_activity->limit();
     window.note = &BlockNotifier::isBlocked;
     window.notedAtMost = blockedNotedAtMost;
-    const Result<EventsPage> page = co_await m_client.events(m_cursor, std::move(window));
+    const Result<EventsPage> page = co_await m_client.events(m_cursor, std::move(window), requests);
     if (overtaken()) {
         co_return;
     }

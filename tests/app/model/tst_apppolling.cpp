@@ -456,6 +456,25 @@ private Q_SLOTS:
         QCOMPARE(model.supervision().appError(), std::nullopt);
     }
 
+    // One status request the gateway takes and never answers, while it answers everything else:
+    // at the answer limit the poll is abandoned, its request cancelled and its connection dropped,
+    // and the next poll goes out at the usual interval instead of after the request's own
+    // time-out (a minute); the status is back as soon as the gateway answers.
+    void anUnansweredPollIsAbandoned() {
+        m_config.pollInterval = std::chrono::milliseconds(50);
+        m_config.pollAnswerLimit = std::chrono::milliseconds(300);
+        AppModel& model = polled();
+        const auto statusRequests = [&model] {
+            return gatewayRequests(model).count(QStringLiteral("GET /api/status"));
+        };
+        QVERIFY(scriptGateway(model, QStringLiteral("/api/status"), {QJsonObject{{QStringLiteral("hang"), true}}}));
+        const qsizetype before = statusRequests();
+        QTRY_VERIFY_WITH_TIMEOUT(statusRequests() >= before + 2, patienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            model.supervision().link() == SidecarLink::trusted && model.protection().status().has_value(), patienceMs);
+        QVERIFY(test::AppModelAccess::isPolling(model));
+    }
+
     // A browser that bypasses the proxy raises a notice; once it is fixed, the notice goes.
     void bypassFindingsArePostedAndWithdrawn() {
         AppModel& model = polled();
