@@ -4,8 +4,12 @@
 
 #include "support/SecretServiceBus.h"
 
+#include <QDBusConnectionInterface>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTest>
+
+#include <csignal>
 
 using namespace fernholm;
 using namespace fernholm::test::secrets;
@@ -128,6 +132,32 @@ private Q_SLOTS:
 
         DataKey::deleteItem();
         QCOMPARE(m_item.copy().status, keychain::itemNotFound);
+    }
+
+    // The keyring daemon restarted under a running program, unlocked again with the item intact on
+    // disk: the next read (the next launch's, or "Try again") finds the same key on the new
+    // daemon. Last here, since it replaces the daemon the other cases use.
+    void aRestartedDaemonIsFoundAgain() {
+        const DataKeyRead made = DataKey::read(m_item);
+        QCOMPARE(made.kind, DataKeyRead::Kind::key);
+
+        QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+        const QString name = QStringLiteral("org.freedesktop.secrets");
+        const uint pid = bus->servicePid(name).value();
+        QVERIFY(pid > 0);
+        QCOMPARE(::kill(static_cast<pid_t>(pid), SIGTERM), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!bus->isServiceRegistered(name).value(), 20'000);
+
+        QProcess daemon;
+        daemon.start(QStringLiteral("gnome-keyring-daemon"),
+                     {QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
+        daemon.write("\n");
+        daemon.closeWriteChannel();
+        QVERIFY2(daemon.waitForFinished(20'000) && daemon.exitCode() == 0, daemon.readAllStandardError());
+        QTRY_VERIFY_WITH_TIMEOUT(bus->isServiceRegistered(name).value(), 20'000);
+        QVERIFY(bus->servicePid(name).value() != pid);
+
+        QCOMPARE(DataKey::read(m_item), made);
     }
 };
 
