@@ -1,13 +1,16 @@
 # The tray host in a StatusNotifierItem tray under X11: an X server (xvfb-run) without an X tray,
 # a private session bus (dbus-run-session), and a StatusNotifierWatcher written for the tests
 # (tests/support/sni_watcher.py, Debian's python3-dbus) that the test starts, stops and restarts
-# itself; the test plays the tray host's part over the bus. The run is killed after its deadline.
+# itself; the test plays the tray host's part over the bus, and clicks the menu through
+# libdbusmenu-glib as waybar does (tests/support/dbusmenu_click.py, Debian's
+# gir1.2-dbusmenu-glib-0.4). The run is killed after its deadline.
 add_executable(tst_statusnotifier statusnotifier/tst_statusnotifier.cpp)
 target_link_libraries(tst_statusnotifier PRIVATE FernholmApp FernholmAppTestSupport FernholmTestSupport Qt6::Test)
 target_compile_definitions(tst_statusnotifier PRIVATE
     FERNHOLM_RESOURCES="${CMAKE_SOURCE_DIR}/resources"
     FERNHOLM_SCREENSHOTS="${FERNHOLM_SCREENSHOTS}"
-    FERNHOLM_SNI_WATCHER="${CMAKE_SOURCE_DIR}/tests/support/sni_watcher.py")
+    FERNHOLM_SNI_WATCHER="${CMAKE_SOURCE_DIR}/tests/support/sni_watcher.py"
+    FERNHOLM_DBUSMENU_CLICK="${CMAKE_SOURCE_DIR}/tests/support/dbusmenu_click.py")
 add_test(NAME tst_statusnotifier
          COMMAND timeout --kill-after=5 120 xvfb-run -a -s "-screen 0 1024x768x24"
                  dbus-run-session -- $<TARGET_FILE:tst_statusnotifier>)

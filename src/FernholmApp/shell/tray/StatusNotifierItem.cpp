@@ -4,6 +4,7 @@
 #include <QDBusAbstractAdaptor>
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
+#include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
@@ -221,11 +222,11 @@ class StatusNotifierItemAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(int WindowId READ windowId)
     Q_PROPERTY(QString IconThemePath READ empty)
     Q_PROPERTY(QString IconName READ empty)
-    Q_PROPERTY(fernholm::SniPixmaps IconPixmap READ iconPixmap)
+    Q_PROPERTY(QList<fernholm::SniPixmap> IconPixmap READ iconPixmap)
     Q_PROPERTY(QString OverlayIconName READ empty)
-    Q_PROPERTY(fernholm::SniPixmaps OverlayIconPixmap READ none)
+    Q_PROPERTY(QList<fernholm::SniPixmap> OverlayIconPixmap READ none)
     Q_PROPERTY(QString AttentionIconName READ empty)
-    Q_PROPERTY(fernholm::SniPixmaps AttentionIconPixmap READ none)
+    Q_PROPERTY(QList<fernholm::SniPixmap> AttentionIconPixmap READ none)
     Q_PROPERTY(QString AttentionMovieName READ empty)
     Q_PROPERTY(fernholm::SniToolTip ToolTip READ toolTip)
     Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
@@ -268,6 +269,14 @@ private:
 
 // --- com.canonical.dbusmenu ---
 
+// The object the menu is exported on. QtDBus gives the call's context (for an error reply) to the
+// registered object, not to its adaptor.
+class DBusMenuObject final : public QObject, public QDBusContext {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+};
+
 class DBusMenuAdaptor : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "com.canonical.dbusmenu")
@@ -276,7 +285,8 @@ class DBusMenuAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(QString Status READ status)
     Q_PROPERTY(QStringList IconThemePath READ iconThemePath)
 public:
-    DBusMenuAdaptor(QObject* object, StatusNotifierItem* item) : QDBusAbstractAdaptor(object), m_item(item) {
+    DBusMenuAdaptor(DBusMenuObject* object, StatusNotifierItem* item)
+        : QDBusAbstractAdaptor(object), m_object(object), m_item(item) {
         setAutoRelaySignals(false);
     }
 
@@ -297,8 +307,17 @@ public:
     }
     bool exists(int id) const { return id >= rootId && id <= m_item->m_menu.size(); }
 
+    // The types of the members below are spelled out in full, never through their aliases: QtDBus
+    // 6.4 finds a member's types by the names written in its signature, knows only the names they
+    // were registered under, and leaves out of the interface, with a warning, a member it cannot
+    // resolve (a host that calls it then gets "unknown method").
+
 public Q_SLOTS:
     uint GetLayout(int parentId, int recursionDepth, const QStringList&, fernholm::DBusMenuLayout& layout) {
+        if (!exists(parentId)) {
+            refuseId(parentId);
+            return 0;
+        }
         layout = DBusMenuLayout{parentId, properties(parentId), {}};
         if (parentId == rootId && recursionDepth != 0) {
             for (int id = 1; id <= m_item->m_menu.size(); ++id) {
@@ -307,7 +326,7 @@ public Q_SLOTS:
         }
         return m_item->m_menuRevision;
     }
-    fernholm::DBusMenuItemPropertiesList GetGroupProperties(const QList<int>& ids, const QStringList&) {
+    QList<fernholm::DBusMenuItemProperties> GetGroupProperties(const QList<int>& ids, const QStringList&) {
         DBusMenuItemPropertiesList out;
         for (const int id : ids) {
             if (exists(id)) {
@@ -316,43 +335,77 @@ public Q_SLOTS:
         }
         return out;
     }
-    QDBusVariant GetProperty(int id, const QString& name) { return QDBusVariant(properties(id).value(name)); }
-    void Event(int id, const QString& eventId, const QDBusVariant&, uint) {
-        if (eventId == QLatin1String("clicked") && id > rootId && exists(id) &&
-            !m_item->m_menu.value(id - 1).isEmpty()) {
-            // After the reply: the host is not kept waiting by what the entry does.
-            QMetaObject::invokeMethod(
-                m_item, [item = m_item, id] { Q_EMIT item->menuTriggered(id - 1); }, Qt::QueuedConnection);
+    QDBusVariant GetProperty(int id, const QString& name) {
+        if (!exists(id)) {
+            refuseId(id);
+            return {};
         }
+        const QVariantMap all = properties(id);
+        if (!all.contains(name)) {
+            m_object->sendErrorReply(QDBusError::InvalidArgs,
+                                     QStringLiteral("The entry %1 has no property %2").arg(id).arg(name));
+            return {};
+        }
+        return QDBusVariant(all.value(name));
     }
-    QList<int> EventGroup(const fernholm::DBusMenuEventList& events) {
+    void Event(int id, const QString& eventId, const QDBusVariant&, uint) {
+        if (!exists(id)) {
+            refuseId(id);
+            return;
+        }
+        run(id, eventId);
+    }
+    QList<int> EventGroup(const QList<fernholm::DBusMenuEvent>& events) {
         QList<int> unknown;
         for (const DBusMenuEvent& event : events) {
             if (exists(event.id)) {
-                Event(event.id, event.eventId, event.data, event.timestamp);
+                run(event.id, event.eventId);
             } else {
                 unknown << event.id;
             }
         }
+        if (!events.isEmpty() && unknown.size() == events.size()) {
+            m_object->sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("None of the entries exists"));
+        }
         return unknown;
     }
-    bool AboutToShow(int) { return false; }
+    bool AboutToShow(int id) {
+        if (!exists(id)) {
+            refuseId(id);
+        }
+        return false;
+    }
     QList<int> AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors) {
         for (const int id : ids) {
             if (!exists(id)) {
                 idErrors << id;
             }
         }
+        if (!ids.isEmpty() && idErrors.size() == ids.size()) {
+            m_object->sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("None of the entries exists"));
+        }
         return {};
     }
 
 Q_SIGNALS:
-    void ItemsPropertiesUpdated(const fernholm::DBusMenuItemPropertiesList& updated,
-                                const fernholm::DBusMenuItemKeysList& removed);
+    void ItemsPropertiesUpdated(const QList<fernholm::DBusMenuItemProperties>& updated,
+                                const QList<fernholm::DBusMenuItemKeys>& removed);
     void LayoutUpdated(uint revision, int parent);
     void ItemActivationRequested(int id, uint timestamp);
 
 private:
+    void refuseId(int id) {
+        m_object->sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("There is no menu entry %1").arg(id));
+    }
+    void run(int id, const QString& eventId) {
+        if (eventId == QLatin1String("clicked") && id > rootId && !m_item->m_menu.value(id - 1).isEmpty()) {
+            // After the reply: the host is not kept waiting by what the entry does.
+            QMetaObject::invokeMethod(
+                m_item, [item = m_item, id] { Q_EMIT item->menuTriggered(id - 1); }, Qt::QueuedConnection);
+        }
+    }
+
+    DBusMenuObject* m_object;
     StatusNotifierItem* m_item;
 };
 
@@ -362,9 +415,10 @@ StatusNotifierItem::StatusNotifierItem(const QDBusConnection& bus, QObject* pare
     registerTypes();
     static std::atomic<int> made{0};
     m_itemObject = new QObject(this);
-    m_menuObject = new QObject(this);
+    auto* menuObject = new DBusMenuObject(this);
+    m_menuObject = menuObject;
     m_item = new StatusNotifierItemAdaptor(m_itemObject, this);
-    m_menuAdaptor = new DBusMenuAdaptor(m_menuObject, this);
+    m_menuAdaptor = new DBusMenuAdaptor(menuObject, this);
     if (!m_bus.isConnected()) {
         return;
     }

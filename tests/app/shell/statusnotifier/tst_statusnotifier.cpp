@@ -1,6 +1,8 @@
 // The tray host in a StatusNotifierItem tray under X11 (see tst_statusnotifier.cmake): the item
 // registers with a watcher that comes after it and again after the watcher restarts, and answers
-// a host's clicks, its menu and its questions as a tray host asks them, over the bus.
+// a host's clicks, its menu and its questions as a tray host asks them, over the bus: every member
+// of both interfaces is there (a member QtDBus could not export fails every test by its warning),
+// a host built on libdbusmenu-glib clicks the menu's entries, unknown entries are errors.
 #include "FernholmApp/model/AppModel.h"
 #include "FernholmApp/shell/TrayWiring.h"
 #include "FernholmApp/shell/tray/MenuBarPopover.h"
@@ -17,14 +19,17 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
+#include <QXmlStreamReader>
 
 using namespace fernholm;
 using namespace fernholm::test;
@@ -121,6 +126,55 @@ QStringList menuLabels(const QString& service) {
     return labels;
 }
 
+// The names of an interface's members as the object introspects them: "method Name",
+// "signal Name", "property Name".
+QStringList membersOf(const QString& service, const QString& path, const QString& interface) {
+    const QDBusMessage reply =
+        call(service, path, QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
+    QXmlStreamReader xml(reply.arguments().value(0).toString());
+    QStringList members;
+    bool inside = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("interface")) {
+            inside = xml.attributes().value(QLatin1String("name")) == interface;
+        } else if (xml.isEndElement() && xml.name() == QLatin1String("interface")) {
+            inside = false;
+        } else if (inside && xml.isStartElement() &&
+                   (xml.name() == QLatin1String("method") || xml.name() == QLatin1String("signal") ||
+                    xml.name() == QLatin1String("property"))) {
+            members << xml.name().toString() + u' ' + xml.attributes().value(QLatin1String("name")).toString();
+        }
+    }
+    members.sort();
+    return members;
+}
+
+// One event of a dbusmenu EventGroup call: (isvu).
+struct MenuEvent {
+    int id = 0;
+    QString eventId;
+    QDBusVariant data;
+    uint timestamp = 0;
+};
+
+QDBusArgument& operator<<(QDBusArgument& arg, const MenuEvent& event) {
+    arg.beginStructure();
+    arg << event.id << event.eventId << event.data << event.timestamp;
+    arg.endStructure();
+    return arg;
+}
+const QDBusArgument& operator>>(const QDBusArgument& arg, MenuEvent& event) {
+    arg.beginStructure();
+    arg >> event.id >> event.eventId >> event.data >> event.timestamp;
+    arg.endStructure();
+    return arg;
+}
+
+MenuEvent clicked(int id) {
+    return {id, QStringLiteral("clicked"), QDBusVariant(0), 0};
+}
+
 struct Host {
     Host() {
         test::AppModelAccess::setStatus(model, status(Protection::on, true));
@@ -147,15 +201,167 @@ QPoint distance(const QRect& rect, const QPoint& point) {
 
 } // namespace
 
+Q_DECLARE_METATYPE(MenuEvent)
+
 class StatusNotifierTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() {
         useBundledResources();
         L10n::setLanguage(QStringLiteral("en"));
+        qDBusRegisterMetaType<MenuEvent>();
+        qDBusRegisterMetaType<QList<MenuEvent>>();
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
         QVERIFY2(QDBusConnection::sessionBus().isConnected(), "run on a private session bus (dbus-run-session)");
         QVERIFY2(!TrayHost::available(), "an X tray runs on this display");
+    }
+    void init() {
+        // QtDBus leaves out a member whose types it cannot resolve, and says so only in a warning.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Skipped (method|signal)|Unregistered")));
+    }
+
+    // Every member the two interfaces define, as a host finds them by introspection.
+    void everyMemberIsExported() {
+        Watcher watcher;
+        QVERIFY(watcher.start());
+        Host h;
+        QTRY_COMPARE_WITH_TIMEOUT(h.tray->presence(), TrayHost::Presence::statusNotifier, patienceMs);
+        QStringList item{
+            QStringLiteral("method Activate"),
+            QStringLiteral("method ContextMenu"),
+            QStringLiteral("method ProvideXdgActivationToken"),
+            QStringLiteral("method Scroll"),
+            QStringLiteral("method SecondaryActivate"),
+            QStringLiteral("property AttentionIconName"),
+            QStringLiteral("property AttentionIconPixmap"),
+            QStringLiteral("property AttentionMovieName"),
+            QStringLiteral("property Category"),
+            QStringLiteral("property IconName"),
+            QStringLiteral("property IconPixmap"),
+            QStringLiteral("property IconThemePath"),
+            QStringLiteral("property Id"),
+            QStringLiteral("property ItemIsMenu"),
+            QStringLiteral("property Menu"),
+            QStringLiteral("property OverlayIconName"),
+            QStringLiteral("property OverlayIconPixmap"),
+            QStringLiteral("property Status"),
+            QStringLiteral("property Title"),
+            QStringLiteral("property ToolTip"),
+            QStringLiteral("property WindowId"),
+            QStringLiteral("signal NewAttentionIcon"),
+            QStringLiteral("signal NewIcon"),
+            QStringLiteral("signal NewOverlayIcon"),
+            QStringLiteral("signal NewStatus"),
+            QStringLiteral("signal NewTitle"),
+            QStringLiteral("signal NewToolTip"),
+        };
+        item.sort();
+        QStringList menu{
+            QStringLiteral("method AboutToShow"),
+            QStringLiteral("method AboutToShowGroup"),
+            QStringLiteral("method Event"),
+            QStringLiteral("method EventGroup"),
+            QStringLiteral("method GetGroupProperties"),
+            QStringLiteral("method GetLayout"),
+            QStringLiteral("method GetProperty"),
+            QStringLiteral("property IconThemePath"),
+            QStringLiteral("property Status"),
+            QStringLiteral("property TextDirection"),
+            QStringLiteral("property Version"),
+            QStringLiteral("signal ItemActivationRequested"),
+            QStringLiteral("signal ItemsPropertiesUpdated"),
+            QStringLiteral("signal LayoutUpdated"),
+        };
+        menu.sort();
+        QCOMPARE(membersOf(h.service(), StatusNotifierItem::itemPath, itemInterface), item);
+        QCOMPARE(membersOf(h.service(), StatusNotifierItem::menuPath, menuInterface), menu);
+    }
+
+    // A host built on libdbusmenu-glib (waybar's) sends its clicks as EventGroup: each entry runs,
+    // in the language the menu is in.
+    void aLibdbusmenuHostClicksTheEntries_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<int>("windows");
+        QTest::addColumn<int>("prompts");
+        QTest::addColumn<int>("quits");
+        QTest::newRow("Open Tarvine") << "en"
+                                      << "Open Tarvine" << 1 << 0 << 0;
+        QTest::newRow("Quit") << "en"
+                              << "Quit" << 0 << 0 << 1;
+        QTest::newRow("Polish: Sprawdź prompt") << "pl"
+                                                << "Sprawdź prompt" << 0 << 1 << 0;
+    }
+    void aLibdbusmenuHostClicksTheEntries() {
+        QFETCH(QString, language);
+        QFETCH(QString, label);
+        QFETCH(int, windows);
+        QFETCH(int, prompts);
+        QFETCH(int, quits);
+        Watcher watcher;
+        QVERIFY(watcher.start());
+        L10n::setLanguage(language);
+        Host h;
+        L10n::setLanguage(QStringLiteral("en"));
+        QTRY_COMPARE_WITH_TIMEOUT(h.tray->presence(), TrayHost::Presence::statusNotifier, patienceMs);
+        QProcess host;
+        host.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        host.start(QStringLiteral("/usr/bin/python3"),
+                   {QStringLiteral(FERNHOLM_DBUSMENU_CLICK), h.service(), StatusNotifierItem::menuPath, label});
+        QVERIFY2(host.waitForStarted(), "python3 is missing (scripts/install-deps)");
+        // Not waitForFinished: the item answers from this thread's event loop.
+        QTRY_COMPARE_WITH_TIMEOUT(host.state(), QProcess::NotRunning, patienceMs);
+        QVERIFY2(host.exitCode() == 0, host.readAllStandardOutput().constData());
+        QTRY_COMPARE_WITH_TIMEOUT(h.windows + h.prompts + h.quits, 1, patienceMs);
+        QCOMPARE(h.windows, windows);
+        QCOMPARE(h.prompts, prompts);
+        QCOMPARE(h.quits, quits);
+    }
+
+    // EventGroup as the bus carries it: the known entries run, the unknown ones come back.
+    void eventGroupRunsTheKnownAndReturnsTheUnknown() {
+        Watcher watcher;
+        QVERIFY(watcher.start());
+        Host h;
+        QTRY_COMPARE_WITH_TIMEOUT(h.tray->presence(), TrayHost::Presence::statusNotifier, patienceMs);
+        const QDBusMessage reply =
+            call(h.service(), StatusNotifierItem::menuPath, menuInterface, QStringLiteral("EventGroup"),
+                 {QVariant::fromValue(QList<MenuEvent>{clicked(2), clicked(42)})});
+        QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(qdbus_cast<QList<int>>(reply.arguments().value(0)), QList<int>{42});
+        QTRY_COMPARE_WITH_TIMEOUT(h.prompts, 1, patienceMs);
+        QCOMPARE(h.windows + h.quits, 0);
+    }
+
+    // A host that asks about an entry or a property that does not exist gets an error, not an
+    // empty answer it would draw as a separator.
+    void unknownEntriesAreErrors_data() {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QVariantList>("arguments");
+        const QVariant none = QVariant::fromValue(QDBusVariant(0));
+        QTest::newRow("GetLayout") << "GetLayout" << QVariantList{7, -1, QStringList()};
+        QTest::newRow("GetProperty of no entry") << "GetProperty" << QVariantList{7, QStringLiteral("label")};
+        QTest::newRow("GetProperty of no property") << "GetProperty" << QVariantList{1, QStringLiteral("toggle-state")};
+        QTest::newRow("Event") << "Event" << QVariantList{-3, QStringLiteral("clicked"), none, 0u};
+        QTest::newRow("EventGroup of none that exists")
+            << "EventGroup" << QVariantList{QVariant::fromValue(QList<MenuEvent>{clicked(7), clicked(1000)})};
+        QTest::newRow("AboutToShow") << "AboutToShow" << QVariantList{7};
+        QTest::newRow("AboutToShowGroup") << "AboutToShowGroup" << QVariantList{QVariant::fromValue(QList<int>{7})};
+    }
+    void unknownEntriesAreErrors() {
+        QFETCH(QString, method);
+        QFETCH(QVariantList, arguments);
+        Watcher watcher;
+        QVERIFY(watcher.start());
+        Host h;
+        QTRY_COMPARE_WITH_TIMEOUT(h.tray->presence(), TrayHost::Presence::statusNotifier, patienceMs);
+        const QDBusMessage reply = call(h.service(), StatusNotifierItem::menuPath, menuInterface, method, arguments);
+        QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
+        QCOMPARE(reply.errorName(), QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"));
+        // The entries that do exist still answer.
+        const QDBusMessage label = call(h.service(), StatusNotifierItem::menuPath, menuInterface,
+                                        QStringLiteral("GetProperty"), {1, QStringLiteral("label")});
+        QCOMPARE(label.arguments().value(0).value<QDBusVariant>().variant().toString(), QStringLiteral("Open Tarvine"));
     }
 
     // Started before the desktop's tray, as an autostart often is: no icon anywhere until the
