@@ -19,10 +19,11 @@ public:
         }
     }
 
-    // True once the watcher owns its name on the bus.
-    bool start() {
+    // True once the watcher owns its name on the bus. `host`: whether the watcher has a host of
+    // its own (as a desktop's tray does), or none until one registers (kded's under i3, say).
+    bool start(bool host = true) {
         m_process.setProgram(QStringLiteral("/usr/bin/python3"));
-        m_process.setArguments({m_script});
+        m_process.setArguments(host ? QStringList{m_script} : QStringList{m_script, QStringLiteral("--no-host")});
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start();
         if (!m_process.waitForStarted() || !m_process.waitForReadyRead(m_patienceMs)) {

@@ -430,6 +430,11 @@ StatusNotifierItem::StatusNotifierItem(const QDBusConnection& bus, QObject* pare
     m_bus.registerObject(itemPath, m_itemObject, QDBusConnection::ExportAdaptors);
     m_bus.registerObject(menuPath, m_menuObject, QDBusConnection::ExportAdaptors);
 
+    // A host that comes or goes is told of by the watcher; whether one is left, it is asked.
+    for (const QString& change :
+         {QStringLiteral("StatusNotifierHostRegistered"), QStringLiteral("StatusNotifierHostUnregistered")}) {
+        m_bus.connect(watcherService, watcherPath, watcherService, change, this, SLOT(hostsChanged()));
+    }
     m_watcher = new QDBusServiceWatcher(watcherService, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString&, const QString&, const QString& newOwner) {
@@ -453,14 +458,63 @@ StatusNotifierItem::~StatusNotifierItem() {
     }
 }
 
+StatusNotifierItem::Standing StatusNotifierItem::standing() const {
+    if (m_service.isEmpty()) {
+        return Standing::notShown;
+    }
+    if (!m_watcherKnown || (m_registered && !m_hostKnown)) {
+        return Standing::unknown;
+    }
+    return m_registered && m_hostPresent ? Standing::shown : Standing::notShown;
+}
+
 void StatusNotifierItem::watcherAppeared() {
+    ++m_hostQuestion;
+    m_hostKnown = false;
+    m_hostPresent = false;
     setRegistered(false, true);
     registerWithWatcher();
 }
 
 void StatusNotifierItem::watcherGone() {
     ++m_registration;
+    ++m_hostQuestion;
+    m_hostPresent = false;
+    m_hostKnown = false;
     setRegistered(false, false);
+}
+
+void StatusNotifierItem::hostsChanged() {
+    if (m_registered) {
+        askForHost();
+    }
+}
+
+void StatusNotifierItem::askForHost() {
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        watcherService, watcherPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get.setArguments({watcherService, QStringLiteral("IsStatusNotifierHostRegistered")});
+    get.setAutoStartService(false);
+    const quint64 question = ++m_hostQuestion;
+    auto* pending = new QDBusPendingCallWatcher(m_bus.asyncCall(get), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this, [this, pending, question] {
+        pending->deleteLater();
+        if (question != m_hostQuestion) {
+            return;
+        }
+        const QDBusPendingReply<QDBusVariant> reply = *pending;
+        // A watcher that cannot say is taken at its word that it holds the item for a tray.
+        setHost(reply.isError() ? std::optional<bool>(true) : reply.value().variant().toBool());
+    });
+}
+
+void StatusNotifierItem::setHost(std::optional<bool> present) {
+    const Standing before = standing();
+    m_hostKnown = present.has_value();
+    m_hostPresent = present.value_or(false);
+    if (standing() != before) {
+        Q_EMIT presenceChanged();
+    }
 }
 
 void StatusNotifierItem::registerWithWatcher() {
@@ -488,6 +542,7 @@ void StatusNotifierItem::registerWithWatcher() {
             setRegistered(false, present);
         } else {
             setRegistered(true, true);
+            askForHost();
         }
     });
 }

@@ -25,9 +25,9 @@ class DBusMenuAdaptor;
 //
 // The item owns a name of its own on the bus (org.kde.StatusNotifierItem-<pid>-<n>) with the item
 // at /StatusNotifierItem and its menu (com.canonical.dbusmenu) at /MenuBar. It registers with the
-// StatusNotifierWatcher whenever one appears, at start, later, or again after the tray restarted;
-// isRegistered() says whether a watcher holds it now.
-//
+// StatusNotifierWatcher whenever one appears, at start, later, or again after the tray restarted.
+// A watcher is not a tray: some run with no host to draw the items (kded's under i3 or Xfce), so
+// the item is shown only while the watcher says that a host is registered, which it follows.
 //     StatusNotifierItem item(QDBusConnection::sessionBus());
 //     item.setIcon(images);
 //     item.setMenu({"Open Tarvine", "Check a prompt", {}, "Quit"});
@@ -43,14 +43,22 @@ public:
     explicit StatusNotifierItem(const QDBusConnection& bus, QObject* parent = nullptr);
     ~StatusNotifierItem() override;
 
+    // Whether a tray shows the item: not known yet (the bus has not answered), shown (a watcher
+    // took its registration and a host draws what the watcher holds), or not shown (no watcher,
+    // no host, or no name of its own on the bus).
+    enum class Standing { unknown, shown, notShown };
+
     // The name the item is known by on the bus; empty when it could not be had.
     QString serviceName() const { return m_service; }
-    // Whether a watcher has taken the item's registration (and so a tray shows it).
+    Standing standing() const;
+    // Whether a watcher has taken the item's registration.
     bool isRegistered() const { return m_registered; }
     // Whether a watcher runs on the bus, registered or not; false until the bus has said.
     bool hasWatcher() const { return m_watcherPresent; }
     // Whether the bus has said yet whether a watcher runs.
     bool watcherKnown() const { return m_watcherKnown; }
+    // Whether the watcher says a host is registered; false until it has said.
+    bool hasHost() const { return m_hostPresent; }
 
     void setTitle(const QString& title);
     // The icon at several sizes.
@@ -76,7 +84,7 @@ Q_SIGNALS:
     // The host handed over an activation token for the click it is about to report.
     void activationTokenProvided(const QString& token);
     void menuTriggered(int index);
-    // Whether a watcher holds the item changed, or whether a watcher runs.
+    // Whether a watcher holds the item changed, whether a watcher runs, or whether a host does.
     void presenceChanged();
 
 private:
@@ -87,7 +95,14 @@ private:
     void watcherGone();
     void registerWithWatcher();
     void setRegistered(bool registered, bool watcherPresent);
+    void askForHost();
+    void setHost(std::optional<bool> present);
 
+private Q_SLOTS:
+    // The watcher's StatusNotifierHostRegistered and StatusNotifierHostUnregistered.
+    void hostsChanged();
+
+private:
     QDBusConnection m_bus;
     QString m_service;
     StatusNotifierItemAdaptor* m_item = nullptr;
@@ -99,6 +114,9 @@ private:
     bool m_watcherPresent = false;
     bool m_watcherKnown = false;
     quint64 m_registration = 0; // the latest registration call; older answers are ignored
+    bool m_hostPresent = false;
+    bool m_hostKnown = false;
+    quint64 m_hostQuestion = 0; // the latest question about the host; older answers are ignored
 
     QString m_title = QStringLiteral("Tarvine");
     QList<QImage> m_icon;

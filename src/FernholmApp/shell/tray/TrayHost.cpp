@@ -220,10 +220,11 @@ void TrayHost::lookForTray() {
 void TrayHost::follow() {
     Presence now = Presence::none;
     if (m_shown) {
-        if (m_item && m_item->isRegistered()) {
+        const auto standing = m_item ? m_item->standing() : StatusNotifierItem::Standing::notShown;
+        if (standing == StatusNotifierItem::Standing::shown) {
             now = Presence::statusNotifier;
-        } else if (!m_item || (m_item->watcherKnown() && !m_item->hasWatcher())) {
-            // Asked only once the bus has said that no watcher runs (see embedded()).
+        } else if (standing == StatusNotifierItem::Standing::notShown) {
+            // Asked only once the bus has said that no host shows the item (see embedded()).
             if (m_trayCheck ? m_trayCheck() : available()) {
                 now = Presence::embedded;
             }

@@ -40,8 +40,9 @@ enum class TraySymbol { mark, markOff, onGlyph, offGlyph };
 // holding a MenuBarPopover; it hides when it loses activation and on Escape.
 //
 // Two kinds of tray: a StatusNotifierItem host (the item is exported on `statusNotifierBus`, when
-// given) and an X tray that embeds the icon (QSystemTrayIcon). The first is used whenever its
-// watcher runs, also when it comes or comes back later; the second only while no watcher runs.
+// given) and an X tray that embeds the icon (QSystemTrayIcon). The first is used whenever a host
+// shows the item, also when it comes or comes back later; the second only while none does (no
+// watcher, a watcher without a host, or no name on the bus for the item).
 // With the item, a left click opens the panel (at the host's position where one can be trusted),
 // a middle click opens the main window, a right click shows the menu.
 //

@@ -2,8 +2,12 @@
 // registers with a watcher that comes after it and again after the watcher restarts, and answers
 // a host's clicks, its menu and its questions as a tray host asks them, over the bus: every member
 // of both interfaces is there (a member QtDBus could not export fails every test by its warning),
-// a host built on libdbusmenu-glib clicks the menu's entries, unknown entries are errors.
+// a host built on libdbusmenu-glib clicks the menu's entries, unknown entries are errors; and the
+// icon goes where a host shows it (a watcher without a host is no tray), which closing the window
+// follows.
 #include "FernholmApp/model/AppModel.h"
+#include "FernholmApp/shell/FernholmApplication.h"
+#include "FernholmApp/shell/MainWindow.h"
 #include "FernholmApp/shell/TrayWiring.h"
 #include "FernholmApp/shell/tray/MenuBarPopover.h"
 #include "FernholmApp/shell/tray/StatusNotifierItem.h"
@@ -28,6 +32,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <QXmlStreamReader>
 
@@ -175,6 +180,76 @@ MenuEvent clicked(int id) {
     return {id, QStringLiteral("clicked"), QDBusVariant(0), 0};
 }
 
+// A tray host as the desktop runs one, on a connection of its own: it owns its name and registers
+// with the watcher; it goes when its connection does.
+class TrayHostProcess {
+public:
+    TrayHostProcess() : m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("tray"))) {}
+    ~TrayHostProcess() { leave(); }
+    bool registerWithWatcher() {
+        if (!m_bus.registerService(name)) {
+            return false;
+        }
+        QDBusMessage message = QDBusMessage::createMethodCall(
+            StatusNotifierItem::watcherService, StatusNotifierItem::watcherPath, StatusNotifierItem::watcherService,
+            QStringLiteral("RegisterStatusNotifierHost"));
+        message.setArguments({name});
+        return m_bus.call(message, QDBus::Block, patienceMs).type() == QDBusMessage::ReplyMessage;
+    }
+    void leave() {
+        m_bus.unregisterService(name);
+        QDBusConnection::disconnectFromBus(m_bus.name());
+    }
+
+    static inline const QString name = QStringLiteral("org.kde.StatusNotifierHost-4242");
+
+private:
+    QDBusConnection m_bus;
+};
+
+// Another client holds every name the program's item could take (a sandbox's bus policy refuses
+// them just so): org.kde.StatusNotifierItem-<pid>-<n>, for the first few hundred n.
+class ItemNamesTaken {
+public:
+    ItemNamesTaken() : m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("names"))) {
+        for (int n = 1; n <= 300; ++n) {
+            m_all = m_bus.registerService(QStringLiteral("org.kde.StatusNotifierItem-%1-%2")
+                                              .arg(QCoreApplication::applicationPid())
+                                              .arg(n)) &&
+                    m_all;
+        }
+    }
+    ~ItemNamesTaken() { QDBusConnection::disconnectFromBus(m_bus.name()); }
+    bool all() const { return m_all; }
+
+private:
+    QDBusConnection m_bus;
+    bool m_all = true;
+};
+
+// trayer as the X tray of this display, until the object goes.
+class XTray {
+public:
+    bool start() {
+        m_trayer.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_trayer.start(QStringLiteral("trayer"),
+                       {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                        QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
+                        QStringLiteral("--height"), QStringLiteral("24")});
+        return m_trayer.waitForStarted();
+    }
+    ~XTray() {
+        if (m_trayer.state() != QProcess::NotRunning) {
+            m_trayer.kill();
+            m_trayer.waitForFinished();
+            QTRY_VERIFY_WITH_TIMEOUT(!TrayHost::available(), patienceMs);
+        }
+    }
+
+private:
+    QProcess m_trayer;
+};
+
 struct Host {
     Host() {
         test::AppModelAccess::setStatus(model, status(Protection::on, true));
@@ -202,6 +277,7 @@ QPoint distance(const QRect& rect, const QPoint& point) {
 } // namespace
 
 Q_DECLARE_METATYPE(MenuEvent)
+Q_DECLARE_METATYPE(fernholm::TrayHost::Presence)
 
 class StatusNotifierTest : public QObject {
     Q_OBJECT
@@ -537,6 +613,107 @@ private Q_SLOTS:
         L10n::setLanguage(QStringLiteral("en"));
         QCOMPARE(polish.first(), QStringLiteral("Otwórz Tarvine"));
         QCOMPARE(polish.size(), 4);
+    }
+
+    // Where the icon goes, and what closing the window does, by what the desktop has: the item
+    // only while a host shows it; else the X tray's icon where an X tray runs; else no icon, and
+    // closing minimises the window so that the task list keeps a way back to it.
+    void theIconGoesWhereAHostShowsIt_data() {
+        QTest::addColumn<bool>("hostAtStart");
+        QTest::addColumn<bool>("xTray");
+        QTest::addColumn<bool>("namesTaken");
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<TrayHost::Presence>("presence");
+        QTest::addColumn<bool>("closeHides");
+        QTest::newRow("no host, no X tray") << false << false << false << "" << TrayHost::Presence::none << false;
+        QTest::newRow("no host, an X tray") << false << true << false << "" << TrayHost::Presence::embedded << true;
+        QTest::newRow("a host") << true << false << false << "" << TrayHost::Presence::statusNotifier << true;
+        QTest::newRow("a host that comes later, over the X tray")
+            << false << true << false << "host comes" << TrayHost::Presence::statusNotifier << true;
+        QTest::newRow("a host that goes") << true << false << false << "host goes" << TrayHost::Presence::none << false;
+        QTest::newRow("no name for the item, an X tray")
+            << true << true << true << "" << TrayHost::Presence::embedded << true;
+    }
+    void theIconGoesWhereAHostShowsIt() {
+        QFETCH(bool, hostAtStart);
+        QFETCH(bool, xTray);
+        QFETCH(bool, namesTaken);
+        QFETCH(QString, then);
+        QFETCH(TrayHost::Presence, presence);
+        QFETCH(bool, closeHides);
+        XTray trayer;
+        if (xTray) {
+            QVERIFY2(trayer.start(), "trayer is not installed (scripts/install-deps installs it)");
+            QTRY_VERIFY_WITH_TIMEOUT(TrayHost::available(), patienceMs);
+        }
+        std::optional<ItemNamesTaken> taken;
+        if (namesTaken) {
+            QVERIFY(taken.emplace().all());
+        }
+        Watcher watcher;
+        QVERIFY(watcher.start(false));
+        TrayHostProcess host;
+        if (hostAtStart) {
+            QVERIFY(host.registerWithWatcher());
+        }
+
+        TestPlatform fakes;
+        fakes.defaults->setValue(RootView::setupKey, true);
+        fakes.defaults->setValue(Tour::flagKey, true);
+        ShellOptions options;
+        options.config = quickConfig();
+        options.platform = fakes.platform();
+        options.statusNotifierBus = QDBusConnection::sessionBus();
+        options.exitLoop = [] {
+        };
+        FernholmApplication shell(std::move(options));
+        shell.showWindow();
+        QVERIFY(shell.tray());
+        MainWindow* window = shell.window();
+        const auto item = [&] {
+            return shell.tray()->statusNotifierItem()->serviceName() + StatusNotifierItem::itemPath;
+        };
+
+        if (then == QLatin1String("host comes")) {
+            QTRY_COMPARE_WITH_TIMEOUT(shell.tray()->presence(), TrayHost::Presence::embedded, patienceMs);
+            QVERIFY(host.registerWithWatcher());
+        } else if (then == QLatin1String("host goes")) {
+            QTRY_COMPARE_WITH_TIMEOUT(shell.tray()->presence(), TrayHost::Presence::statusNotifier, patienceMs);
+            window->close();
+            QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), patienceMs);
+            host.leave();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(shell.tray()->presence(), presence, patienceMs);
+        QSystemTrayIcon* embedded = shell.tray()->trayIcon();
+        switch (presence) {
+        case TrayHost::Presence::statusNotifier:
+            QVERIFY(registeredItems().contains(item()));
+            QVERIFY(!embedded || !embedded->isVisible());
+            break;
+        case TrayHost::Presence::embedded:
+            QVERIFY(embedded && embedded->isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(!embedded->geometry().isEmpty(), patienceMs);
+            break;
+        case TrayHost::Presence::none:
+            QVERIFY(!embedded || !embedded->isVisible());
+            break;
+        }
+        QCOMPARE(shell.tray()->statusNotifierItem()->serviceName().isEmpty(), namesTaken);
+
+        if (then == QLatin1String("host goes")) {
+            // Put away in a tray that went: it comes back minimised, in the task list.
+            QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), patienceMs);
+            QVERIFY(window->isMinimized());
+            shell.showWindow();
+        }
+        window->close();
+        if (closeHides) {
+            QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), patienceMs);
+        } else {
+            QVERIFY(window->isVisible());
+            QVERIFY(window->isMinimized());
+        }
+        QVERIFY(!shell.model().isShutDown());
     }
 };
 
