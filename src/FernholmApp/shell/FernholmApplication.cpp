@@ -125,6 +125,8 @@ void followQtTranslations() {
 FernholmApplication::FernholmApplication(ShellOptions options, QObject* parent)
     : QObject(parent), m_options(std::move(options)), m_defaults(m_options.platform.defaults) {
     AppPreferences::applyStored(*m_defaults);
+    // "System" follows the desktop's colour scheme, at the start and while the program runs.
+    Appearance::instance().followDesktop();
     followQtTranslations();
     followThemeInTooltips();
 

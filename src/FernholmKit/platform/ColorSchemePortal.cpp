@@ -3,6 +3,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 
 #include <limits>
@@ -10,21 +11,34 @@
 namespace fernholm {
 
 ColorSchemePortal::ColorSchemePortal(QDBusConnection bus, QObject* parent, const QString& portalService)
-    : ColorSchemeSource(parent), m_bus(std::move(bus)) {
+    : ColorSchemeSource(parent), m_bus(std::move(bus)), m_service(portalService) {
     if (!m_bus.isConnected()) {
         m_answered = true;
         return;
     }
     // Listen first, so that no change between the read and its answer is lost. (D-Bus signal
-    // connections take a slot signature: there is no member-pointer form.)
+    // connections take a slot signature: there is no member-pointer form. The slot takes the whole
+    // message: QtDBus 6.4 finds a slot's parameter types by their names, and knows QDBusVariant's
+    // only once something has used the type, so a slot taking one may not be connected at all.)
     m_bus.connect(portalService, path, interface, QStringLiteral("SettingChanged"), this,
-                  SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+                  SLOT(onSettingChanged(QDBusMessage)));
+    // A portal that starts later, or again, may say otherwise than the one before: it is read anew.
+    auto* watcher = new QDBusServiceWatcher(portalService, m_bus, QDBusServiceWatcher::WatchForRegistration, this);
+    connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, &ColorSchemePortal::read);
+    read();
+}
 
-    QDBusMessage read = QDBusMessage::createMethodCall(portalService, path, interface, QStringLiteral("Read"));
+void ColorSchemePortal::read() {
+    m_changedSinceRead = false;
+    QDBusMessage read = QDBusMessage::createMethodCall(m_service, path, interface, QStringLiteral("Read"));
     read << settingsNamespace << key;
+    const quint64 question = ++m_reads;
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(read), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, question](QDBusPendingCallWatcher* call) {
         call->deleteLater();
+        if (question != m_reads) {
+            return;
+        }
         const QDBusMessage reply = call->reply();
         if (!m_changedSinceRead && reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
             store(unwrap(reply.arguments().constFirst()));
@@ -60,13 +74,13 @@ std::optional<uint> ColorSchemePortal::unwrap(const QVariant& value) {
     }
 }
 
-void ColorSchemePortal::onSettingChanged(const QString& changedNamespace, const QString& changedKey,
-                                         const QDBusVariant& value) {
-    if (changedNamespace != settingsNamespace || changedKey != key) {
+void ColorSchemePortal::onSettingChanged(const QDBusMessage& message) {
+    const QVariantList arguments = message.arguments();
+    if (arguments.size() != 3 || arguments.at(0).toString() != settingsNamespace || arguments.at(1).toString() != key) {
         return;
     }
     m_changedSinceRead = true;
-    store(unwrap(QVariant::fromValue(value)));
+    store(unwrap(arguments.at(2)));
 }
 
 void ColorSchemePortal::store(std::optional<uint> value) {

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-class QDBusVariant;
+class QDBusMessage;
 
 namespace fernholm {
 
@@ -22,10 +22,10 @@ Q_SIGNALS:
     void colorSchemeChanged();
 };
 
-// The freedesktop settings portal: reads "color-scheme" of "org.freedesktop.appearance" once,
-// without blocking, and follows its SettingChanged signal. A change that arrives before the
-// first read answers wins over that answer. Values other than 0, 1 and 2 are passed on as
-// they are (the appearance treats them as no preference).
+// The freedesktop settings portal: reads "color-scheme" of "org.freedesktop.appearance" without
+// blocking, at first and whenever the portal starts (again), and follows its SettingChanged
+// signal. A change that arrives before a read answers wins over that answer. Values other than 0, 1 and 2 are passed on
+// as they are (the appearance treats them as no preference).
 class ColorSchemePortal final : public ColorSchemeSource {
     Q_OBJECT
 public:
@@ -51,12 +51,16 @@ Q_SIGNALS:
     void answered();
 
 private Q_SLOTS:
-    void onSettingChanged(const QString& settingsNamespace, const QString& key, const QDBusVariant& value);
+    // SettingChanged(namespace, key, value).
+    void onSettingChanged(const QDBusMessage& message);
 
 private:
+    void read();
     void store(std::optional<uint> value);
 
     QDBusConnection m_bus;
+    QString m_service;
+    quint64 m_reads = 0; // the latest read; older answers are ignored
     std::optional<uint> m_value;
     bool m_answered = false;
     bool m_changedSinceRead = false;
