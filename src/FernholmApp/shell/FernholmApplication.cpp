@@ -9,6 +9,7 @@
 #include "FernholmApp/shell/ResourceReport.h"
 #include "FernholmApp/shell/SettledHide.h"
 #include "FernholmApp/shell/TrayWiring.h"
+#include "FernholmApp/shell/WindowPlacement.h"
 #include "FernholmApp/shell/tray/TrayHost.h"
 #include "FernholmApp/theme/AppIcon.h"
 #include "FernholmApp/theme/Appearance.h"
@@ -28,6 +29,7 @@
 #include <QMessageBox>
 #include <QMetaMethod>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QToolTip>
 #include <QTranslator>
@@ -49,6 +51,9 @@ constexpr std::chrono::seconds quittingWait{30};
 
 // Qt tells nothing when a tray appears; the check is one cheap look at the tray's selection.
 constexpr std::chrono::seconds trayLook{1};
+
+// The size the main window's content is made for.
+constexpr QSize preferredWindowSize{1100, 760};
 
 // At the end, how long the windows together wait for the compositor's answer to their last frames.
 constexpr std::chrono::milliseconds windowsEndBound{500};
@@ -143,7 +148,14 @@ FernholmApplication::FernholmApplication(ShellOptions options, QObject* parent)
     m_window = std::make_unique<MainWindow>();
     m_root = new RootView(*m_model, m_defaults, {}, std::move(hooks));
     m_window->setCentralWidget(m_root);
-    m_window->resize(1100, 760);
+    // Made for 1100 by 760, but never more than the screen holds with the window's frame (a laptop
+    // of 1280 by 800 with a panel has less height than that).
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        m_window->setGeometry(firstWindowGeometry(screen->availableGeometry(), frameAllowance, preferredWindowSize,
+                                                  m_window->minimumSizeHint()));
+    } else {
+        m_window->resize(preferredWindowSize);
+    }
     m_windowHide = new SettledHide(m_window.get());
     connect(m_window.get(), &MainWindow::shown, this, &FernholmApplication::windowShown);
     connect(m_window.get(), &MainWindow::closeRequested, this, &FernholmApplication::closeRequested);
