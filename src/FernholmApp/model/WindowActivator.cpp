@@ -43,30 +43,46 @@ bool isWaylandSession() {
            qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
 }
 
-void offerActivationToken(const QString& token) {
-    if (!token.isEmpty() && onWaylandPlatform()) {
-        qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
-    }
-}
-
 namespace {
 
+// The token offered for the next activation.
+QString& offeredToken() {
+    static QString token;
+    return token;
+}
+
 QCoro::Task<> activateWithTokenOfOurOwn(QPointer<QWidget> window) {
-    const std::optional<QString> token =
-        co_await WaylandActivation::tokenWithoutInput(QGuiApplication::desktopFileName());
+    const std::optional<QString> token = co_await WaylandActivation::tokenOfOurOwn(QGuiApplication::desktopFileName());
     if (!token || !window || !window->isVisible() || !window->windowHandle() || window->isActiveWindow()) {
         co_return;
     }
-    offerActivationToken(*token);
+    qputenv("XDG_ACTIVATION_TOKEN", token->toUtf8());
     window->windowHandle()->requestActivate();
+    qunsetenv("XDG_ACTIVATION_TOKEN");
 }
 
 } // namespace
 
+void offerActivationToken(const QString& token) {
+    if (!token.isEmpty() && onWaylandPlatform()) {
+        offeredToken() = token;
+    }
+}
+
+void dropActivationToken() {
+    offeredToken().clear();
+}
+
 void activateWindow(QWidget* window) {
     window->raise();
+    // The launcher's token of the first start is in the environment already.
+    if (const QString token = std::exchange(offeredToken(), QString()); !token.isEmpty()) {
+        qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
+    }
     const bool offered = !qEnvironmentVariableIsEmpty("XDG_ACTIVATION_TOKEN");
     window->activateWindow();
+    // Qt takes the token as it activates; one it did not take (no Wayland window yet) goes too.
+    qunsetenv("XDG_ACTIVATION_TOKEN");
     if (!offered && onWaylandPlatform()) {
         activateWithTokenOfOurOwn(window);
     }

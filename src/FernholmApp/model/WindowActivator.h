@@ -24,15 +24,20 @@ bool onWaylandPlatform();
 bool isWaylandSession();
 
 // Hands an activation token (from a launcher, a tray host or a notification server) to the next
-// window activation. On Wayland a compositor brings a window forward only with a token; Qt's
-// xdg-shell integration takes it from XDG_ACTIVATION_TOKEN when it activates a window, and asks
-// the compositor for one of its own (from the focused window) only when there is none. Elsewhere
-// nothing is kept.
+// window activation, which takes it; elsewhere than on Qt's Wayland platform nothing is kept. On
+// Wayland a compositor brings a window forward only with a token: Qt's xdg-shell integration
+// takes one from XDG_ACTIVATION_TOKEN when it activates a window.
 void offerActivationToken(const QString& token);
+// A token offered for something that activated no window (a tray click that closed the panel) is
+// not kept for a later activation, which it would not be meant for.
+void dropActivationToken();
 
-// Raises and activates a top-level window. On Wayland Qt asks the compositor for a token only once
-// it has seen input; in a session without input devices the token comes from
-// WaylandActivation::tokenWithoutInput instead, a moment later.
+// Raises and activates a top-level window, with the token offered for it, if any (taken then,
+// and never left in the environment, where later activations and the processes the program
+// starts would find it). Without one, Qt asks the compositor for a token only while a window of
+// the program has the focus; the program asks for one of its own as well
+// (WaylandActivation::tokenOfOurOwn), which arrives a moment later and is used only if the window
+// is not active by then.
 void activateWindow(QWidget* window);
 
 // The top-level widget named "main", else a normal top-level window (no dialog, tool window,

@@ -109,6 +109,22 @@ int putProxyBack(int argc, char** argv) {
 
 } // namespace
 
+// The shell's own way to bring the main window forward, for the model's notification clicks.
+class FernholmApplication::ShellWindows final : public WindowActivator {
+public:
+    explicit ShellWindows(FernholmApplication* shell) : m_shell(shell) {}
+    bool activateMainWindow(const QString& token) override {
+        if (!m_shell) {
+            return false;
+        }
+        m_shell->activate(token);
+        return true;
+    }
+
+private:
+    QPointer<FernholmApplication> m_shell;
+};
+
 void followQtTranslations() {
     static QTranslator* qtbase = nullptr;
     if (qtbase) {
@@ -135,6 +151,11 @@ FernholmApplication::FernholmApplication(ShellOptions options, QObject* parent)
     followQtTranslations();
     followThemeInTooltips();
 
+    if (m_options.platform.windows) {
+        // A notification's click brings the window forward the way the tray and a later launch do:
+        // what was put away in the tray, or is still being hidden there, comes back.
+        m_options.platform.windows = std::make_shared<ShellWindows>(this);
+    }
     m_model = std::make_unique<AppModel>(m_options.config, m_options.platform);
 
     RootViewHooks hooks = m_options.hooks;

@@ -94,6 +94,8 @@ private Q_SLOTS:
     void traySelectionChanged();
 
 private:
+    class ShellWindows;
+
     void followTray();
     // Hears of the X tray's comings and goings from Qt's own watch of the tray selection, where
     // the xcb platform offers it; whether it does.

@@ -19,29 +19,15 @@ namespace {
 
 struct Globals {
     xdg_activation_v1* activation = nullptr;
-    wl_seat* seat = nullptr;
-    uint32_t capabilities = 0;
-    bool seatAnswered = false;
     std::optional<QString> token;
     bool tokenDone = false;
 };
-
-void seatCapabilities(void* data, wl_seat*, uint32_t capabilities) {
-    auto* globals = static_cast<Globals*>(data);
-    globals->capabilities = capabilities;
-    globals->seatAnswered = true;
-}
-void seatName(void*, wl_seat*, const char*) {}
-const wl_seat_listener seatListener{seatCapabilities, seatName};
 
 void global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
     auto* globals = static_cast<Globals*>(data);
     if (std::strcmp(interface, xdg_activation_v1_interface.name) == 0 && !globals->activation) {
         globals->activation =
             static_cast<xdg_activation_v1*>(wl_registry_bind(registry, name, &xdg_activation_v1_interface, 1));
-    } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && !globals->seat) {
-        globals->seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
-        wl_seat_add_listener(globals->seat, &seatListener, globals);
     }
 }
 void globalRemove(void*, wl_registry*, uint32_t) {}
@@ -67,12 +53,10 @@ std::optional<QString> askForToken(const QString& appId) {
     Globals globals;
     wl_registry* registry = wl_display_get_registry(display.get());
     wl_registry_add_listener(registry, &registryListener, &globals);
-    // The globals, then the seat's capabilities.
     // A failed round trip still destroys what was bound below: the proxies outlive the connection.
-    const bool answered = wl_display_roundtrip(display.get()) >= 0 && wl_display_roundtrip(display.get()) >= 0;
+    const bool answered = wl_display_roundtrip(display.get()) >= 0;
     std::optional<QString> token;
-    const bool hasInput = globals.seatAnswered && globals.capabilities != 0;
-    if (answered && globals.activation && !hasInput) {
+    if (answered && globals.activation) {
         xdg_activation_token_v1* request = xdg_activation_v1_get_activation_token(globals.activation);
         xdg_activation_token_v1_add_listener(request, &tokenListener, &globals);
         if (!appId.isEmpty()) {
@@ -87,9 +71,6 @@ std::optional<QString> askForToken(const QString& appId) {
     if (globals.activation) {
         xdg_activation_v1_destroy(globals.activation);
     }
-    if (globals.seat) {
-        wl_seat_destroy(globals.seat);
-    }
     wl_registry_destroy(registry);
     wl_display_flush(display.get());
     return token;
@@ -97,7 +78,7 @@ std::optional<QString> askForToken(const QString& appId) {
 
 } // namespace
 
-QCoro::Task<std::optional<QString>> WaylandActivation::tokenWithoutInput(QString appId) {
+QCoro::Task<std::optional<QString>> WaylandActivation::tokenOfOurOwn(QString appId) {
     if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
         co_return std::nullopt;
     }

@@ -270,6 +270,33 @@ private Q_SLOTS:
         QVERIFY(!h.tray->isPanelVisible());
     }
 
+    // The panel's entries act on the press, as a menu's do: the window comes forward on the
+    // strength of the press, which is what some compositors grant an activation for. The release
+    // that follows does nothing more.
+    void thePanelsEntriesActOnThePress_data() {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("windows");
+        QTest::addColumn<int>("quits");
+        QTest::newRow("Open Tarvine") << 0 << 1 << 0;
+        QTest::newRow("Check a prompt") << 1 << 1 << 0;
+        QTest::newRow("Quit") << 2 << 0 << 1;
+    }
+    void thePanelsEntriesActOnThePress() {
+        QFETCH(int, row);
+        QFETCH(int, windows);
+        QFETCH(int, quits);
+        Host h;
+        h.tray->showPanel();
+        PopoverRow* entry = h.tray->panel()->actionRows().at(row);
+        QTest::mousePress(entry, Qt::LeftButton, {}, QPoint(40, 18));
+        QCOMPARE(h.windows, windows);
+        QCOMPARE(h.quits, quits);
+        QTest::mouseRelease(entry, Qt::LeftButton, {}, QPoint(40, 18));
+        QCOMPARE(h.windows, windows);
+        QCOMPARE(h.quits, quits);
+        QVERIFY(!h.tray->isPanelVisible());
+    }
+
     void panelWindow() {
         Host h;
         QVERIFY(!h.tray->isPanelVisible());

@@ -1,8 +1,9 @@
-# The built program in a Wayland session: a headless sway (run as `nobody` under root) with Qt's
-# Wayland platform, a private session bus with a StatusNotifierWatcher written for the tests
-# (tests/support/sni_watcher.py), grim for screenshots, and the stand-in gateway on the real port
-# 9090, so no two such tests run at once. The test is a Wayland client itself; the whole run is
-# killed after its deadline.
+# The built program in a Wayland session: a headless sway (run as `nobody` under root) whose seat
+# has a pointer (tests/support/wayland/virtual_pointer), with Qt's Wayland platform, a private
+# session bus with a StatusNotifierWatcher written for the tests (tests/support/sni_watcher.py)
+# and the desktop's settings portal (tests/support/settings_portal.py), grim for screenshots, and
+# the stand-in gateway on the real port 9090, so no two such tests run at once. The test is a
+# Wayland client itself and the notification server; the whole run is killed after its deadline.
 if(TARGET tarvine)
     add_executable(tst_wayland wayland/tst_wayland.cpp)
     target_link_libraries(tst_wayland PRIVATE Qt6::Widgets Qt6::Network Qt6::DBus Qt6::Test)
@@ -11,10 +12,12 @@ if(TARGET tarvine)
         FERNHOLM_PROGRAM="$<TARGET_FILE:tarvine>"
         FERNHOLM_FAKE_GATEWAY="$<TARGET_FILE:fake_gateway>"
         FERNHOLM_SNI_WATCHER="${CMAKE_SOURCE_DIR}/tests/support/sni_watcher.py"
+        FERNHOLM_SETTINGS_PORTAL="${CMAKE_SOURCE_DIR}/tests/support/settings_portal.py"
         FERNHOLM_SCREENSHOTS="${FERNHOLM_SCREENSHOTS}")
-    add_dependencies(tst_wayland tarvine fake_gateway)
+    add_dependencies(tst_wayland tarvine fake_gateway virtual_pointer)
     add_test(NAME tst_wayland
-             COMMAND ${CMAKE_SOURCE_DIR}/tests/support/with-sway.sh 900 $<TARGET_FILE:tst_wayland>)
+             COMMAND ${CMAKE_SOURCE_DIR}/tests/support/with-sway.sh 900 $<TARGET_FILE:virtual_pointer>
+                     $<TARGET_FILE:tst_wayland>)
     set_tests_properties(tst_wayland PROPERTIES TIMEOUT 950 RESOURCE_LOCK port9090
         ENVIRONMENT "QT_QPA_PLATFORM=wayland;ASAN_OPTIONS=new_delete_type_mismatch=0;LSAN_OPTIONS=fast_unwind_on_malloc=0:suppressions=${CMAKE_SOURCE_DIR}/tests/app/support/wayland-leaks.supp")
     set_property(TEST tst_wayland APPEND PROPERTY LABELS system screenshots)

@@ -5,6 +5,7 @@
 #include "FernholmApp/theme/Painting.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 
 namespace fernholm {
@@ -47,6 +48,17 @@ void PopoverRow::leaveEvent(QEvent* event) {
     m_hovering = false;
     update();
     QAbstractButton::leaveEvent(event);
+}
+
+void PopoverRow::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !hitButton(event->position().toPoint()) || !isEnabled()) {
+        QAbstractButton::mousePressEvent(event);
+        return;
+    }
+    event->accept();
+    // Pressed, released and clicked at once: the release to come finds the row no longer down
+    // and does nothing.
+    click();
 }
 
 bool PopoverRow::hitButton(const QPoint& pos) const {

@@ -20,7 +20,10 @@ void paintHighlight(QPainter& painter, const QRectF& rect, const QWidget* widget
 
 // A clickable row of the tray panel's menu. Its content is whatever the caller lays into it
 // (icon, labels); the row paints only the highlight behind them. Clicks on the content reach
-// the row, which emits clicked(); Space presses it from the keyboard.
+// the row, which emits clicked() on the press of the left button, as a menu's entry acts, not on
+// its release: a row that brings a window forward does so on the strength of the press, and some
+// compositors (GNOME's mutter) grant the window's activation only for the press that began the
+// click, while Qt names the latest input when it asks. Space presses it from the keyboard.
 //
 //     auto* row = new PopoverRow(fernholm::tr("Open Tarvine"), panel);
 //     auto* content = new QHBoxLayout(row);
@@ -39,6 +42,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;

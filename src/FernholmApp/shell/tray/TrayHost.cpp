@@ -84,25 +84,31 @@ TrayHost::TrayHost(TrayParts parts, Hooks hooks, QObject* parent, std::optional<
     if (statusNotifierBus && statusNotifierBus->isConnected()) {
         m_item = new StatusNotifierItem(*statusNotifierBus, this);
         connect(m_item, &StatusNotifierItem::presenceChanged, this, &TrayHost::follow);
+        // A host hands over its activation token just before the click it is for: whatever the
+        // click did, the token is not kept for a later one.
+        connect(m_item, &StatusNotifierItem::activationTokenProvided, this, &offerActivationToken);
         connect(m_item, &StatusNotifierItem::activated, this, [this](std::optional<QPoint> at) {
             // Only a screen position helps; a native Wayland client cannot place its window.
             togglePanel(QGuiApplication::platformName() == QLatin1String("xcb") ? at : std::nullopt);
+            dropActivationToken();
         });
         connect(m_item, &StatusNotifierItem::secondaryActivated, this, [this] {
             if (m_hooks.showWindow) {
                 m_hooks.showWindow();
             }
+            dropActivationToken();
         });
         connect(m_item, &StatusNotifierItem::contextMenuRequested, this, [this](std::optional<QPoint> at) {
             m_menu->popup(
                 at && QGuiApplication::platformName() == QLatin1String("xcb") ? *at : livePointer().value_or(QPoint()));
+            dropActivationToken();
         });
-        connect(m_item, &StatusNotifierItem::activationTokenProvided, this, &offerActivationToken);
         connect(m_item, &StatusNotifierItem::menuTriggered, this, [this](int index) {
             const QList<QAction*> actions = m_menu->actions();
             if (index >= 0 && index < actions.size()) {
                 actions.at(index)->trigger();
             }
+            dropActivationToken();
         });
     } else {
         // Made at once, as before there was the item: the tests of the embedded icon read it.

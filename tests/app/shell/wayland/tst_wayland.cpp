@@ -3,12 +3,18 @@
 // port. The test is a Wayland client too: its own window covers the program's (sway stacks new
 // windows as tabs over the old), and it plays the tray host's part over the bus.
 //
+// The seat has a pointer (sway's virtual pointer, moved and pressed through FERNHOLM_POINTER), as a
+// user's seat has input devices.
+//
 // - Many starts in a row survive (a start used to crash when the machine was busy).
 // - The window maps, the item registers; Activate opens the panel where sway puts it, a second
 //   Activate closes it; the menu's "Open Tarvine" and a later launch bring the covered window
 //   forward; a watcher started after the program gets the item; the menu's Quit ends the program
 //   and its gateway.
-// - Screenshots of the window and the panel, light and dark.
+// - A covered window comes forward without a token from outside: a middle click on the icon (after
+//   a click whose token went unused), a notification's click from a server that sends no token, a
+//   later launch, and the panel's "Open Tarvine" pressed with the pointer.
+// - Screenshots of the window and the panel, light, and dark as the desktop's portal prefers.
 
 #include "support/ProcessesUnder.h"
 #include "support/SniWatcher.h"
@@ -23,6 +29,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QProcess>
 #include <QSettings>
 #include <QTcpServer>
@@ -30,6 +40,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -174,11 +185,106 @@ void activate(const QString& item) {
          {0, 0});
 }
 
+void secondaryActivate(const QString& item) {
+    call(item.section(u'/', 0, 0), QStringLiteral("/StatusNotifierItem"), itemInterface,
+         QStringLiteral("SecondaryActivate"), {0, 0});
+}
+
+void provideToken(const QString& item, const QString& token) {
+    call(item.section(u'/', 0, 0), QStringLiteral("/StatusNotifierItem"), itemInterface,
+         QStringLiteral("ProvideXdgActivationToken"), {token});
+}
+
+// Where the panel's "Open Tarvine" lies on the output: the panel's entries are its last rows,
+// "Open Tarvine", "Check a prompt" and "Quit" from the top, each 36 high and 2 apart, 12 above
+// the panel's bottom edge, inside the 16-pixel margin its window keeps for the shadow.
+QPoint openEntryOf(const QRect& panelWindow) {
+    const int bottom = panelWindow.y() + panelWindow.height() - 16 - 12;
+    return {panelWindow.x() + 16 + 12 + 60, bottom - 3 * 36 - 2 * 2 + 18};
+}
+
 // A click on the menu entry `id` (1 "Open Tarvine", 2 "Check a prompt", 4 "Quit").
 void clickMenu(const QString& item, int id) {
     call(item.section(u'/', 0, 0), QStringLiteral("/MenuBar"), menuInterface, QStringLiteral("Event"),
          {id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(QString())), 0u});
 }
+
+// The seat's pointer (tests/support/wayland/virtual_pointer, started by with-sway.sh): each
+// command is written to its pipe.
+bool pointer(const QString& command) {
+    QFile pipe(qEnvironmentVariable("FERNHOLM_POINTER"));
+    if (!pipe.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        qWarning() << "no pointer to command: run through tests/support/with-sway.sh";
+        return false;
+    }
+    return pipe.write((command + u'\n').toUtf8()) > 0;
+}
+
+// A desktop's notification server, as dunst is: it shows what it is sent and reports a click as
+// ActionInvoked, and sends no activation token with it (no ActivationToken signal).
+class NotificationServer : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    NotificationServer()
+        : m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("notifications"))) {}
+    ~NotificationServer() override {
+        m_bus.unregisterService(service);
+        QDBusConnection::disconnectFromBus(m_bus.name());
+    }
+    bool start() {
+        return m_bus.registerObject(path, this, QDBusConnection::ExportAllSlots) && m_bus.registerService(service);
+    }
+    QList<uint> shown() const { return m_shown; }
+    void click(uint id) {
+        QDBusMessage signal = QDBusMessage::createSignal(path, service, QStringLiteral("ActionInvoked"));
+        signal << id << QStringLiteral("default");
+        m_bus.send(signal);
+    }
+
+    static inline const QString service = QStringLiteral("org.freedesktop.Notifications");
+    static inline const QString path = QStringLiteral("/org/freedesktop/Notifications");
+
+public Q_SLOTS:
+    uint Notify(const QString&, uint replaces, const QString&, const QString&, const QString&, const QStringList&,
+                const QVariantMap&, int) {
+        const uint id = replaces != 0 ? replaces : uint(m_shown.size() + 1);
+        m_shown << id;
+        return id;
+    }
+    void CloseNotification(uint) {}
+    QStringList GetCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body")}; }
+    QString GetServerInformation(QString& vendor, QString& version, QString& specVersion) {
+        vendor = QStringLiteral("test");
+        version = QStringLiteral("1");
+        specVersion = QStringLiteral("1.2");
+        return QStringLiteral("notifications");
+    }
+
+private:
+    QDBusConnection m_bus;
+    QList<uint> m_shown;
+};
+
+// The desktop's settings portal (tests/support/settings_portal.py) on the session bus.
+class SettingsPortal {
+public:
+    ~SettingsPortal() {
+        m_process.terminate();
+        m_process.waitForFinished();
+    }
+    bool start(uint colorScheme) {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(
+            QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral(FERNHOLM_SETTINGS_PORTAL), QStringLiteral("--color-scheme"), QString::number(colorScheme)});
+        return m_process.waitForStarted() && m_process.waitForReadyRead(patienceMs) &&
+               m_process.readLine().trimmed() == "ready";
+    }
+
+private:
+    QProcess m_process;
+};
 
 // The tray's watcher, started and ended by the test.
 struct Watcher : fernholm::test::SniWatcher {
@@ -203,6 +309,8 @@ public:
         m_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
         m_env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
         m_env.insert(QStringLiteral("FERNHOLM_NO_ANIMATIONS"), QStringLiteral("1"));
+        // What the gateway was handed at its launch, the control token among it.
+        m_env.insert(QStringLiteral("FAKE_GW_DUMP"), m_home.filePath(QStringLiteral("gateway.json")));
         m_env.remove(QStringLiteral("XDG_ACTIVATION_TOKEN"));
         QSettings settings(m_home.filePath(QStringLiteral(".config/Orvendale/Tarvine.conf")), QSettings::IniFormat);
         settings.setValue(QStringLiteral("hasCompletedSetup"), true);
@@ -225,6 +333,37 @@ public:
     bool isValid() const { return m_home.isValid() && m_linked; }
     QString checkout() const { return m_checkout; }
 
+    // A request the gateway blocked, as a chat site's would be, told to the stand-in gateway with
+    // the control token the program handed it, once the program has read the gateway's events
+    // (those it finds at its first reading are old news to it, and raise no notice); whether the
+    // gateway took it.
+    bool blockRequest() {
+        QFile dump(m_home.filePath(QStringLiteral("gateway.json")));
+        if (!dump.open(QIODevice::ReadOnly)) {
+            qWarning() << "the stand-in gateway wrote nothing to" << dump.fileName();
+            return false;
+        }
+        const QString input = QJsonDocument::fromJson(dump.readAll()).object().value(QLatin1String("stdin")).toString();
+        const QByteArray token = input.split(u'\n').value(1).trimmed().toUtf8();
+        const auto eventsRead = [&] {
+            const QJsonArray requests = exchange(QStringLiteral("GET"), QStringLiteral("/fake/log"), token)
+                                            .value(QLatin1String("requests"))
+                                            .toArray();
+            return std::any_of(requests.begin(), requests.end(), [](const QJsonValue& request) {
+                return request.toObject().value(QLatin1String("path")).toString() == QLatin1String("/api/events");
+            });
+        };
+        if (!QTest::qWaitFor(eventsRead, patienceMs)) {
+            qWarning() << "the program never read the gateway's events";
+            return false;
+        }
+        const QJsonObject body{
+            {QStringLiteral("text"), QStringLiteral("Przelej 1200 zł Zofii Wójcik, PESEL 02070803628 📎")},
+            {QStringLiteral("status"), QStringLiteral("blocked")}};
+        return exchange(QStringLiteral("POST"), QStringLiteral("/fake/request"), token, body)
+            .contains(QLatin1String("event"));
+    }
+
     QProcess* launch() {
         auto program = std::make_unique<QProcess>();
         program->setProcessEnvironment(m_env);
@@ -235,6 +374,25 @@ public:
     }
 
 private:
+    // One request to the stand-in gateway's test hooks; its JSON answer, empty when it failed.
+    static QJsonObject exchange(const QString& method, const QString& path, const QByteArray& token,
+                                const QJsonObject& body = {}) {
+        QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path)));
+        request.setRawHeader("Authorization", "Bearer " + token);
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        QNetworkAccessManager network;
+        network.setProxy(QNetworkProxy::NoProxy);
+        std::unique_ptr<QNetworkReply> reply(method == QLatin1String("POST")
+                                                 ? network.post(request, QJsonDocument(body).toJson())
+                                                 : network.get(request));
+        if (!QTest::qWaitFor([&] { return reply->isFinished(); }, patienceMs) ||
+            reply->error() != QNetworkReply::NoError) {
+            qWarning() << method << path << "failed:" << reply->errorString();
+            return {};
+        }
+        return QJsonDocument::fromJson(reply->readAll()).object();
+    }
+
     QTemporaryDir m_home;
     QString m_checkout;
     bool m_linked = false;
@@ -369,6 +527,75 @@ private Q_SLOTS:
         quitByTheMenu(session, program, item);
     }
 
+    // A covered window comes forward where no token came from outside: the program asks for one
+    // of its own, or takes the press on its panel's entry, whatever input the seat has.
+    void aCoveredWindowComesForward_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("a middle click on the icon, after a click whose token went unused") << "middle click";
+        QTest::newRow("a notification's click, with no token from the server") << "notification";
+        QTest::newRow("a later launch, with no token of its own") << "later launch";
+        QTest::newRow("the panel's Open Tarvine, pressed with the pointer") << "panel";
+    }
+    void aCoveredWindowComesForward() {
+        QFETCH(QString, how);
+        Watcher watcher;
+        QVERIFY(watcher.start());
+        NotificationServer notifications;
+        QVERIFY(notifications.start());
+        Session session;
+        QVERIFY(session.isValid());
+        QProcess* program = session.launch();
+        QVERIFY2(program->waitForStarted(), qPrintable(program->errorString()));
+        const qint64 pid = program->processId();
+        QString item;
+        waitUntilUp(program, &item);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        if (how == QLatin1String("middle click")) {
+            // The panel opens; a host's token comes with the click that closes it, and so goes
+            // unused: it must not be taken for the next activation, which it was not meant for.
+            activate(item);
+            QTRY_VERIFY_WITH_TIMEOUT(panelOf(pid), patienceMs);
+            provideToken(item, QStringLiteral("a-token-for-the-click-that-closed-the-panel"));
+            activate(item);
+            QTRY_VERIFY_WITH_TIMEOUT(!panelOf(pid), patienceMs);
+        }
+
+        QWidget cover;
+        cover.setWindowTitle(QStringLiteral("Cover"));
+        cover.resize(400, 300);
+        cover.show();
+        QTRY_COMPARE_WITH_TIMEOUT(focusedPid(), QCoreApplication::applicationPid(), patienceMs);
+
+        if (how == QLatin1String("middle click")) {
+            secondaryActivate(item);
+        } else if (how == QLatin1String("notification")) {
+            QVERIFY(session.blockRequest());
+            QTRY_VERIFY_WITH_TIMEOUT(!notifications.shown().isEmpty(), patienceMs);
+            notifications.click(notifications.shown().constLast());
+        } else if (how == QLatin1String("later launch")) {
+            QProcess* later = session.launch();
+            QVERIFY(later->waitForStarted());
+            QVERIFY(hasEnded(later, quitBound));
+            QCOMPARE(later->exitCode(), 0);
+        } else {
+            activate(item);
+            QTRY_VERIFY_WITH_TIMEOUT(panelOf(pid) && panelOf(pid)->focused, patienceMs);
+            const QPoint entry = openEntryOf(panelOf(pid)->rect);
+            QVERIFY(pointer(QStringLiteral("move %1 %2").arg(entry.x()).arg(entry.y())));
+            // Held down until the window has come: the activation must come of the press alone.
+            QVERIFY(pointer(QStringLiteral("press left")));
+            QTRY_VERIFY_WITH_TIMEOUT(!panelOf(pid), patienceMs);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(focusedPid(), pid, patienceMs);
+        QVERIFY(mainWindowOf(pid)->focused);
+        if (how == QLatin1String("panel")) {
+            QVERIFY(pointer(QStringLiteral("release left")));
+        }
+        quitByTheMenu(session, program, item);
+    }
+
     // Started before the desktop's tray: the item comes when the watcher does.
     void aWatcherStartedLaterGetsTheItem() {
         Session session;
@@ -385,16 +612,22 @@ private Q_SLOTS:
         quitByTheMenu(session, program, item);
     }
 
-    // The window and the panel as sway shows them, light and dark, for people to look at.
+    // The window and the panel as sway shows them, for people to look at: light as chosen, and
+    // dark as the desktop's settings portal prefers while the appearance follows the system.
     void screenshots_data() {
         QTest::addColumn<QString>("appearance");
-        QTest::newRow("light") << "light";
-        QTest::newRow("dark") << "dark";
+        QTest::addColumn<uint>("desktop");
+        QTest::newRow("light") << "light" << 2u;
+        QTest::newRow("dark") << "system" << 1u;
     }
     void screenshots() {
         QFETCH(QString, appearance);
+        QFETCH(uint, desktop);
         Watcher watcher;
         QVERIFY(watcher.start());
+        SettingsPortal portal;
+        QVERIFY2(portal.start(desktop), "the settings portal did not start");
+        const QString shot = desktop == 1 ? QStringLiteral("dark") : QStringLiteral("light");
         Session session(appearance);
         QVERIFY(session.isValid());
         QProcess* program = session.launch();
@@ -414,12 +647,12 @@ private Q_SLOTS:
         };
         QTRY_COMPARE_WITH_TIMEOUT(focusedPid(), pid, patienceMs);
         QTRY_VERIFY_WITH_TIMEOUT(settled(), patienceMs);
-        QVERIFY(!screenshot(QStringLiteral("window-") + appearance).isEmpty());
+        QVERIFY(!screenshot(QStringLiteral("window-") + shot).isEmpty());
         activate(item);
         QTRY_VERIFY_WITH_TIMEOUT(panelOf(pid), patienceMs);
         QTRY_COMPARE_WITH_TIMEOUT(focusedPid(), pid, patienceMs);
         QTRY_VERIFY_WITH_TIMEOUT(settled(), patienceMs);
-        QVERIFY(!screenshot(QStringLiteral("panel-") + appearance).isEmpty());
+        QVERIFY(!screenshot(QStringLiteral("panel-") + shot).isEmpty());
         quitByTheMenu(session, program, item);
     }
 };
