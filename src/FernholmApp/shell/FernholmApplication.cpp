@@ -209,6 +209,9 @@ FernholmApplication::FernholmApplication(ShellOptions options, QObject* parent)
 }
 
 FernholmApplication::~FernholmApplication() {
+    // The settling below runs the calls already queued, a tray host's among them: nothing may
+    // show a window now that would then end without its last frame answered.
+    stopServing();
     // The report sheet and the tray panel are windows of their own; they go before the model, and
     // none while the compositor may still be answering a frame of it.
     SettledHide::settleAll(windowsEndBound);
@@ -304,6 +307,9 @@ void FernholmApplication::makeTray() {
 }
 
 void FernholmApplication::trayPresenceChanged() {
+    if (m_ending) {
+        return;
+    }
     const bool inTray = m_tray && m_tray->presence() != TrayHost::Presence::none;
     if (!inTray) {
         // The tray went while the window was put away in it: the task list keeps the way back.
@@ -317,7 +323,21 @@ void FernholmApplication::trayPresenceChanged() {
     }
 }
 
+void FernholmApplication::stopServing() {
+    m_ending = true;
+    if (m_tray) {
+        m_tray->withdraw();
+    }
+    if (m_session) {
+        // Its end-of-session question may still be on its way: it is not heard any more.
+        disconnect(m_session.get(), nullptr, this, nullptr);
+    }
+}
+
 void FernholmApplication::showWindow() {
+    if (m_ending) {
+        return;
+    }
     m_putAway = false;
     m_windowHide->cancel();
     // Only the minimised state goes: a maximised window comes back maximised.
@@ -327,6 +347,9 @@ void FernholmApplication::showWindow() {
 }
 
 void FernholmApplication::activate(const QString& token) {
+    if (m_ending) {
+        return;
+    }
     // The launcher gave the later launch the right to take the focus. Without a token, Qt asks the
     // compositor for one itself.
     offerActivationToken(token);
@@ -367,6 +390,8 @@ void FernholmApplication::quit() {
     if (m_options.instance) {
         m_options.instance->stopListening();
     }
+    // The tray's icon goes first: no click on it during the seconds the end takes opens anything.
+    stopServing();
     m_model->shutdown();
     if (m_session) {
         // At the end of the session the session manager waits for this; at a quit of our own it

@@ -74,7 +74,7 @@ public:
     RootView* root() const { return m_root; }
     TrayHost* tray() const { return m_tray.get(); }
 
-    // Opens the window and brings it forward.
+    // Opens the window and brings it forward; nothing once the end has begun.
     void showWindow();
     // Another launch asked for us: the window is shown, restored, raised and activated, with the
     // launcher's activation token where the windowing system takes one.
@@ -105,6 +105,9 @@ private:
     void windowShown();
     void closeRequested();
     void languageChanged();
+    // The end begins: the tray's icon is withdrawn, the session manager no longer heard, and
+    // nothing shows a window any more.
+    void stopServing();
     bool askToUninstall();
 
     ShellOptions m_options;
@@ -120,6 +123,7 @@ private:
     bool m_hearsOfXTrays = false;
     bool m_quitHooked = false;
     bool m_putAway = false; // closed into the tray
+    bool m_ending = false;
 };
 
 // Loads Qt's own Polish texts (dialog buttons, context menus) when the language is Polish, and

@@ -449,12 +449,25 @@ StatusNotifierItem::StatusNotifierItem(const QDBusConnection& bus, QObject* pare
 }
 
 StatusNotifierItem::~StatusNotifierItem() {
-    if (m_bus.isConnected()) {
-        m_bus.unregisterObject(itemPath);
-        m_bus.unregisterObject(menuPath);
-        if (!m_service.isEmpty()) {
-            m_bus.unregisterService(m_service);
-        }
+    withdraw();
+}
+
+void StatusNotifierItem::withdraw() {
+    if (!m_bus.isConnected()) {
+        return;
+    }
+    delete std::exchange(m_watcher, nullptr);
+    for (const QString& change :
+         {QStringLiteral("StatusNotifierHostRegistered"), QStringLiteral("StatusNotifierHostUnregistered")}) {
+        m_bus.disconnect(watcherService, watcherPath, watcherService, change, this, SLOT(hostsChanged()));
+    }
+    // Answers to calls made before are not waited for.
+    ++m_registration;
+    ++m_hostQuestion;
+    m_bus.unregisterObject(itemPath);
+    m_bus.unregisterObject(menuPath);
+    if (const QString service = std::exchange(m_service, QString()); !service.isEmpty()) {
+        m_bus.unregisterService(service);
     }
 }
 

@@ -60,6 +60,9 @@ public:
     // Whether the watcher says a host is registered; false until it has said.
     bool hasHost() const { return m_hostPresent; }
 
+    // Leaves the bus for good: the item, its menu and its name go, and no watcher is followed.
+    void withdraw();
+
     void setTitle(const QString& title);
     // The icon at several sizes.
     void setIcon(const QList<QImage>& images);

@@ -223,6 +223,19 @@ void TrayHost::lookForTray() {
     follow();
 }
 
+void TrayHost::withdraw() {
+    m_withdrawn = true;
+    m_shown = false;
+    if (m_item) {
+        disconnect(m_item, nullptr, this, nullptr);
+        m_item->withdraw();
+    }
+    if (m_tray) {
+        disconnect(m_tray, nullptr, this, nullptr);
+    }
+    follow();
+}
+
 void TrayHost::follow() {
     Presence now = Presence::none;
     if (m_shown) {
@@ -339,6 +352,9 @@ bool TrayHost::isPanelVisible() const {
 }
 
 void TrayHost::togglePanel(std::optional<QPoint> at) {
+    if (m_withdrawn) {
+        return;
+    }
     if (m_window->isVisible()) {
         hidePanel();
     } else if (!m_sinceAutoHide.isValid() || m_sinceAutoHide.elapsed() > reopenGuardMs) {
@@ -347,6 +363,9 @@ void TrayHost::togglePanel(std::optional<QPoint> at) {
 }
 
 void TrayHost::showPanel(std::optional<QPoint> at) {
+    if (m_withdrawn) {
+        return;
+    }
     m_panel->refresh();
     m_window->adjustSize();
     const QSize size = m_window->sizeHint().expandedTo(m_panel->sizeHint());

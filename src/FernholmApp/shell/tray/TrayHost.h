@@ -88,6 +88,9 @@ public:
     static QIcon icon(TraySymbol symbol);
 
     void show();
+    // The end: the item leaves the bus and the X tray's icon goes; clicks still on their way do
+    // nothing. For good.
+    void withdraw();
     // Texts in the current language: the tooltip, the menu and the panel (rebuilt, hidden).
     void retranslate();
     // Where the icon is shown now; none until show(), and while no tray takes it.
@@ -135,6 +138,7 @@ private:
     StatusNotifierItem* m_item = nullptr;
     Presence m_presence = Presence::none;
     bool m_shown = false;
+    bool m_withdrawn = false;
     std::function<bool()> m_trayCheck;
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<TrayPanelWindow> m_window;

@@ -715,6 +715,43 @@ private Q_SLOTS:
         }
         QVERIFY(!shell.model().isShutDown());
     }
+
+    // The end takes the item off the bus before anything else: a click on the icon during the
+    // seconds the end takes finds nothing, and no window comes up to be ended at once.
+    void theEndWithdrawsTheItemFirst() {
+        Watcher watcher;
+        QVERIFY(watcher.start());
+        TestPlatform fakes;
+        fakes.defaults->setValue(RootView::setupKey, true);
+        fakes.defaults->setValue(Tour::flagKey, true);
+        ShellOptions options;
+        options.config = quickConfig();
+        options.platform = fakes.platform();
+        options.statusNotifierBus = QDBusConnection::sessionBus();
+        int exits = 0;
+        options.exitLoop = [&exits] {
+            ++exits;
+        };
+        FernholmApplication shell(std::move(options));
+        shell.showWindow();
+        QTRY_COMPARE_WITH_TIMEOUT(shell.tray()->presence(), TrayHost::Presence::statusNotifier, patienceMs);
+        const QString service = shell.tray()->statusNotifierItem()->serviceName();
+        shell.window()->close();
+        QTRY_VERIFY_WITH_TIMEOUT(!shell.window()->isVisible(), patienceMs);
+
+        shell.quit();
+        QCOMPARE(exits, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(registeredItems().isEmpty(), patienceMs);
+        for (const QString& method : {QStringLiteral("Activate"), QStringLiteral("SecondaryActivate")}) {
+            const QDBusMessage reply = call(service, StatusNotifierItem::itemPath, itemInterface, method, {0, 0});
+            QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
+        }
+        // A show asked for by anything else still on its way does nothing either.
+        shell.showWindow();
+        shell.activate();
+        QVERIFY(!shell.window()->isVisible());
+        QVERIFY(!shell.tray()->isPanelVisible());
+    }
 };
 
 QTEST_MAIN(StatusNotifierTest)
