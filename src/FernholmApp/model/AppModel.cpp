@@ -138,8 +138,8 @@ QCoro::Task<std::optional<QByteArray>> AppModel::dataKeyForLaunch() {
         // Noted before the launch, so that a gateway that dies at once still gets it reported later.
         const qint64 seconds =
             std::chrono::duration_cast<std::chrono::seconds>(m_platform.wallClock().time_since_epoch()).count();
-        m_platform.defaults->setValue(dataKeyResetKey,
-                                      QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(Qt::ISODate));
+        m_platform.defaults->store(dataKeyResetKey,
+                                   QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(Qt::ISODate));
     }
     co_return read.key();
 }

@@ -170,7 +170,8 @@ public:
     // Stores a user default the user chose on a page (the language, the appearance). When it
     // cannot be stored (a full disk, say) the choice still holds until the program quits, and
     // settingFailure() names it and says why. The store is written whole, so a later setting
-    // that is stored takes every earlier one with it and clears the failure.
+    // that is stored takes every earlier one with it and clears the failure. The choice holds at
+    // once; it is written off the GUI thread, and settingFailure() follows once it is.
     void storeSetting(const QString& key, const QVariant& value);
 
     // --- State the views read ---
@@ -268,6 +269,8 @@ private:
     void setLoginItem(const LoginItemSwitch& item);
     void setLoginItemError(const std::optional<QString>& error);
     void setSettingFailure(const std::optional<SettingFailure>& failure);
+    QCoro::Task<> storeSettingOffThread(QString key, QVariant value);
+    void noteStored(const QString& key, const std::optional<QString>& failure);
     void setIssueRequest(const std::optional<IssueRequest>& request);
 
     // Start-up (AppModel.cpp)

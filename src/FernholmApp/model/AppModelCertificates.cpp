@@ -102,7 +102,7 @@ QCoro::Task<> AppModel::readDataKeyAgain() {
 
 void AppModel::dismissDataKeyReset() {
     // Forgotten here first, so a failed call below still ends the repeated reports.
-    m_platform.defaults->remove(dataKeyResetKey);
+    m_platform.defaults->forget(dataKeyResetKey);
     sendStatusAction(m_client.reportDataKeyReset(std::nullopt));
 }
 

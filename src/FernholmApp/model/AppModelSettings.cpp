@@ -1,10 +1,24 @@
 // Settings the user chooses on the pages, stored in the user defaults.
 #include "FernholmApp/model/AppModel.h"
 
+#include <QPointer>
+
 namespace fernholm {
 
 void AppModel::storeSetting(const QString& key, const QVariant& value) {
-    const std::optional<QString> failure = m_platform.defaults->setValue(key, value);
+    storeSettingOffThread(key, value);
+}
+
+QCoro::Task<> AppModel::storeSettingOffThread(QString key, QVariant value) {
+    const QPointer<AppModel> self(this);
+    const std::optional<QString> failure = co_await m_platform.defaults->store(key, value);
+    if (!self) {
+        co_return;
+    }
+    noteStored(key, failure);
+}
+
+void AppModel::noteStored(const QString& key, const std::optional<QString>& failure) {
     if (!failure) {
         setSettingFailure(std::nullopt);
         return;

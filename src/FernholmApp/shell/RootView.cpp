@@ -320,7 +320,7 @@ void RootView::completeSetup() {
     if (hasCompletedSetup()) {
         return;
     }
-    m_defaults->setValue(setupKey, true);
+    m_defaults->store(setupKey, true);
     m_selection = AppTab::home;
     buildContent();
     m_tour->startIfUnseen(true);

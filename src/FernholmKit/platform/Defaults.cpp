@@ -1,5 +1,6 @@
 #include "FernholmKit/platform/Defaults.h"
 
+#include "FernholmKit/async/BlockingWork.h"
 #include "FernholmKit/platform/FileWriter.h"
 
 #include <QDir>
@@ -7,6 +8,9 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoroFuture>
 
 #include <algorithm>
 #include <cmath>
@@ -50,6 +54,14 @@ std::optional<bool> Defaults::asBoolean(const QVariant& value) {
         }
     }
     return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> Defaults::store(QString key, QVariant value) {
+    co_return setValue(key, value);
+}
+
+QCoro::Task<std::optional<QString>> Defaults::forget(QString key) {
+    co_return remove(key);
 }
 
 std::optional<QString> Defaults::string(const QString& key) const {
@@ -180,11 +192,23 @@ std::variant<QByteArray, QString> iniText(const QVariantMap& values) {
     return text;
 }
 
+// Writes the store whole: its text made and checked, then put in place.
+std::optional<QString> writeStore(const QString& path, const QVariantMap& values) {
+    const std::variant<QByteArray, QString> text = iniText(values);
+    if (const auto* failure = std::get_if<QString>(&text)) {
+        return *failure;
+    }
+    // As QSettings would, the folder is made when it is missing; when that fails, the write says why.
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return writeWholeFile(path, std::get<QByteArray>(text));
+}
+
 } // namespace
 
 SettingsDefaults::SettingsDefaults() : SettingsDefaults(QSettings().fileName()) {}
 
-SettingsDefaults::SettingsDefaults(const QString& iniPath) : m_path(iniPath), m_values(readStore(iniPath)) {}
+SettingsDefaults::SettingsDefaults(const QString& iniPath)
+    : m_path(iniPath), m_values(readStore(iniPath)), m_writing(QtFuture::makeReadyFuture(std::optional<QString>())) {}
 
 QVariant SettingsDefaults::value(const QString& key) const {
     return m_values.value(key);
@@ -196,13 +220,18 @@ std::optional<QString> SettingsDefaults::setValue(const QString& key, const QVar
 }
 
 std::optional<QString> SettingsDefaults::remove(const QString& key) {
-    // QSettings reads a key as a group too: removing one removes what lies under it.
-    const QString group = key + QLatin1Char('/');
-    m_values.removeIf([&](QVariantMap::iterator entry) { return entry.key() == key || entry.key().startsWith(group); });
+    removeKey(key);
     return sync();
 }
 
+void SettingsDefaults::removeKey(const QString& key) {
+    // QSettings reads a key as a group too: removing one removes what lies under it.
+    const QString group = key + QLatin1Char('/');
+    m_values.removeIf([&](QVariantMap::iterator entry) { return entry.key() == key || entry.key().startsWith(group); });
+}
+
 std::optional<QString> SettingsDefaults::removeAll() {
+    m_writing.waitForFinished();
     m_values.clear();
     QFile file(m_path);
     if (!file.exists() || file.remove()) {
@@ -212,13 +241,28 @@ std::optional<QString> SettingsDefaults::removeAll() {
 }
 
 std::optional<QString> SettingsDefaults::sync() {
-    const std::variant<QByteArray, QString> text = iniText(m_values);
-    if (const auto* failure = std::get_if<QString>(&text)) {
-        return *failure;
-    }
-    // As QSettings would, the folder is made when it is missing; when that fails, the write says why.
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
-    return writeWholeFile(m_path, std::get<QByteArray>(text));
+    // A write of older values still under way must not land after this one.
+    m_writing.waitForFinished();
+    return writeStore(m_path, m_values);
+}
+
+QCoro::Task<std::optional<QString>> SettingsDefaults::store(QString key, QVariant value) {
+    m_values.insert(key, value);
+    co_return co_await writeOffThread();
+}
+
+QCoro::Task<std::optional<QString>> SettingsDefaults::forget(QString key) {
+    removeKey(key);
+    co_return co_await writeOffThread();
+}
+
+QCoro::Task<std::optional<QString>> SettingsDefaults::writeOffThread() {
+    // After the write before it, so that the newest values are the last written; the write holds
+    // copies only, and may outlive the store.
+    m_writing = m_writing.then(&blockingWork(), [path = m_path, values = m_values](const std::optional<QString>&) {
+        return writeStore(path, values);
+    });
+    co_return co_await QFuture<std::optional<QString>>(m_writing);
 }
 
 } // namespace fernholm

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QFuture>
 #include <QMap>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
+
+#include <QCoroTask>
 
 #include <optional>
 
@@ -15,7 +18,8 @@ namespace fernholm {
 //
 // Each change is stored at once. The writers answer why it could not be, nothing when it was;
 // a change that could not be stored still holds for this run, and goes out with the next one
-// that can be.
+// that can be. store() and forget() hold at once too, and answer once stored, without blocking
+// the caller's thread where the store writes to a disk.
 class Defaults {
 public:
     virtual ~Defaults() = default;
@@ -26,6 +30,10 @@ public:
     virtual std::optional<QString> remove(const QString& key) = 0;
     // Forgets every value, and removes the file the store keeps them in.
     virtual std::optional<QString> removeAll() = 0;
+    // The change holds at once (value() reads it); the answer comes once it is stored, as
+    // setValue's and remove's do. A store in memory answers at once.
+    virtual QCoro::Task<std::optional<QString>> store(QString key, QVariant value);
+    virtual QCoro::Task<std::optional<QString>> forget(QString key);
 
     bool contains(const QString& key) const { return value(key).isValid(); }
     std::optional<QString> string(const QString& key) const;
@@ -40,7 +48,9 @@ public:
 
 // The real store: an INI file in QSettings' format, read once when the store is made and
 // written whole on every change. QSettings only reads and formats the text: its own writes
-// cannot be trusted to report a full disk (see Defaults.cpp).
+// cannot be trusted to report a full disk (see Defaults.cpp). store() and forget() write on the
+// pool for work that waits, one write after the other, each of the values as they stood at its
+// change; a write on the calling thread (setValue, remove) first waits for those under way.
 class SettingsDefaults final : public Defaults {
 public:
     // The application's own settings (organisation and application name of the running app).
@@ -52,13 +62,19 @@ public:
     std::optional<QString> setValue(const QString& key, const QVariant& value) override;
     std::optional<QString> remove(const QString& key) override;
     std::optional<QString> removeAll() override;
+    QCoro::Task<std::optional<QString>> store(QString key, QVariant value) override;
+    QCoro::Task<std::optional<QString>> forget(QString key) override;
     // Writes the values as they stand.
     std::optional<QString> sync();
     QString fileName() const { return m_path; }
 
 private:
+    void removeKey(const QString& key);
+    QCoro::Task<std::optional<QString>> writeOffThread();
+
     QString m_path;
     QVariantMap m_values;
+    QFuture<std::optional<QString>> m_writing; // the last write given to the pool
 };
 
 } // namespace fernholm

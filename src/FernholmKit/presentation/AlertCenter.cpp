@@ -46,7 +46,7 @@ void AlertCenter::store() {
     for (auto it = m_snoozes.begin(); it != m_snoozes.end(); ++it) {
         map.insert(it.key(), secondsSince1970(it.value()));
     }
-    m_defaults.setValue(snoozeKey, map);
+    m_defaults.store(snoozeKey, map);
 }
 
 AlertLayout AlertCenter::layout(const QList<AppAlert>& alerts, Time now) {

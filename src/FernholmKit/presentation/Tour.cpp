@@ -125,7 +125,7 @@ void Tour::setIndex(int index) {
 
 void Tour::finish() {
     setActive(false);
-    m_defaults.setValue(flagKey, true);
+    m_defaults.store(flagKey, true);
 }
 
 } // namespace fernholm

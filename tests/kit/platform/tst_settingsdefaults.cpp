@@ -1,6 +1,7 @@
 // The settings file: each change written whole and read back by the next store as it was
 // written, however soon; a write that fails says why, keeps the file as it was and keeps the
-// change for the next write that can be made.
+// change for the next write that can be made. store() and forget() hold at once, write off the
+// caller's thread one write after the other, and answer as setValue does.
 #include "FernholmKit/platform/Defaults.h"
 #include "support/FileSizeLimit.h"
 
@@ -9,6 +10,10 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <QCoroTask>
+
+#include <vector>
 
 using namespace fernholm;
 
@@ -159,6 +164,47 @@ private Q_SLOTS:
         const std::optional<QString> failure = defaults.setValue(QStringLiteral("appLanguage"), QStringLiteral("pl"));
         QVERIFY(failure);
         QVERIFY(!failure->isEmpty());
+        QCOMPARE(defaults.string(QStringLiteral("appLanguage")), std::optional<QString>(QStringLiteral("pl")));
+    }
+
+    // Changes stored and forgotten one after the other without waiting: each holds at once, each
+    // answers, and the file ends with all of them, the newest last.
+    void storesAnswerInOrderAndTheNewestIsOnDisk() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("config/Tarvine.conf"));
+        SettingsDefaults defaults(path);
+        std::vector<QCoro::Task<std::optional<QString>>> answers;
+        answers.push_back(defaults.store(QStringLiteral("appLanguage"), QStringLiteral("en")));
+        answers.push_back(defaults.store(QStringLiteral("appAppearance"), QStringLiteral("dark")));
+        answers.push_back(defaults.store(QStringLiteral("tourSeen"), true));
+        answers.push_back(defaults.forget(QStringLiteral("tourSeen")));
+        answers.push_back(defaults.store(QStringLiteral("appLanguage"), QStringLiteral("pl „zażółć” 🛡")));
+        QCOMPARE(defaults.string(QStringLiteral("appLanguage")),
+                 std::optional<QString>(QStringLiteral("pl „zażółć” 🛡")));
+        QVERIFY(!defaults.contains(QStringLiteral("tourSeen")));
+        for (auto& answer : answers) {
+            QCOMPARE(QCoro::waitFor(std::move(answer)), std::nullopt);
+        }
+        const SettingsDefaults again(path);
+        QCOMPARE(again.string(QStringLiteral("appLanguage")),
+                 std::optional<QString>(QStringLiteral("pl „zażółć” 🛡")));
+        QCOMPARE(again.string(QStringLiteral("appAppearance")), std::optional<QString>(QStringLiteral("dark")));
+        QVERIFY(!again.contains(QStringLiteral("tourSeen")));
+        // A write on the calling thread after them lands after them.
+        QCOMPARE(defaults.setValue(QStringLiteral("appAppearance"), QStringLiteral("light")), std::nullopt);
+        QCOMPARE(SettingsDefaults(path).string(QStringLiteral("appAppearance")),
+                 std::optional<QString>(QStringLiteral("light")));
+    }
+
+    void aStoreThatCannotBeWrittenSaysWhy() {
+        QTemporaryDir dir;
+        QFile blocker(dir.filePath(QStringLiteral("config")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
+        blocker.close();
+        SettingsDefaults defaults(dir.filePath(QStringLiteral("config/Tarvine.conf")));
+        const std::optional<QString> failure =
+            QCoro::waitFor(defaults.store(QStringLiteral("appLanguage"), QStringLiteral("pl")));
+        QVERIFY(failure && !failure->isEmpty());
         QCOMPARE(defaults.string(QStringLiteral("appLanguage")), std::optional<QString>(QStringLiteral("pl")));
     }
 };

@@ -251,7 +251,8 @@ private Q_SLOTS:
         QVERIFY(page);
         settle();
         click(page->appearanceControl()->segments().at(1));
-        QVERIFY(contents(settingsPath).contains("appAppearance=light"));
+        // Written off the GUI thread: on disk a moment later.
+        QTRY_VERIFY(contents(settingsPath).contains("appAppearance=light"));
         const QByteArray stored = contents(settingsPath);
 
         FullHome full;
@@ -259,7 +260,7 @@ private Q_SLOTS:
         const QString fullDisk = qt_error_string(ENOSPC);
         click(page->appearanceControl()->segments().at(2));
         QCOMPARE(Appearance::instance().scheme(), ColorScheme::dark);
-        QVERIFY(page->appearanceRow()->label()->detail()->isVisible());
+        QTRY_VERIFY(page->appearanceRow()->label()->detail()->isVisible());
         QCOMPARE(page->appearanceRow()->label()->detail()->text(), SettingsScreen::notStoredDetail(fullDisk));
 
         clickSwitch(page->loginSwitch());
@@ -276,7 +277,7 @@ private Q_SLOTS:
         settle();
         const QString notSaved =
             QStringLiteral("Nie zapisano: %1. Ten wybór obowiązuje do zamknięcia Tarvine.").arg(fullDisk);
-        QCOMPARE(page->languageRow()->label()->detail()->text(), notSaved);
+        QTRY_COMPARE(page->languageRow()->label()->detail()->text(), notSaved);
         QCOMPARE(page->appearanceRow()->label()->detail()->text(), notSaved);
         QVERIFY(page->appearanceRow()->label()->detail()->isVisible());
         QCOMPARE(contents(settingsPath), stored);
@@ -289,7 +290,7 @@ private Q_SLOTS:
         page = qobject_cast<SettingsScreen*>(root.page());
         QVERIFY(page);
         settle();
-        QVERIFY(!model.settingFailure());
+        QTRY_VERIFY(!model.settingFailure());
         QVERIFY(!page->languageRow()->label()->detail()->isVisible());
         QVERIFY(!page->appearanceRow()->label()->detail()->isVisible());
         const SettingsDefaults reread(settingsPath);
