@@ -7,6 +7,7 @@
 #include "FernholmApp/components/text/SelectableText.h"
 #include "FernholmApp/components/text/TextLabel.h"
 #include "FernholmApp/model/AppVersion.h"
+#include "FernholmApp/theme/Appearance.h"
 #include "FernholmApp/theme/Fonts.h"
 #include "FernholmApp/theme/Icons.h"
 #include "FernholmApp/theme/Metrics.h"
@@ -132,6 +133,8 @@ SidebarBadge::SidebarBadge(QWidget* parent) : QWidget(parent) {
     installAccessibleFactory();
     setFont(Fonts::sans(11, 600));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // White on the dark scheme's light red reads at under 3:1; the light scheme's red holds it.
+    Appearance::force(this, ColorScheme::light);
 }
 
 void SidebarBadge::setCount(int count, bool critical) {

@@ -382,6 +382,28 @@ private Q_SLOTS:
         QVERIFY(home.screen->hero()->isVisible());
     }
 
+    // The hero is drawn as the window's opposite, and so is the red of its "Turn off" button:
+    // the label reads on the hero in either scheme.
+    void turnOffReadsOnTheHero_data() {
+        QTest::addColumn<QString>("appearance");
+        QTest::newRow("light") << QStringLiteral("light");
+        QTest::newRow("dark") << QStringLiteral("dark");
+    }
+    void turnOffReadsOnTheHero() {
+        QFETCH(QString, appearance);
+        Home home;
+        test::AppModelAccess::setLink(*home.model, SidecarLink::checking);
+        home.show();
+        QVERIFY(home.screen->turnOffButton()->isVisible());
+        Appearance::instance().setAppAppearance(appearance);
+        const QColor label = Theme::red.on(home.screen->turnOffButton());
+        const QColor hero = Theme::hero.on(home.screen->hero());
+        Appearance::instance().setAppAppearance(QString());
+        const double ratio = contrastRatio(label, hero);
+        QVERIFY2(ratio >= 4.5,
+                 qPrintable(QStringLiteral("%1 on %2: %3:1").arg(describe(label), describe(hero)).arg(ratio)));
+    }
+
     void alertCardsAreKeptById() {
         Home home;
         AlertLayout layout;

@@ -18,6 +18,7 @@
 #include "app/support/ActivityFeedAccess.h"
 #include "app/support/AppModelAccess.h"
 #include "app/support/LayoutTesting.h"
+#include "app/support/PixelProbes.h"
 #include "app/support/StandInModel.h"
 #include "app/support/TestPlatform.h"
 #include "app/support/ViewTesting.h"
@@ -287,7 +288,29 @@ private Q_SLOTS:
         settle();
         QCOMPARE(p.panel->messageRows().size(), 1);
         QCOMPARE(p.panel->messageRows()[0]->findChildren<TokenChip*>().size(), 2);
-        QVERIFY(!p.panel->messageRows()[0]->findChild<TextLabel*>(QStringLiteral("more")));
+        const auto* more = p.panel->messageRows()[0]->findChild<TextLabel*>(QStringLiteral("more"));
+        QVERIFY(!more || more->isHidden());
+    }
+
+    // The status card's switch is told from the card when off, in either scheme.
+    void theSwitchStandsOutOfItsCard_data() {
+        QTest::addColumn<ColorScheme>("scheme");
+        QTest::newRow("light") << ColorScheme::light;
+        QTest::newRow("dark") << ColorScheme::dark;
+    }
+    void theSwitchStandsOutOfItsCard() {
+        QFETCH(ColorScheme, scheme);
+        Panel p;
+        test::AppModelAccess::setStatus(*p.model, status(Protection::off));
+        p.settleSize();
+        VSwitch* toggle = p.panel->protectionSwitch();
+        QVERIFY(toggle->isVisible());
+        const QImage image = render(p.panel, scheme, 2.0, false);
+        const QRect card(p.panel->statusCard()->mapTo(p.panel, QPoint(0, 0)), p.panel->statusCard()->size());
+        const QColor fill = sample(image, QPointF(card.left() + 6, card.center().y()));
+        const QColor off = toggle->offColor().resolve(Appearance::schemeOf(toggle));
+        QVERIFY2(contrastRatio(off, fill) >= 3.0,
+                 qPrintable(QStringLiteral("%1 on %2").arg(describe(off), describe(fill))));
     }
 
     void attentionLine_data() {

@@ -22,6 +22,7 @@
 #include "FernholmApp/model/AppModel.h"
 #include "FernholmApp/model/ProtectionStatus.h"
 #include "FernholmApp/model/Supervision.h"
+#include "FernholmApp/theme/Appearance.h"
 #include "FernholmApp/theme/Fonts.h"
 #include "FernholmApp/theme/Theme.h"
 #include "FernholmKit/presentation/BrowserNotices.h"
@@ -186,6 +187,9 @@ Surface* HomeScreen::buildHero() {
     topRow->addWidget(m_switch, 0, Qt::AlignTop);
     m_turnOff = new PrimaryButton(fernholm::tr("Turn off"), PrimaryButton::Style::destructive);
     m_turnOff->setArrow(false);
+    // The hero is drawn as the window's opposite: the button's red and its focus ring come from
+    // the hero's own scheme, or the red would sit on a fill of the same lightness.
+    Appearance::forceOpposite(m_turnOff);
     connect(m_turnOff, &QAbstractButton::clicked, this, [this] { m_model.forceStop(); });
     topRow->addWidget(m_turnOff, 0, Qt::AlignTop);
     body->addWidget(top);

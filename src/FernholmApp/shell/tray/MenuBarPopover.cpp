@@ -40,7 +40,7 @@ namespace {
 // The panel's two dark cards look the same in both schemes.
 constexpr ThemeColor cardFill = Theme::fixed(0x1E1E1E);
 constexpr ThemeColor switchOnColor = Theme::fixed(0x3A8A5E);
-constexpr ThemeColor switchOffColor = Theme::fixed(0x4A4A49);
+constexpr ThemeColor switchOffColor = Theme::fixed(0x787877); // 3:1 on the card, as the hero's
 constexpr ThemeColor lightButtonInk = Theme::fixed(0x1E1E1E);
 // The panel's own edge against whatever desktop lies behind it, and the cards' edges against the
 // panel: in the dark scheme the cards' fills are within a few steps of the panel's.
