@@ -177,7 +177,8 @@ SidebarItem::SidebarItem(AppTab tab, const QString& title, const QString& icon, 
     installAccessibleFactory();
     m_badge->hide();
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
+    // A click takes the focus too, so that what has the focus is the page that is shown.
+    setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(int(rowHeight));
 }

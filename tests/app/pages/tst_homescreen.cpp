@@ -12,6 +12,7 @@
 #include "FernholmApp/components/controls/PrimaryButton.h"
 #include "FernholmApp/components/controls/TextLink.h"
 #include "FernholmApp/components/controls/VSwitch.h"
+#include "FernholmApp/components/layout/Page.h"
 #include "FernholmApp/components/layout/Surface.h"
 #include "FernholmApp/components/text/SectionLabel.h"
 #include "FernholmApp/components/text/TextLabel.h"
@@ -32,6 +33,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -380,6 +382,33 @@ private Q_SLOTS:
         home.screen->setAlertLayout(AlertLayout::empty);
         QVERIFY(!home.screen->criticalHero());
         QVERIFY(home.screen->hero()->isVisible());
+    }
+
+    // The switch had the focus: the critical block that takes the hero's place keeps it, the page
+    // stays where it was, and the hero takes it back when the critical alert goes.
+    void focusStaysWhereTheHeroWas() {
+        Home home;
+        test::AppModelAccess::setStatus(*home.model, onStatus());
+        home.screen->resize(900, 640);
+        home.show();
+        home.screen->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(home.screen.get()));
+        home.screen->heroSwitch()->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), home.screen->heroSwitch());
+        const QScrollBar* scroll = home.screen->page()->verticalScrollBar();
+        const int scrolled = scroll->value();
+
+        AlertLayout layout;
+        layout.critical = {alertOf(QStringLiteral("ca"), AlertLevel::critical)};
+        home.screen->setAlertLayout(layout);
+        QCOMPARE(QApplication::focusWidget(), home.screen->criticalHero());
+        QCoreApplication::processEvents();
+        QCOMPARE(scroll->value(), scrolled);
+
+        home.screen->setAlertLayout(AlertLayout::empty);
+        QCOMPARE(QApplication::focusWidget(), home.screen->hero());
+        QCoreApplication::processEvents();
+        QCOMPARE(scroll->value(), scrolled);
     }
 
     // The hero is drawn as the window's opposite, and so is the red of its "Turn off" button:

@@ -438,6 +438,16 @@ void HomeScreen::showProviders() {
 void HomeScreen::showAlerts() {
     // The critical block stands in for the hero.
     const bool critical = !m_layout.critical.isEmpty();
+    // Focus inside the block that goes would move on to the next control of the page, which the
+    // user never chose, and the page would scroll to it: the block that takes its place keeps it.
+    QWidget* focused = QApplication::focusWidget();
+    const bool focusInHero = critical && focused && m_hero->isVisible() && m_hero->isAncestorOf(focused);
+    const bool focusInCritical =
+        !critical && focused && m_criticalHero && m_critical->isVisible() && m_critical->isAncestorOf(focused);
+    if (focusInCritical) {
+        m_hero->setVisible(true);
+        m_hero->setFocus(Qt::OtherFocusReason);
+    }
     if (critical) {
         const AppAlert& first = m_layout.critical.constFirst();
         if (m_criticalHero) {
@@ -482,6 +492,9 @@ void HomeScreen::showAlerts() {
         widget->show();
     }
     m_critical->setVisible(critical);
+    if (focusInHero && m_criticalHero) {
+        m_criticalHero->setFocus(Qt::OtherFocusReason);
+    }
     m_hero->setVisible(!critical);
     m_statsOpacity->setEnabled(critical);
 
