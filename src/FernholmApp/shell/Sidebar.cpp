@@ -372,7 +372,14 @@ Sidebar::Sidebar(AppTab selection, ProtectionSummary summary, const AlertLayout&
     top->addWidget(makeItem(AppTab::home, fernholm::tr("Home"), QStringLiteral("house")));
     top->addWidget(makeItem(AppTab::activity, fernholm::tr("Activity"), QStringLiteral("waveform.path.ecg")));
     navigation->addLayout(top);
-    const auto group = [&](const QString& caption, QList<SidebarItem*> items) {
+    struct Entry {
+        AppTab tab;
+        QString title;
+        QString icon;
+    };
+    // The caption is made before its items: a screen reader reads the children in the order they
+    // were made, and the caption belongs above them.
+    const auto group = [&](const QString& caption, const QList<Entry>& entries) {
         auto* box = new QVBoxLayout;
         box->setSpacing(2);
         auto* heading = new SectionLabel(caption, Theme::faint, this);
@@ -380,16 +387,15 @@ Sidebar::Sidebar(AppTab selection, ProtectionSummary summary, const AlertLayout&
         headingBox->setContentsMargins(12, 0, 12, 6);
         headingBox->addWidget(heading);
         box->addLayout(headingBox);
-        for (SidebarItem* item : items) {
-            box->addWidget(item);
+        for (const Entry& entry : entries) {
+            box->addWidget(makeItem(entry.tab, entry.title, entry.icon));
         }
         navigation->addLayout(box);
     };
-    group(fernholm::tr("Protection"),
-          {makeItem(AppTab::providers, fernholm::tr("Providers"), QStringLiteral("globe")),
-           makeItem(AppTab::redaction, fernholm::tr("Redaction rules"), QStringLiteral("shield"))});
-    group(fernholm::tr("Studio"), {makeItem(AppTab::test, fernholm::tr("Prompts"), QStringLiteral("text.alignleft")),
-                                   makeItem(AppTab::testDocument, fernholm::tr("Documents"), QStringLiteral("doc"))});
+    group(fernholm::tr("Protection"), {{AppTab::providers, fernholm::tr("Providers"), QStringLiteral("globe")},
+                                       {AppTab::redaction, fernholm::tr("Redaction rules"), QStringLiteral("shield")}});
+    group(fernholm::tr("Studio"), {{AppTab::test, fernholm::tr("Prompts"), QStringLiteral("text.alignleft")},
+                                   {AppTab::testDocument, fernholm::tr("Documents"), QStringLiteral("doc")}});
     column->addLayout(navigation);
     column->addStretch(1);
 

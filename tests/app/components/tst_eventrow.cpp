@@ -15,6 +15,7 @@
 #include "app/support/TestPlatform.h"
 #include "app/support/ViewTesting.h"
 
+#include <QAccessible>
 #include <QEnterEvent>
 #include <QPainter>
 #include <QTest>
@@ -256,6 +257,12 @@ private Q_SLOTS:
         Shown shown = shownRow(anEvent(QStringLiteral("redacted"), 1), expandable, true, [&clicks] { ++clicks; });
         QCOMPARE(shown.row->isEnabled(), expandable);
         QCOMPARE(shown.row->chevron()->isVisible(), expandable);
+        QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(shown.row);
+        QCOMPARE(bool(spoken->state().expandable), expandable);
+        QVERIFY(!spoken->state().expanded);
+        shown.row->setExpanded(true);
+        QCOMPARE(bool(spoken->state().expanded), expandable);
+        shown.row->setExpanded(false);
 
         // The hover fill covers the padding at the row's left edge.
         const QPointF probe(6, shown.row->height() / 2.0);

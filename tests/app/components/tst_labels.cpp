@@ -18,6 +18,7 @@
 #include "app/support/LayoutTesting.h"
 #include "app/support/ViewTesting.h"
 
+#include <QAccessible>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QHBoxLayout>
@@ -322,6 +323,8 @@ private Q_SLOTS:
         QCOMPARE(label.font().pixelSize(), 12);
         label.setText(text + QStringLiteral(" x"));
         QCOMPARE(label.text(), shown + QStringLiteral(" X"));
+        // Read as written: a screen reader may spell out capitals.
+        QCOMPARE(QAccessible::queryAccessibleInterface(&label)->text(QAccessible::Name), text + QStringLiteral(" x"));
     }
 
     // A label of two lines with a minimum scale shrinks to fit one line first, and only then

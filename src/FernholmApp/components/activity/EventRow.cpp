@@ -13,6 +13,8 @@
 #include "FernholmApp/theme/Theme.h"
 #include "FernholmKit/presentation/ActivityText.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -68,6 +70,42 @@ void passMouseThrough(QWidget* widget) {
     widget->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+// A button that tells a screen reader whether the row can open and whether it is open, so that
+// opening one is announced.
+class AccessibleEventRow final : public QAccessibleWidget {
+public:
+    explicit AccessibleEventRow(EventRow* row) : QAccessibleWidget(row, QAccessible::Button) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (row()->isExpandable()) {
+            s.expandable = true;
+            s.expanded = row()->isExpanded();
+            s.collapsed = !row()->isExpanded();
+        }
+        return s;
+    }
+
+    QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
+    void doAction(const QString& name) override {
+        if (name != pressAction()) {
+            QAccessibleWidget::doAction(name);
+        } else if (row()->isEnabled()) {
+            row()->click();
+        }
+    }
+
+private:
+    EventRow* row() const { return static_cast<EventRow*>(widget()); }
+};
+
+QAccessibleInterface* accessibleFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("fernholm::EventRow") && object && object->isWidgetType()) {
+        return new AccessibleEventRow(static_cast<EventRow*>(object));
+    }
+    return nullptr;
+}
+
 } // namespace
 
 EventRow::EventRow(const Event& event, bool isExpanded, bool expandable, bool showTokens, qreal verticalPadding,
@@ -75,6 +113,11 @@ EventRow::EventRow(const Event& event, bool isExpanded, bool expandable, bool sh
     : QAbstractButton(parent), m_event(event), m_expanded(isExpanded), m_expandable(expandable),
       m_showTokens(showTokens), m_padding(verticalPadding),
       m_action(std::move(action)), m_calendar{QTimeZone::systemTimeZone(), QLocale()} {
+    static const bool installed = [] {
+        QAccessible::installFactory(accessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
@@ -153,6 +196,13 @@ void EventRow::setExpanded(bool expanded) {
     }
     m_expanded = expanded;
     refresh();
+    if (QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.expanded = true;
+        changed.collapsed = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void EventRow::setExpandable(bool expandable) {
