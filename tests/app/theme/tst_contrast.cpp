@@ -82,6 +82,20 @@ QList<Case> cases() {
     add("token on surface", {Theme::token}, {{Theme::surface}}, text);
     add("tokenChip on tokenChipBg", {Theme::tokenChip}, {{Theme::surface}, {Theme::tokenChipBg}}, text);
     add("mark text", {Theme::ink}, {{Theme::surface}, {Theme::mark}}, text);
+    // Placeholders as text: the entities table on its sand card, and the checked texts, where a
+    // placeholder and a restored value stand on a tint of their own colour: the reply on a card,
+    // the prompt on the dark feature card.
+    add("token on muted", {Theme::token}, {{Theme::panel}, {Theme::muted}}, text);
+    add("token on inset", {Theme::token}, {{Theme::panel}, {Theme::inset}}, text);
+    add("token on its tint", {Theme::token}, {{Theme::surface}, {Theme::token.opacity(0.12)}}, text);
+    add("restored value on its tint", {Theme::green}, {{Theme::surface}, {Theme::green.opacity(0.14)}}, text);
+    add("token on its tint inside feature", {Theme::token, D::dark},
+        {{Theme::feature}, {Theme::token.opacity(0.12), D::dark}}, text);
+    add("restored value on its tint inside feature", {Theme::green, D::dark},
+        {{Theme::feature}, {Theme::green.opacity(0.14), D::dark}}, text);
+    // The problem report's preview, a feature card: its error line and the text as it is sent.
+    add("critical inside feature", {Theme::critical, D::dark}, {{Theme::feature}}, text);
+    add("tokenChip inside feature", {Theme::tokenChip, D::dark}, {{Theme::feature}}, text);
 
     // Pills.
     add("passed pill", {Theme::dim}, {{Theme::surface}, {Theme::neutralBg}}, text);
@@ -159,6 +173,7 @@ QList<Case> cases() {
     add("hero switch off", {Theme::heroOffTrack}, {{Theme::hero}}, control);
     add("hero switch on", {Theme::live}, {{Theme::hero}}, control);
     add("segment capsule on muted", {Theme::ink}, {{Theme::surface}, {Theme::muted}}, control);
+    add("done setup step's tick", {white}, {{Theme::switchOn}}, control);
     return all;
 }
 
