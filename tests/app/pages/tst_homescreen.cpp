@@ -411,6 +411,32 @@ private Q_SLOTS:
         QCOMPARE(scroll->value(), scrolled);
     }
 
+    // The switch and "Turn off" take each other's place, and the focus with it, never the link
+    // after them; a switch that cannot be used yet leaves it with the hero until it can.
+    void focusGoesWithTheHeroControl() {
+        Home home;
+        test::AppModelAccess::setStatus(*home.model, onStatus());
+        home.screen->resize(900, 640);
+        home.show();
+        home.screen->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(home.screen.get()));
+        home.screen->heroSwitch()->setFocus(Qt::TabFocusReason);
+
+        test::AppModelAccess::setLink(*home.model, SidecarLink::checking);
+        QVERIFY(home.screen->heroSwitch()->isHidden());
+        QCOMPARE(QApplication::focusWidget(), home.screen->turnOffButton());
+        test::AppModelAccess::setLink(*home.model, SidecarLink::trusted);
+        QCOMPARE(QApplication::focusWidget(), home.screen->heroSwitch());
+
+        test::AppModelAccess::setLink(*home.model, SidecarLink::checking);
+        test::AppModelAccess::setStatus(*home.model, std::nullopt); // the gateway has not answered yet
+        test::AppModelAccess::setLink(*home.model, SidecarLink::trusted);
+        QVERIFY(!home.screen->heroSwitch()->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), home.screen->hero());
+        test::AppModelAccess::setStatus(*home.model, onStatus());
+        QCOMPARE(QApplication::focusWidget(), home.screen->heroSwitch());
+    }
+
     // The hero is drawn as the window's opposite, and so is the red of its "Turn off" button:
     // the label reads on the hero in either scheme.
     void turnOffReadsOnTheHero_data() {

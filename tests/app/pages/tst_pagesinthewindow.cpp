@@ -9,6 +9,7 @@
 #include "FernholmApp/components/controls/VSwitch.h"
 #include "FernholmApp/components/layout/Page.h"
 #include "FernholmApp/components/layout/PageHeader.h"
+#include "FernholmApp/components/layout/Surface.h"
 #include "FernholmApp/components/text/TextLabel.h"
 #include "FernholmApp/components/text/TokenChip.h"
 #include "FernholmApp/model/AppModel.h"
@@ -485,7 +486,8 @@ private Q_SLOTS:
     }
 
     // Toggling the protection switch from the keyboard leaves the focus on it, although the
-    // switch is disabled while the change is under way.
+    // switch is disabled while the change is under way: the hero holds it meanwhile, not the link
+    // after the switch.
     void theSwitchKeepsTheFocus() {
         Window w;
         RootView& root = w.make(minimumSize);
@@ -497,6 +499,7 @@ private Q_SLOTS:
         QVERIFY(guard->hasFocus());
         test::AppModelAccess::setBusy(*w.model, true);
         QVERIFY(!guard->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), home->hero());
         test::AppModelAccess::setBusy(*w.model, false);
         QVERIFY(guard->isEnabled());
         QVERIFY(guard->hasFocus());

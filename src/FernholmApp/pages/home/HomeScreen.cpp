@@ -327,8 +327,21 @@ void HomeScreen::showProtection() {
     m_explanation->setText(state.explanation);
     m_hero->setAccessibleName(state.headline);
 
-    m_switch->setVisible(!state.turnOff);
-    m_turnOff->setVisible(state.turnOff);
+    // The control that takes the other's place takes its focus as well: hidden first, the one
+    // that goes would pass it on to the link after it, which the user never chose.
+    QWidget* going = state.turnOff ? static_cast<QWidget*>(m_switch) : static_cast<QWidget*>(m_turnOff);
+    QWidget* coming = state.turnOff ? static_cast<QWidget*>(m_turnOff) : static_cast<QWidget*>(m_switch);
+    const bool passFocus = going->hasFocus() && coming->isHidden();
+    coming->setVisible(true);
+    if (passFocus && coming->isEnabled()) {
+        coming->setFocus(Qt::OtherFocusReason);
+    } else if (passFocus) {
+        // A switch that cannot be used yet takes it once it can (setSwitchEnabled).
+        m_hero->setFocus(Qt::OtherFocusReason);
+        m_switchHadFocus = true;
+        m_focusAfterSwitch = m_hero;
+    }
+    going->setVisible(false);
     m_switch->setOn(state.on);
     m_switch->setLabel(state.on ? fernholm::tr("Pause protection") : fernholm::tr("Turn protection on"));
     setSwitchEnabled(state.switchEnabled);
@@ -347,9 +360,13 @@ void HomeScreen::setSwitchEnabled(bool enabled) {
         return;
     }
     if (!enabled) {
-        // Disabling moves the focus on; the switch takes it back once it is usable again, unless
-        // the user has moved it elsewhere meanwhile.
+        // Disabled, the switch would pass the focus on to the link after it: the hero holds it
+        // meanwhile, and the switch takes it back once it is usable again, unless the user has
+        // moved it elsewhere.
         const bool hadFocus = m_switch->hasFocus();
+        if (hadFocus) {
+            m_hero->setFocus(Qt::OtherFocusReason);
+        }
         m_switch->setEnabled(false);
         m_focusAfterSwitch = hadFocus ? QApplication::focusWidget() : nullptr;
         m_switchHadFocus = hadFocus;
