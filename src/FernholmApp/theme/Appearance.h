@@ -58,8 +58,8 @@ public:
     void followDesktop();
 
     // The scheme `widget` is drawn in: that of its nearest forced ancestor (itself included),
-    // else the application's; turned over once for each ancestor marked opposite on the way. A null widget gets the
-    // application's.
+    // else the application's; turned over once for each ancestor marked opposite on the way. A
+    // null widget gets the application's.
     static ColorScheme schemeOf(const QWidget* widget);
     // Draws `root` and everything inside it in `scheme`; nothing as the scheme lifts the mark.
     static void force(QWidget* root, std::optional<ColorScheme> scheme);

@@ -351,11 +351,9 @@ private Q_SLOTS:
         QVERIFY(shown.row->pill()->geometry().right() <= shown.row->width() - 20);
     }
 
-    // Five long placeholders in a narrow row: the row keeps its width, the first token stays
-    // whole while the later chips cut theirs with "…", every chip inside its cell, and the
-    // status pill keeps its place.
-    // Chips shrink to a legible width and no further: what does not fit then goes into the count,
-    // which is never cut; with room, the first four are whole.
+    // Long placeholders in a narrow row: the row keeps its width, every chip stays inside its
+    // cell and shrinks to a legible width and no further, what does not fit goes into the count,
+    // which is never cut, and the status pill keeps its place; with room, the first four are whole.
     void longTokensShrinkInsideTheRow_data() {
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("tokens");

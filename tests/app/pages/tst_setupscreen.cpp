@@ -276,7 +276,6 @@ private Q_SLOTS:
         QVERIFY(!screen.browsersCard()->isVisible());
     }
 
-    // The rows change in place when the model's status changes: the same cards, new contents.
     // Install pressed from the keyboard: while the model is busy the step keeps the focus (not the
     // tour link that comes next); once the certificate is in, "Turn on" takes it, whichever of the
     // two changes comes first; when the install failed, Install takes it back.
@@ -325,6 +324,7 @@ private Q_SLOTS:
         QTRY_COMPARE(QApplication::focusWidget(), expected);
     }
 
+    // The rows change in place when the model's status changes: the same cards, new contents.
     void rowsUpdateInPlace() {
         Setup s(status(QStringLiteral("missing")));
         SetupScreen& screen = s.make(true);

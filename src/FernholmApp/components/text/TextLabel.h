@@ -16,8 +16,9 @@ namespace fernholm {
 // and ends the last line in "…"; setMaxLines(1) keeps it on one line, and setMinimumScale(0.7)
 // then shrinks it (down to 70 %) before it is cut. With more lines allowed, a minimum scale
 // shrinks the text to fit one line first and wraps it at that smallest size only when it still
-// does not fit; setBetweenWordsOnly(true) then breaks lines between words only. The font is the widget's own (setFont),
-// with its tracking; the colour is resolved at each paint for the widget's scheme.
+// does not fit; setBetweenWordsOnly(true) then breaks lines between words only. The font is the
+// widget's own (setFont), with its tracking; the colour is resolved at each paint for the
+// widget's scheme.
 //
 //     auto* caption = new TextLabel(tr("No traffic yet"), Fonts::sans(13), Theme::dim, this);
 //     caption->setMaxLines(2);
