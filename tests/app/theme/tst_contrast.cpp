@@ -47,7 +47,7 @@ constexpr ThemeColor white = Theme::fixed(0xFFFFFF);
 constexpr ThemeColor trayCard = Theme::fixed(0x1E1E1E);
 
 struct Case {
-    const char* name;
+    QString name;
     Layer foreground;
     QList<Layer> surfaces; // from the bottom up; translucent ones are laid over what is below
     double minimum;
@@ -57,7 +57,7 @@ QList<Case> cases() {
     using D = Drawn;
     QList<Case> all;
     const auto add = [&all](const char* name, Layer foreground, QList<Layer> surfaces, double minimum) {
-        all.append(Case{name, foreground, std::move(surfaces), minimum});
+        all.append(Case{QString::fromUtf8(name), foreground, std::move(surfaces), minimum});
     };
     // Text of the pages, on the window's surfaces.
     const QList<std::pair<const char*, ThemeColor>> surfaces{
@@ -68,10 +68,8 @@ QList<Case> cases() {
         {"ink", Theme::ink}, {"dim", Theme::dim}, {"faint", Theme::faint}};
     for (const auto& [surfaceName, surface] : surfaces) {
         for (const auto& [inkName, ink] : inks) {
-            all.append(Case{qstrdup(qPrintable(QStringLiteral("%1 on %2").arg(inkName, surfaceName))),
-                            {ink},
-                            {{Theme::panel}, {surface}},
-                            text});
+            all.append(
+                Case{QStringLiteral("%1 on %2").arg(inkName, surfaceName), {ink}, {{Theme::panel}, {surface}}, text});
         }
     }
     // The tile holds logos, the allowlist's pills and a segmented track: no captions.
@@ -143,10 +141,10 @@ QList<Case> cases() {
         const PillButtonStyle::Look look = PillButtonStyle::look(style);
         const QString name = QStringLiteral("button style %1").arg(int(style));
         if (look.fill) {
-            all.append(Case{qstrdup(qPrintable(name)), {look.foreground}, {{Theme::surface}, {*look.fill}}, text});
+            all.append(Case{name, {look.foreground}, {{Theme::surface}, {*look.fill}}, text});
         } else {
             for (const auto& [surfaceName, surface] : surfaces) {
-                all.append(Case{qstrdup(qPrintable(name + QStringLiteral(" on ") + QLatin1String(surfaceName))),
+                all.append(Case{name + QStringLiteral(" on ") + QLatin1String(surfaceName),
                                 {look.foreground},
                                 {{Theme::panel}, {surface}},
                                 text});
@@ -161,13 +159,10 @@ QList<Case> cases() {
     for (const auto& [surfaceName, surface] : QList<std::pair<const char*, ThemeColor>>{
              {"surface", Theme::surface}, {"inset", Theme::inset}, {"panel", Theme::panel}}) {
         const QString on = QStringLiteral(" on ") + QLatin1String(surfaceName);
-        all.append(
-            Case{qstrdup(qPrintable(QStringLiteral("switch off") + on)), {Theme::switchOff}, {{surface}}, control});
-        all.append(
-            Case{qstrdup(qPrintable(QStringLiteral("switch on") + on)), {Theme::switchOn}, {{surface}}, control});
-        all.append(
-            Case{qstrdup(qPrintable(QStringLiteral("field edge") + on)), {Theme::fieldEdge}, {{surface}}, control});
-        all.append(Case{qstrdup(qPrintable(QStringLiteral("focus ring") + on)), {Theme::ink}, {{surface}}, control});
+        all.append(Case{QStringLiteral("switch off") + on, {Theme::switchOff}, {{surface}}, control});
+        all.append(Case{QStringLiteral("switch on") + on, {Theme::switchOn}, {{surface}}, control});
+        all.append(Case{QStringLiteral("field edge") + on, {Theme::fieldEdge}, {{surface}}, control});
+        all.append(Case{QStringLiteral("focus ring") + on, {Theme::ink}, {{surface}}, control});
     }
     add("check box ticked", {Theme::accent}, {{Theme::surface}}, control);
     add("hero switch off", {Theme::heroOffTrack}, {{Theme::hero}}, control);
@@ -196,10 +191,9 @@ private Q_SLOTS:
         QTest::addColumn<double>("minimum");
         for (const ColorScheme window : {ColorScheme::light, ColorScheme::dark}) {
             for (const Case& c : cases()) {
-                QTest::newRow(
-                    qPrintable(QStringLiteral("%1, %2 window")
-                                   .arg(QLatin1String(c.name), window == ColorScheme::light ? QStringLiteral("light")
-                                                                                            : QStringLiteral("dark"))))
+                QTest::newRow(qPrintable(
+                    QStringLiteral("%1, %2 window")
+                        .arg(c.name, window == ColorScheme::light ? QStringLiteral("light") : QStringLiteral("dark"))))
                     << c.foreground.color.resolve(schemeFor(c.foreground.drawn, window))
                     << composite(c.surfaces, window) << c.minimum;
             }
