@@ -379,6 +379,7 @@ QWidget* IssueFormView::buildCategoryPicker() {
         options.append({QVariant(key), issueCategoryName(key)});
     }
     m_categoryPicker = new SegmentedControl(options, 32, 13, Theme::muted);
+    m_categoryPicker->setAccessibleName(fernholm::tr("What happened?"));
     connect(m_categoryPicker, &SegmentedControl::activated, this,
             [this](const QVariant& value) { m_form->setCategory(value.toString()); });
 

@@ -5,6 +5,7 @@
 #include "FernholmApp/model/AppModel.h"
 #include "FernholmApp/model/AppPreferences.h"
 #include "FernholmApp/model/WindowActivator.h"
+#include "FernholmApp/shell/AccessibleApplication.h"
 #include "FernholmApp/shell/MainWindow.h"
 #include "FernholmApp/shell/ResourceReport.h"
 #include "FernholmApp/shell/SettledHide.h"
@@ -456,6 +457,7 @@ int runApplication(int argc, char** argv, const StudioWiring& studio) {
     if (argc >= 2 && std::strcmp(argv[1], "--put-proxy-back") == 0) {
         return putProxyBack(argc, argv);
     }
+    installAccessibleApplication();
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Orvendale"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("orvendale.com"));

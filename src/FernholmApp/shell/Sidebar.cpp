@@ -7,6 +7,7 @@
 #include "FernholmApp/components/text/SelectableText.h"
 #include "FernholmApp/components/text/TextLabel.h"
 #include "FernholmApp/model/AppVersion.h"
+#include "FernholmApp/theme/Appearance.h"
 #include "FernholmApp/theme/Fonts.h"
 #include "FernholmApp/theme/Icons.h"
 #include "FernholmApp/theme/Metrics.h"
@@ -132,6 +133,8 @@ SidebarBadge::SidebarBadge(QWidget* parent) : QWidget(parent) {
     installAccessibleFactory();
     setFont(Fonts::sans(11, 600));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // White on the dark scheme's light red reads at under 3:1; the light scheme's red holds it.
+    Appearance::force(this, ColorScheme::light);
 }
 
 void SidebarBadge::setCount(int count, bool critical) {
@@ -174,7 +177,8 @@ SidebarItem::SidebarItem(AppTab tab, const QString& title, const QString& icon, 
     installAccessibleFactory();
     m_badge->hide();
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
+    // A click takes the focus too, so that what has the focus is the page that is shown.
+    setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(int(rowHeight));
 }
@@ -368,7 +372,14 @@ Sidebar::Sidebar(AppTab selection, ProtectionSummary summary, const AlertLayout&
     top->addWidget(makeItem(AppTab::home, fernholm::tr("Home"), QStringLiteral("house")));
     top->addWidget(makeItem(AppTab::activity, fernholm::tr("Activity"), QStringLiteral("waveform.path.ecg")));
     navigation->addLayout(top);
-    const auto group = [&](const QString& caption, QList<SidebarItem*> items) {
+    struct Entry {
+        AppTab tab;
+        QString title;
+        QString icon;
+    };
+    // The caption is made before its items: a screen reader reads the children in the order they
+    // were made, and the caption belongs above them.
+    const auto group = [&](const QString& caption, const QList<Entry>& entries) {
         auto* box = new QVBoxLayout;
         box->setSpacing(2);
         auto* heading = new SectionLabel(caption, Theme::faint, this);
@@ -376,16 +387,15 @@ Sidebar::Sidebar(AppTab selection, ProtectionSummary summary, const AlertLayout&
         headingBox->setContentsMargins(12, 0, 12, 6);
         headingBox->addWidget(heading);
         box->addLayout(headingBox);
-        for (SidebarItem* item : items) {
-            box->addWidget(item);
+        for (const Entry& entry : entries) {
+            box->addWidget(makeItem(entry.tab, entry.title, entry.icon));
         }
         navigation->addLayout(box);
     };
-    group(fernholm::tr("Protection"),
-          {makeItem(AppTab::providers, fernholm::tr("Providers"), QStringLiteral("globe")),
-           makeItem(AppTab::redaction, fernholm::tr("Redaction rules"), QStringLiteral("shield"))});
-    group(fernholm::tr("Studio"), {makeItem(AppTab::test, fernholm::tr("Prompts"), QStringLiteral("text.alignleft")),
-                                   makeItem(AppTab::testDocument, fernholm::tr("Documents"), QStringLiteral("doc"))});
+    group(fernholm::tr("Protection"), {{AppTab::providers, fernholm::tr("Providers"), QStringLiteral("globe")},
+                                       {AppTab::redaction, fernholm::tr("Redaction rules"), QStringLiteral("shield")}});
+    group(fernholm::tr("Studio"), {{AppTab::test, fernholm::tr("Prompts"), QStringLiteral("text.alignleft")},
+                                   {AppTab::testDocument, fernholm::tr("Documents"), QStringLiteral("doc")}});
     column->addLayout(navigation);
     column->addStretch(1);
 

@@ -14,6 +14,11 @@ namespace fernholm {
 namespace {
 
 constexpr const char* forcedProperty = "fernholmColorScheme";
+constexpr const char* oppositeProperty = "fernholmOppositeScheme";
+
+ColorScheme opposite(ColorScheme scheme) {
+    return scheme == ColorScheme::dark ? ColorScheme::light : ColorScheme::dark;
+}
 
 QColor paletteWindow() {
     return QGuiApplication::palette().color(QPalette::Active, QPalette::Window);
@@ -103,12 +108,36 @@ void Appearance::reevaluate() {
 }
 
 ColorScheme Appearance::schemeOf(const QWidget* widget) {
+    // Every paint asks this of each widget up to the window. The marks are dynamic properties:
+    // asking for one by name would first search the class's declared properties (QWidget alone
+    // has dozens) by comparing names, so the few dynamic names a widget holds are looked at
+    // first.
+    bool flipped = false;
     for (const QWidget* w = widget; w; w = w->parentWidget()) {
-        if (const auto scheme = forced(w)) {
-            return *scheme;
+        const QList<QByteArray> names = w->dynamicPropertyNames();
+        if (names.contains(forcedProperty)) {
+            if (const auto scheme = forced(w)) {
+                return flipped ? opposite(*scheme) : *scheme;
+            }
+        }
+        if (names.contains(oppositeProperty) && w->property(oppositeProperty).toBool()) {
+            flipped = !flipped;
         }
     }
-    return instance().scheme();
+    return flipped ? opposite(instance().scheme()) : instance().scheme();
+}
+
+void Appearance::forceOpposite(QWidget* root, bool opposite) {
+    if (!root) {
+        return;
+    }
+    root->setProperty(oppositeProperty, opposite ? QVariant(true) : QVariant());
+    root->update();
+}
+
+bool Appearance::isOpposite(const QWidget* widget) {
+    return widget && widget->dynamicPropertyNames().contains(oppositeProperty) &&
+           widget->property(oppositeProperty).toBool();
 }
 
 void Appearance::force(QWidget* root, std::optional<ColorScheme> scheme) {
@@ -125,10 +154,6 @@ void Appearance::force(QWidget* root, std::optional<ColorScheme> scheme) {
 }
 
 std::optional<ColorScheme> Appearance::forced(const QWidget* widget) {
-    // Every paint asks this of each widget up to the window. The mark is a dynamic property:
-    // asking for it by name would first search the class's declared properties (QWidget alone
-    // has dozens) by comparing names, so the few dynamic names a widget holds are looked at
-    // first.
     if (!widget || !widget->dynamicPropertyNames().contains(forcedProperty)) {
         return std::nullopt;
     }

@@ -58,11 +58,18 @@ public:
     void followDesktop();
 
     // The scheme `widget` is drawn in: that of its nearest forced ancestor (itself included),
-    // else the application's. A null widget gets the application's.
+    // else the application's; turned over once for each ancestor marked opposite on the way. A
+    // null widget gets the application's.
     static ColorScheme schemeOf(const QWidget* widget);
     // Draws `root` and everything inside it in `scheme`; nothing as the scheme lifts the mark.
     static void force(QWidget* root, std::optional<ColorScheme> scheme);
     static std::optional<ColorScheme> forced(const QWidget* widget);
+    // Draws `root` and everything inside it in the scheme opposite to the one around it, for a
+    // control of the shared design system placed on a surface drawn as the window's opposite
+    // (the home page's hero): the control's colours then come from the surface's own scheme.
+    // A forced ancestor inside `root` still decides for its own subtree. False lifts the mark.
+    static void forceOpposite(QWidget* root, bool opposite = true);
+    static bool isOpposite(const QWidget* widget);
 
 Q_SIGNALS:
     void schemeChanged();

@@ -75,15 +75,16 @@ struct LayoutKey {
     qreal width;
     int maxLines;
     qreal lineSpacing;
+    bool betweenWordsOnly;
 
     bool operator==(const LayoutKey& other) const {
         return width == other.width && maxLines == other.maxLines && lineSpacing == other.lineSpacing &&
-               text == other.text && font == other.font;
+               betweenWordsOnly == other.betweenWordsOnly && text == other.text && font == other.font;
     }
 };
 
 size_t qHash(const LayoutKey& key, size_t seed = 0) {
-    return qHashMulti(seed, key.text, key.font, key.width, key.maxLines, key.lineSpacing);
+    return qHashMulti(seed, key.text, key.font, key.width, key.maxLines, key.lineSpacing, key.betweenWordsOnly);
 }
 
 constexpr qsizetype keptLayouts = 1024;
@@ -183,7 +184,7 @@ Lines layout(const QString& text, const QFont& font, qreal width, const Options&
         return laidOut(text, font, width, options);
     }
     // The alignment only places the lines.
-    LayoutKey key{text, font, width, options.maxLines, options.lineSpacing};
+    LayoutKey key{text, font, width, options.maxLines, options.lineSpacing, options.betweenWordsOnly};
     if (const Lines* known = kept->object(key)) {
         return *known;
     }
@@ -223,7 +224,7 @@ Lines laidOut(const QString& text, const QFont& font, qreal width, const Options
     } else {
         QTextLayout textLayout(t, font);
         QTextOption option;
-        option.setWrapMode(wrapModeFor(t));
+        option.setWrapMode(options.betweenWordsOnly ? QTextOption::WordWrap : wrapModeFor(t));
         textLayout.setTextOption(option);
         textLayout.beginLayout();
         QList<std::pair<int, int>> spans;
@@ -250,6 +251,12 @@ Lines laidOut(const QString& text, const QFont& font, qreal width, const Options
                 result.lines << lastLine(t.mid(spans[i].first), metrics, w);
             } else {
                 result.lines << withoutTrailingSpace(t.mid(spans[i].first, spans[i].second));
+            }
+            if (options.betweenWordsOnly && naturalWidths[i] > w) {
+                // A word wider than the line is cut with "…", never broken.
+                result.lines.last() = elided(metrics, result.lines.last(), w);
+                result.truncated = true;
+                layoutWidest = w;
             }
         }
     }

@@ -24,6 +24,8 @@ struct Options {
     qreal lineSpacing = 0;
     // Horizontal alignment of each line (left, right, centre); the block starts at the top.
     Qt::Alignment alignment = Qt::AlignLeft;
+    // Lines break only between words; a word wider than the line is cut with "…" instead.
+    bool betweenWordsOnly = false;
 };
 
 // The laid-out lines: the text of each line as shown (the last one elided when the text did not

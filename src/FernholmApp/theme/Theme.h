@@ -62,6 +62,8 @@ constexpr ThemeColor fixed(quint32 rgb) {
 }
 
 // --- Colours ---
+// Text reads at 4.5:1 or more on every surface it is drawn on, and what alone shows a control
+// and its state (a switch's track, a field's or a box's edge) at 3:1 (tst_contrast).
 inline constexpr ThemeColor background = dynamic(0xF2F1EF, 0x141414); // window behind the panel
 inline constexpr const ThemeColor& sidebar = background;
 inline constexpr ThemeColor panel = dynamic(0xFAF9F7, 0x1A1A1A);   // main content panel
@@ -73,7 +75,7 @@ inline constexpr ThemeColor tile = dynamic(0xF2F1EF, 0x2C2C2C);
 inline constexpr ThemeColor cardEdge = dynamic(0x1E1E1E, 0xFFFFFF, 0.07, 0.06);
 inline constexpr ThemeColor line = dynamic(0x1E1E1E, 0xFFFFFF, 0.08, 0.08);
 inline constexpr const ThemeColor& hairline = line;
-inline constexpr ThemeColor fieldEdge = dynamic(0x1E1E1E, 0xFFFFFF, 0.14, 0.14);
+inline constexpr ThemeColor fieldEdge = dynamic(0x1E1E1E, 0xFFFFFF, 0.5, 0.36); // 3:1 on a card
 inline constexpr ThemeColor selected = dynamic(0xE4E2DD, 0x2C2C2B);
 inline constexpr ThemeColor hero = dynamic(0x1E1E1E, 0xF2F1EF); // inverted status card
 inline constexpr ThemeColor heroInk = dynamic(0xFAFAF9, 0x1E1E1E);
@@ -87,12 +89,12 @@ inline constexpr ThemeColor featureControl = fixed(0xFFFFFF).opacity(0.10); // p
 inline constexpr ThemeColor inverseInk = fixed(0x1E1E1E);                   // text on an onFeature fill
 inline constexpr ThemeColor ink = dynamic(0x1E1E1E, 0xFAFAF9);              // primary text
 inline constexpr ThemeColor dim = dynamic(0x5F5E5C, 0xB4B4B3);              // secondary text
-inline constexpr ThemeColor faint = dynamic(0x6E6D6A, 0x8F8F8E);            // tertiary text, captions
+inline constexpr ThemeColor faint = dynamic(0x686764, 0x8F8F8E);            // tertiary text, captions
 inline constexpr const ThemeColor& accent = ink;
 inline constexpr ThemeColor onAccent = dynamic(0xFFFFFF, 0x1E1E1E);
 inline constexpr ThemeColor tokenChip = fixed(0xE09A0D);
 inline constexpr ThemeColor tokenChipBg = dynamic(0x1E1E1E, 0x2E2E2E);
-inline constexpr ThemeColor token = dynamic(0x9A6400, 0xE09A0D);
+inline constexpr ThemeColor token = dynamic(0x8A5A00, 0xE09A0D); // also on its own tint, over sand
 inline constexpr ThemeColor mark = dynamic(0xE9E6E0, 0x333333);
 inline constexpr ThemeColor green = dynamic(0x2F5A2F, 0x6FC79C);
 inline constexpr ThemeColor greenBg = dynamic(0x3A653A, 0x5FB98E, 0.12, 0.14);
@@ -101,9 +103,9 @@ inline constexpr ThemeColor redBg = dynamic(0xB51515, 0xEF7676, 0.09, 0.12);
 inline constexpr ThemeColor neutralBg = dynamic(0x1E1E1E, 0xFFFFFF, 0.06, 0.07);
 inline constexpr ThemeColor amber = dynamic(0xB57800, 0xE09A0D);
 inline constexpr ThemeColor live = dynamic(0x5FB98E, 0x3A8A5E);
-inline constexpr ThemeColor heroOffTrack = dynamic(0x4A4A49, 0xBDBCBA);
+inline constexpr ThemeColor heroOffTrack = dynamic(0x787877, 0x858482);
 inline constexpr ThemeColor switchOn = dynamic(0x3A653A, 0x3A8A5E);
-inline constexpr ThemeColor switchOff = dynamic(0xBDBCBA, 0x4A4A49);
+inline constexpr ThemeColor switchOff = dynamic(0x838280, 0x777776);
 inline constexpr ThemeColor critical = fixed(0xEF7676);
 inline constexpr ThemeColor criticalEdge = fixed(0xEF7676).opacity(0.35);
 inline constexpr ThemeColor criticalCard = dynamic(0x1E1E1E, 0x2A1C1C);
@@ -113,7 +115,7 @@ inline constexpr ThemeColor warningInk = dynamic(0x8A5A00, 0xE7AE45);
 inline constexpr ThemeColor warningIconBg = fixed(0xE09A0D).opacity(0.18);
 inline constexpr ThemeColor noticeIconBg = dynamic(0xFFFFFF, 0x1A1A1A);
 inline constexpr ThemeColor sidebarAmber = fixed(0xE09A0D);
-inline constexpr ThemeColor badgeAmber = fixed(0xB57800);
+inline constexpr ThemeColor badgeAmber = fixed(0x9A6400); // white reads on it at 4.5:1
 
 // --- Metrics ---
 inline constexpr qreal pagePaddingH = 48;     // left and right padding of a page column

@@ -7,6 +7,7 @@
 #include "FernholmApp/components/text/StatusPill.h"
 #include "FernholmApp/components/text/TextLabel.h"
 #include "FernholmApp/components/text/TokenChip.h"
+#include "FernholmApp/components/text/TokenChipRow.h"
 #include "FernholmApp/model/AppModel.h"
 #include "FernholmApp/theme/Theme.h"
 #include "FernholmKit/presentation/ActivityText.h"
@@ -14,6 +15,7 @@
 #include "app/support/TestPlatform.h"
 #include "app/support/ViewTesting.h"
 
+#include <QAccessible>
 #include <QEnterEvent>
 #include <QPainter>
 #include <QTest>
@@ -181,7 +183,7 @@ private Q_SLOTS:
         }
         // The symbol sits left of whatever follows it, and it is drawn.
         const QList<TokenChip*> chips = shown.row->shownChips();
-        QWidget* next = chips.isEmpty() ? static_cast<QWidget*>(shown.row->sentence()) : chips.first();
+        QWidget* next = chips.isEmpty() ? static_cast<QWidget*>(shown.row->sentence()) : chips.first()->parentWidget();
         QVERIFY(next);
         QWidget* symbol = nullptr;
         for (QWidget* child : next->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
@@ -223,6 +225,16 @@ private Q_SLOTS:
         }
     }
 
+    // A time stamp that could not be read shows its own eight characters, whole.
+    void unreadTimeShowsWhole() {
+        Event event = anEvent(QStringLiteral("redacted"), 1);
+        event.ts = QStringLiteral("sobota 5 V 08:05:33 czasu lokalnego");
+        Shown shown = shownRow(event);
+        QCOMPARE(shown.row->timeLabel()->shownLines(), QStringList{QStringLiteral("08:05:33")});
+        QVERIFY(!shown.row->timeLabel()->isTruncated());
+        QVERIFY(shown.row->timeLabel()->width() > 44);
+    }
+
     void timeAndDestination() {
         Shown shown = shownRow(anEvent(QStringLiteral("redacted"), 1, QStringLiteral("claude_web")));
         QCOMPARE(shown.row->timeLabel()->text(), QStringLiteral("09:07")); // Warsaw is UTC+1 in March
@@ -245,6 +257,12 @@ private Q_SLOTS:
         Shown shown = shownRow(anEvent(QStringLiteral("redacted"), 1), expandable, true, [&clicks] { ++clicks; });
         QCOMPARE(shown.row->isEnabled(), expandable);
         QCOMPARE(shown.row->chevron()->isVisible(), expandable);
+        QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(shown.row);
+        QCOMPARE(bool(spoken->state().expandable), expandable);
+        QVERIFY(!spoken->state().expanded);
+        shown.row->setExpanded(true);
+        QCOMPARE(bool(spoken->state().expanded), expandable);
+        shown.row->setExpanded(false);
 
         // The hover fill covers the padding at the row's left edge.
         const QPointF probe(6, shown.row->height() / 2.0);
@@ -333,21 +351,25 @@ private Q_SLOTS:
         QVERIFY(shown.row->pill()->geometry().right() <= shown.row->width() - 20);
     }
 
-    // Five long placeholders in a narrow row: the row keeps its width, the first token stays
-    // whole while the later chips cut theirs with "…", every chip inside its cell, and the
-    // status pill keeps its place.
+    // Long placeholders in a narrow row: the row keeps its width, every chip stays inside its
+    // cell and shrinks to a legible width and no further, what does not fit goes into the count,
+    // which is never cut, and the status pill keeps its place; with room, the first four are whole.
     void longTokensShrinkInsideTheRow_data() {
         QTest::addColumn<int>("width");
+        QTest::addColumn<int>("tokens");
         QTest::addColumn<bool>("allWhole");
-        QTest::newRow("narrow") << 640 << false;
-        QTest::newRow("wide") << 1400 << true;
+        QTest::newRow("narrow") << 640 << 5 << false;
+        QTest::newRow("narrower") << 520 << 5 << false;
+        QTest::newRow("wide") << 1400 << 5 << true;
+        QTest::newRow("2,000 tokens, narrow") << 560 << 2000 << false;
     }
 
     void longTokensShrinkInsideTheRow() {
         QFETCH(int, width);
+        QFETCH(int, tokens);
         QFETCH(bool, allWhole);
         Event event = anEvent(QStringLiteral("redacted"), 0);
-        for (int i = 1; i <= 5; ++i) {
+        for (int i = 1; i <= tokens; ++i) {
             event.tokens << QStringLiteral("[PERSON_NAME_%1]").arg(i);
         }
         Shown shown = shownRow(event);
@@ -357,17 +379,23 @@ private Q_SLOTS:
         EventRow* row = shown.row;
         QCOMPARE(row->width(), width);
         const QList<TokenChip*> chips = row->shownChips();
-        QCOMPARE(chips.size(), 4);
-        QCOMPARE(row->overflowText(), QStringLiteral("+1"));
-        QCOMPARE(chips.first()->width(), chips.first()->sizeHint().width());
+        QVERIFY(!chips.isEmpty());
+        if (allWhole) {
+            QCOMPARE(chips.size(), 4);
+        }
+        QCOMPARE(row->overflowText(), QStringLiteral("+%1").arg(tokens - chips.size()));
         bool someCut = false;
         for (TokenChip* chip : chips) {
             const QWidget* cell = chip->parentWidget();
             QVERIFY(chip->x() >= 0 && chip->geometry().right() < cell->width());
-            QVERIFY(chip->width() >= chip->minimumSizeHint().width());
+            QVERIFY2(chip->width() >= chip->legibleWidth(),
+                     qPrintable(QStringLiteral("%1 of %2").arg(chip->width()).arg(chip->legibleWidth())));
             someCut = someCut || chip->width() < chip->sizeHint().width();
         }
-        QCOMPARE(someCut, !allWhole);
+        QCOMPARE(someCut || chips.size() < 4, !allWhole);
+        const auto* count = row->findChild<TokenChipRow*>()->countLabel();
+        QVERIFY(!count->isTruncated());
+        QVERIFY(count->geometry().right() < count->parentWidget()->width());
         QCOMPARE(row->pill()->width(), row->pill()->sizeHint().width());
         QVERIFY(row->pill()->geometry().right() <= row->width() - 20);
         test::saveScreenshot(test::lightAndDark(shown.frame.get()),

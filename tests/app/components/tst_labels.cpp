@@ -4,7 +4,9 @@
 #include "FernholmApp/components/text/ProviderLogo.h"
 #include "FernholmApp/components/text/SectionLabel.h"
 #include "FernholmApp/components/text/StatusPill.h"
+#include "FernholmApp/components/text/TextLabel.h"
 #include "FernholmApp/components/text/TokenChip.h"
+#include "FernholmApp/components/text/TokenChipRow.h"
 #include "FernholmApp/components/text/TokenText.h"
 #include "FernholmApp/model/AppVersion.h"
 #include "FernholmApp/theme/BrandFonts.h"
@@ -16,6 +18,7 @@
 #include "app/support/LayoutTesting.h"
 #include "app/support/ViewTesting.h"
 
+#include <QAccessible>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QHBoxLayout>
@@ -320,6 +323,96 @@ private Q_SLOTS:
         QCOMPARE(label.font().pixelSize(), 12);
         label.setText(text + QStringLiteral(" x"));
         QCOMPARE(label.text(), shown + QStringLiteral(" X"));
+        // Read as written: a screen reader may spell out capitals.
+        QCOMPARE(QAccessible::queryAccessibleInterface(&label)->text(QAccessible::Name), text + QStringLiteral(" x"));
+    }
+
+    // A label of two lines with a minimum scale shrinks to fit one line first, and only then
+    // wraps, at the smallest size and between words; a word wider than the line is cut, never
+    // broken.
+    void shrinksThenBreaksBetweenWords_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qreal>("width");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("shrunk");
+        QTest::addColumn<bool>("cut");
+        const QString label = QStringLiteral("zablokowane żądania");
+        const QFont font = Fonts::sans(13, 400);
+        const qreal natural = Text::size(label, font, 1e6).width();
+        QTest::newRow("fits") << label << natural + 1 << 1 << false << false;
+        QTest::newRow("fits at 0.9") << label << std::ceil(natural * 0.9) << 1 << true << false;
+        QTest::newRow("two lines, between words") << label << std::ceil(natural * 0.7) << 2 << true << false;
+        const QString mixed = QStringLiteral("chronione 🛡️ חסומות");
+        QTest::newRow("emoji and a right-to-left word")
+            << mixed << std::ceil(Text::size(mixed, font, 1e6).width() * 0.7) << 2 << true << false;
+        QTest::newRow("a word wider than the line")
+            << QStringLiteral("zastąpionych wartości") << 40.0 << 2 << true << true;
+    }
+    void shrinksThenBreaksBetweenWords() {
+        QFETCH(QString, text);
+        QFETCH(qreal, width);
+        QFETCH(int, lines);
+        QFETCH(bool, shrunk);
+        QFETCH(bool, cut);
+        TextLabel label(text, Fonts::sans(13, 400), Theme::dim);
+        label.setMaxLines(2);
+        label.setMinimumScale(0.8);
+        label.setBetweenWordsOnly(true);
+        label.resize(int(width), label.heightForWidth(int(width)));
+        const QStringList shown = label.shownLines();
+        QCOMPARE(int(shown.size()), lines);
+        QCOMPARE(label.isTruncated(), cut);
+        const int full = QFontInfo(label.font()).pixelSize();
+        const int drawn = QFontInfo(label.shownFont()).pixelSize();
+        QCOMPARE(drawn < full, shrunk);
+        QVERIFY(drawn >= 0.8 * full);
+        if (!cut) {
+            QCOMPARE(shown.join(u' '), text); // every break falls between two words
+        }
+        QCOMPARE(label.height(), int(std::ceil(lines * Text::lineHeight(label.shownFont()) - 1e-6)));
+    }
+
+    // Chips keep a legible width; as many of them as fit stand before the count of the rest,
+    // which is never cut. Each row is the row's width and how many tokens there are in all.
+    void tokenChipRow_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("total");
+        QTest::newRow("room for all") << 600 << 4;
+        QTest::newRow("room for all, a count") << 600 << 7;
+        QTest::newRow("squeezed") << 200 << 4;
+        QTest::newRow("2,000 tokens, narrow") << 150 << 2000;
+        QTest::newRow("only the count") << 40 << 2000;
+    }
+    void tokenChipRow() {
+        QFETCH(int, width);
+        QFETCH(int, total);
+        QWidget window;
+        auto* row = new TokenChipRow(12, Fonts::sans(12), Theme::dim, 6, &window);
+        QStringList tokens{QStringLiteral("[PERSON_1]"), QStringLiteral("[EMAIL_ADDRESS_1]"),
+                           QStringLiteral("[PL_PESEL_1]"), QStringLiteral("[PERSON_2]")};
+        row->setTokens(tokens.mid(0, std::min(total, 4)), total);
+        row->resize(width, row->sizeHint().height());
+        window.show();
+        const QList<TokenChip*> chips = row->shownChips();
+        int used = 0;
+        for (const TokenChip* chip : chips) {
+            QVERIFY(chip->width() >= chip->legibleWidth());
+            QVERIFY(chip->width() <= chip->sizeHint().width());
+            used = chip->geometry().right() + 1;
+        }
+        const int hidden = total - int(chips.size());
+        QCOMPARE(row->countText(), hidden > 0 ? QStringLiteral("+%1").arg(hidden) : QString());
+        if (hidden > 0) {
+            QVERIFY(!row->countLabel()->isTruncated());
+            QCOMPARE(row->countLabel()->width(), row->countLabel()->sizeHint().width());
+            used = row->countLabel()->geometry().right() + 1;
+        }
+        QVERIFY(used <= width || chips.isEmpty());
+        // No more chips could have stood there at their legible width.
+        if (chips.size() < std::min(total, 4)) {
+            const TokenChip next(tokens[chips.size()], 12);
+            QVERIFY(used + 6 + next.legibleWidth() > width);
+        }
     }
 
     void naturalWidthKeepsOneLine_data() {

@@ -365,15 +365,16 @@ private Q_SLOTS:
         QCOMPARE(group->childCount(), 3);
         for (int i = 0; i < 3; ++i) {
             QAccessibleInterface* segment = group->child(i);
-            QCOMPARE(segment->role(), QAccessible::Button);
+            QCOMPARE(segment->role(), QAccessible::RadioButton);
             QCOMPARE(segment->text(QAccessible::Name), tabs()[i].label);
-            QCOMPARE(bool(segment->state().selected), i == 1);
+            QVERIFY(segment->state().checkable);
+            QCOMPARE(bool(segment->state().checked), i == 1);
         }
         QSignalSpy activated(&control, &SegmentedControl::activated);
         group->child(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QCOMPARE(activated.count(), 1);
-        QVERIFY(group->child(2)->state().selected);
-        QVERIFY(!group->child(1)->state().selected);
+        QVERIFY(group->child(2)->state().checked);
+        QVERIFY(!group->child(1)->state().checked);
     }
 
     void screenshots() {

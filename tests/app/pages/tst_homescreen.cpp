@@ -12,6 +12,7 @@
 #include "FernholmApp/components/controls/PrimaryButton.h"
 #include "FernholmApp/components/controls/TextLink.h"
 #include "FernholmApp/components/controls/VSwitch.h"
+#include "FernholmApp/components/layout/Page.h"
 #include "FernholmApp/components/layout/Surface.h"
 #include "FernholmApp/components/text/SectionLabel.h"
 #include "FernholmApp/components/text/TextLabel.h"
@@ -32,6 +33,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -380,6 +382,81 @@ private Q_SLOTS:
         home.screen->setAlertLayout(AlertLayout::empty);
         QVERIFY(!home.screen->criticalHero());
         QVERIFY(home.screen->hero()->isVisible());
+    }
+
+    // The switch had the focus: the critical block that takes the hero's place keeps it, the page
+    // stays where it was, and the hero takes it back when the critical alert goes.
+    void focusStaysWhereTheHeroWas() {
+        Home home;
+        test::AppModelAccess::setStatus(*home.model, onStatus());
+        home.screen->resize(900, 640);
+        home.show();
+        home.screen->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(home.screen.get()));
+        home.screen->heroSwitch()->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), home.screen->heroSwitch());
+        const QScrollBar* scroll = home.screen->page()->verticalScrollBar();
+        const int scrolled = scroll->value();
+
+        AlertLayout layout;
+        layout.critical = {alertOf(QStringLiteral("ca"), AlertLevel::critical)};
+        home.screen->setAlertLayout(layout);
+        QCOMPARE(QApplication::focusWidget(), home.screen->criticalHero());
+        QCoreApplication::processEvents();
+        QCOMPARE(scroll->value(), scrolled);
+
+        home.screen->setAlertLayout(AlertLayout::empty);
+        QCOMPARE(QApplication::focusWidget(), home.screen->hero());
+        QCoreApplication::processEvents();
+        QCOMPARE(scroll->value(), scrolled);
+    }
+
+    // The switch and "Turn off" take each other's place, and the focus with it, never the link
+    // after them; a switch that cannot be used yet leaves it with the hero until it can.
+    void focusGoesWithTheHeroControl() {
+        Home home;
+        test::AppModelAccess::setStatus(*home.model, onStatus());
+        home.screen->resize(900, 640);
+        home.show();
+        home.screen->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(home.screen.get()));
+        home.screen->heroSwitch()->setFocus(Qt::TabFocusReason);
+
+        test::AppModelAccess::setLink(*home.model, SidecarLink::checking);
+        QVERIFY(home.screen->heroSwitch()->isHidden());
+        QCOMPARE(QApplication::focusWidget(), home.screen->turnOffButton());
+        test::AppModelAccess::setLink(*home.model, SidecarLink::trusted);
+        QCOMPARE(QApplication::focusWidget(), home.screen->heroSwitch());
+
+        test::AppModelAccess::setLink(*home.model, SidecarLink::checking);
+        test::AppModelAccess::setStatus(*home.model, std::nullopt); // the gateway has not answered yet
+        test::AppModelAccess::setLink(*home.model, SidecarLink::trusted);
+        QVERIFY(!home.screen->heroSwitch()->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), home.screen->hero());
+        test::AppModelAccess::setStatus(*home.model, onStatus());
+        QCOMPARE(QApplication::focusWidget(), home.screen->heroSwitch());
+    }
+
+    // The hero is drawn as the window's opposite, and so is the red of its "Turn off" button:
+    // the label reads on the hero in either scheme.
+    void turnOffReadsOnTheHero_data() {
+        QTest::addColumn<QString>("appearance");
+        QTest::newRow("light") << QStringLiteral("light");
+        QTest::newRow("dark") << QStringLiteral("dark");
+    }
+    void turnOffReadsOnTheHero() {
+        QFETCH(QString, appearance);
+        Home home;
+        test::AppModelAccess::setLink(*home.model, SidecarLink::checking);
+        home.show();
+        QVERIFY(home.screen->turnOffButton()->isVisible());
+        Appearance::instance().setAppAppearance(appearance);
+        const QColor label = Theme::red.on(home.screen->turnOffButton());
+        const QColor hero = Theme::hero.on(home.screen->hero());
+        Appearance::instance().setAppAppearance(QString());
+        const double ratio = contrastRatio(label, hero);
+        QVERIFY2(ratio >= 4.5,
+                 qPrintable(QStringLiteral("%1 on %2: %3:1").arg(describe(label), describe(hero)).arg(ratio)));
     }
 
     void alertCardsAreKeptById() {

@@ -9,6 +9,7 @@
 #include "FernholmApp/components/controls/VSwitch.h"
 #include "FernholmApp/components/layout/Page.h"
 #include "FernholmApp/components/layout/PageHeader.h"
+#include "FernholmApp/components/layout/Surface.h"
 #include "FernholmApp/components/text/TextLabel.h"
 #include "FernholmApp/components/text/TokenChip.h"
 #include "FernholmApp/model/AppModel.h"
@@ -347,8 +348,9 @@ private Q_SLOTS:
         QTest::newRow("default") << QSize(1100, 760);
     }
 
-    // A request with five long placeholders: the chips shrink and cut their text with "…"
-    // inside their cell; the row, the switch and the links stay inside the panel.
+    // A request with five long placeholders: the chips shrink and cut their text with "…" inside
+    // their cell, down to a legible width, and what does not fit goes into the count; the row,
+    // the switch and the links stay inside the panel.
     void homeWithLongTokens() {
         QFETCH(QSize, size);
         Window w;
@@ -370,12 +372,13 @@ private Q_SLOTS:
         QVERIFY(!rows.isEmpty());
         EventRow* first = nullptr;
         for (EventRow* row : rows) {
-            if (row->shownChips().size() == 4) {
+            if (row->event().tokens.size() == 5) {
                 first = row;
             }
         }
         QVERIFY(first);
-        QCOMPARE(first->overflowText(), QStringLiteral("+1"));
+        QVERIFY(!first->shownChips().isEmpty());
+        QCOMPARE(first->overflowText(), QStringLiteral("+%1").arg(5 - first->shownChips().size()));
         const QRect rowRect(first->mapTo(page->viewport(), QPoint(0, 0)), first->size());
         QVERIFY(rowRect.right() < viewport.width());
         for (TokenChip* chip : first->shownChips()) {
@@ -383,6 +386,7 @@ private Q_SLOTS:
             const QRect chipRect(chip->mapTo(first, QPoint(0, 0)), chip->size());
             QVERIFY2(chipRect.right() <= cell.right(), qPrintable(chip->token()));
             QVERIFY(chip->width() <= chip->sizeHint().width());
+            QVERIFY(chip->width() >= chip->legibleWidth());
         }
         saveScreenshot(lightAndDark(&root),
                        QStringLiteral("pages-home-long-tokens-") + QString::fromLatin1(QTest::currentDataTag()));
@@ -482,7 +486,8 @@ private Q_SLOTS:
     }
 
     // Toggling the protection switch from the keyboard leaves the focus on it, although the
-    // switch is disabled while the change is under way.
+    // switch is disabled while the change is under way: the hero holds it meanwhile, not the link
+    // after the switch.
     void theSwitchKeepsTheFocus() {
         Window w;
         RootView& root = w.make(minimumSize);
@@ -494,6 +499,7 @@ private Q_SLOTS:
         QVERIFY(guard->hasFocus());
         test::AppModelAccess::setBusy(*w.model, true);
         QVERIFY(!guard->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), home->hero());
         test::AppModelAccess::setBusy(*w.model, false);
         QVERIFY(guard->isEnabled());
         QVERIFY(guard->hasFocus());

@@ -165,6 +165,8 @@ private Q_SLOTS:
         }
         QCOMPARE(m_model->loginItem(), item);
         QCOMPARE(screen.loginRow()->label()->detail()->text(), expected);
+        // A screen reader on the switch says the same.
+        QCOMPARE(screen.loginRow()->control()->accessibleDescription(), expected);
         QVERIFY(screen.loginRow()->label()->detail()->isVisible());
         QCOMPARE(SettingsScreen::loginDetail(item, error), expected);
     }

@@ -26,6 +26,7 @@
 #include "app/support/ViewTesting.h"
 #include "support/LoopbackPort.h"
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -273,6 +274,54 @@ private Q_SLOTS:
         }
         // No findings in these statuses: no browsers card.
         QVERIFY(!screen.browsersCard()->isVisible());
+    }
+
+    // Install pressed from the keyboard: while the model is busy the step keeps the focus (not the
+    // tour link that comes next); once the certificate is in, "Turn on" takes it, whichever of the
+    // two changes comes first; when the install failed, Install takes it back.
+    void installByKeyboardKeepsTheFocus_data() {
+        QTest::addColumn<bool>("installed");
+        QTest::addColumn<bool>("statusFirst");
+        QTest::newRow("installed, the status first") << true << true;
+        QTest::newRow("installed, the busy flag first") << true << false;
+        QTest::newRow("failed") << false << false;
+    }
+    void installByKeyboardKeepsTheFocus() {
+        QFETCH(bool, installed);
+        QFETCH(bool, statusFirst);
+        Setup s(status(QStringLiteral("missing")));
+        SetupScreen& screen = s.make(true);
+        screen.show();
+        screen.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        SetupStepCard* certificate = screen.certificateCard();
+        SetupStepButton* install = certificate->button();
+        // Where the focus is while the model is busy (the page has followed the flag by then).
+        QList<QWidget*> focusWhileBusy;
+        connect(&s.model->supervision(), &Supervision::busyChanged, &screen, [&] {
+            if (s.model->supervision().busy()) {
+                focusWhileBusy << QApplication::focusWidget();
+            }
+        });
+        install->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(install, Qt::Key_Space);
+        QCOMPARE(s.calls, QStringList{QStringLiteral("busy")});
+        QCOMPARE(focusWhileBusy, QList<QWidget*>{certificate});
+        QCOMPARE(certificate->accessibleName(), QStringLiteral("Certificate"));
+
+        // The install's answer is the test's: the model is busy until the test says otherwise.
+        test::AppModelAccess::setBusy(*s.model, true);
+        QCOMPARE(QApplication::focusWidget(), certificate);
+        if (installed && statusFirst) {
+            test::AppModelAccess::setStatus(*s.model, status(QStringLiteral("ok")));
+            QCOMPARE(QApplication::focusWidget(), certificate);
+        }
+        test::AppModelAccess::setBusy(*s.model, false);
+        if (installed && !statusFirst) {
+            test::AppModelAccess::setStatus(*s.model, status(QStringLiteral("ok")));
+        }
+        QWidget* expected = installed ? static_cast<QWidget*>(screen.turnOnCard()->button()) : install;
+        QTRY_COMPARE(QApplication::focusWidget(), expected);
     }
 
     // The rows change in place when the model's status changes: the same cards, new contents.

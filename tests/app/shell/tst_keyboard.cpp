@@ -300,8 +300,7 @@ private Q_SLOTS:
 
     // A ring shows on the control that keyboard navigation reached, and goes with the next mouse
     // press anywhere in the window; the next Tab brings it back. A click that moves focus leaves
-    // no ring either, so a clicked sidebar item and the one focused before never both look
-    // selected.
+    // no ring either; a clicked sidebar item takes the focus, so that what has it is the page shown.
     void focusRingsOnlyAfterKeyboardNavigation_data() {
         QTest::addColumn<MakePair>("make");
         QTest::addColumn<bool>("clickTakesFocus");
@@ -345,7 +344,7 @@ private Q_SLOTS:
             blank->setFixedHeight(60);
             return std::pair<QAbstractButton*, QAbstractButton*>{sidebar->item(AppTab::home),
                                                                  sidebar->item(AppTab::activity)};
-        }) << false;
+        }) << true;
         QTest::newRow("push button") << twice([](QWidget* host) {
             return added(host, new PrimaryButton(QStringLiteral("Install")));
         }) << true;

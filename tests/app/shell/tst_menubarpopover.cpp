@@ -5,6 +5,7 @@
 #include "FernholmApp/components/text/SectionLabel.h"
 #include "FernholmApp/components/text/TextLabel.h"
 #include "FernholmApp/components/text/TokenChip.h"
+#include "FernholmApp/components/text/TokenChipRow.h"
 #include "FernholmApp/model/AppModel.h"
 #include "FernholmApp/model/ProtectionStatus.h"
 #include "FernholmApp/model/Supervision.h"
@@ -18,6 +19,7 @@
 #include "app/support/ActivityFeedAccess.h"
 #include "app/support/AppModelAccess.h"
 #include "app/support/LayoutTesting.h"
+#include "app/support/PixelProbes.h"
 #include "app/support/StandInModel.h"
 #include "app/support/TestPlatform.h"
 #include "app/support/ViewTesting.h"
@@ -287,7 +289,60 @@ private Q_SLOTS:
         settle();
         QCOMPARE(p.panel->messageRows().size(), 1);
         QCOMPARE(p.panel->messageRows()[0]->findChildren<TokenChip*>().size(), 2);
-        QVERIFY(!p.panel->messageRows()[0]->findChild<TextLabel*>(QStringLiteral("more")));
+        const auto* more = p.panel->messageRows()[0]->findChild<TextLabel*>(QStringLiteral("more"));
+        QVERIFY(!more || more->isHidden());
+    }
+
+    // A redacted request of 2,000 placeholders with a time stamp the gateway wrote in a form of
+    // its own, in Polish: the chips keep a legible width, the count of the rest is whole, and so
+    // is the time, which takes the width of its eight characters.
+    void aLongMessageStaysLegible() {
+        L10n::setLanguage(QStringLiteral("pl"));
+        Panel p;
+        Event many = anEvent(0, "redacted", 2000);
+        many.ts = QStringLiteral("sobota 5 V 08:05:33 czasu lokalnego");
+        ActivityFeedAccess::setRecentEvents(p.model->activity(), {anEvent(1, "redacted", 1), many}, 0);
+        p.settleSize();
+        const QList<QWidget*> rows = p.panel->messageRows();
+        QCOMPARE(rows.size(), 2);
+        QWidget* row = rows[1];
+        const auto* time = row->findChild<TextLabel*>(QStringLiteral("time"));
+        QCOMPARE(time->shownLines(), QStringList{QStringLiteral("08:05:33")});
+        QVERIFY(!time->isTruncated());
+        const auto* chips = row->findChild<TokenChipRow*>(QStringLiteral("chips"));
+        const QList<TokenChip*> shown = chips->shownChips();
+        QVERIFY(!shown.isEmpty());
+        for (const TokenChip* chip : shown) {
+            QVERIFY(chip->width() >= chip->legibleWidth());
+        }
+        const auto* more = row->findChild<TextLabel*>(QStringLiteral("more"));
+        QCOMPARE(more->text(), QStringLiteral("+%1").arg(2000 - shown.size()));
+        QVERIFY(more->isVisible());
+        QVERIFY(!more->isTruncated());
+        QVERIFY(chips->geometry().right() < time->geometry().left());
+        // The clock times of the other rows still line up at the right edge.
+        QCOMPARE(rows[0]->findChild<TextLabel*>(QStringLiteral("time"))->geometry().right(), time->geometry().right());
+    }
+
+    // The status card's switch is told from the card when off, in either scheme.
+    void theSwitchStandsOutOfItsCard_data() {
+        QTest::addColumn<ColorScheme>("scheme");
+        QTest::newRow("light") << ColorScheme::light;
+        QTest::newRow("dark") << ColorScheme::dark;
+    }
+    void theSwitchStandsOutOfItsCard() {
+        QFETCH(ColorScheme, scheme);
+        Panel p;
+        test::AppModelAccess::setStatus(*p.model, status(Protection::off));
+        p.settleSize();
+        VSwitch* toggle = p.panel->protectionSwitch();
+        QVERIFY(toggle->isVisible());
+        const QImage image = render(p.panel, scheme, 2.0, false);
+        const QRect card(p.panel->statusCard()->mapTo(p.panel, QPoint(0, 0)), p.panel->statusCard()->size());
+        const QColor fill = sample(image, QPointF(card.left() + 6, card.center().y()));
+        const QColor off = toggle->offColor().resolve(Appearance::schemeOf(toggle));
+        QVERIFY2(contrastRatio(off, fill) >= 3.0,
+                 qPrintable(QStringLiteral("%1 on %2").arg(describe(off), describe(fill))));
     }
 
     void attentionLine_data() {

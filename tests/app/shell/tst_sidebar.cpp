@@ -1,3 +1,4 @@
+#include "FernholmApp/components/controls/FocusRing.h"
 #include "FernholmApp/shell/Sidebar.h"
 #include "FernholmApp/theme/Fonts.h"
 #include "FernholmApp/theme/TextPainting.h"
@@ -7,6 +8,7 @@
 #include "app/support/ViewTesting.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QFontInfo>
 #include <QHBoxLayout>
 #include <QSignalSpy>
@@ -128,6 +130,20 @@ private Q_SLOTS:
         QCOMPARE(written.at(0).at(0).value<AppTab>(), clicked);
         // The owner decides what is shown.
         QCOMPARE(shown.sidebar->selection(), selection);
+    }
+
+    // The item clicked takes the keyboard focus from the one focused before, so that a screen
+    // reader names the page being shown; no focus ring comes with a click.
+    void clickTakesTheFocus() {
+        Shown shown(AppTab::home);
+        shown.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&shown.window));
+        SidebarItem* home = shown.sidebar->item(AppTab::home);
+        home->setFocus(Qt::TabFocusReason);
+        SidebarItem* activity = shown.sidebar->item(AppTab::activity);
+        QTest::mouseClick(activity, Qt::LeftButton, {}, activity->rect().center());
+        QCOMPARE(QApplication::focusWidget(), activity);
+        QVERIFY(!FocusRing::visible(activity));
     }
 
     void badge_data() {

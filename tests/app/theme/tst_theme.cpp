@@ -189,6 +189,38 @@ private Q_SLOTS:
         QCOMPARE(Theme::ink.on(inCard), QColor(0x1E, 0x1E, 0x1E));
     }
 
+    // A control marked opposite takes the scheme opposite to the one around it: the window's, or
+    // that of a forced ancestor; and it follows the window's changes.
+    void oppositeSubtree() {
+        QWidget window;
+        auto* hero = new QWidget(&window);
+        auto* button = new Swatch(Theme::red, hero);
+        Appearance::forceOpposite(button);
+        auto* inside = new Swatch(Theme::red, button);
+        auto* card = new QWidget(&window);
+        Appearance::force(card, ColorScheme::dark);
+        auto* onCard = new Swatch(Theme::red, card);
+        Appearance::forceOpposite(onCard);
+
+        const QColor lightRed(0xB5, 0x15, 0x15);
+        const QColor darkRed(0xEF, 0x76, 0x76);
+        QVERIFY(Appearance::isOpposite(button));
+        QCOMPARE(Theme::red.on(hero), lightRed);
+        QCOMPARE(Theme::red.on(button), darkRed);
+        QCOMPARE(Theme::red.on(inside), darkRed);
+        QCOMPARE(Theme::red.on(onCard), lightRed);
+
+        Appearance::instance().setAppAppearance(QStringLiteral("dark"));
+        QCOMPARE(Theme::red.on(hero), darkRed);
+        QCOMPARE(Theme::red.on(button), lightRed);
+        QCOMPARE(Theme::red.on(onCard), lightRed); // the card stays dark whatever the window
+        Appearance::instance().setAppAppearance(QStringLiteral("light"));
+
+        Appearance::forceOpposite(button, false);
+        QVERIFY(!Appearance::isOpposite(button));
+        QCOMPARE(Theme::red.on(inside), lightRed);
+    }
+
     void appearance_data() {
         QTest::addColumn<QString>("setting");
         QTest::addColumn<std::optional<uint>>("portal");

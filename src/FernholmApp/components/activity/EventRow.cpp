@@ -6,12 +6,15 @@
 #include "FernholmApp/components/text/StatusPill.h"
 #include "FernholmApp/components/text/TextLabel.h"
 #include "FernholmApp/components/text/TokenChip.h"
+#include "FernholmApp/components/text/TokenChipRow.h"
 #include "FernholmApp/theme/Fonts.h"
 #include "FernholmApp/theme/Icons.h"
 #include "FernholmApp/theme/Painting.h"
 #include "FernholmApp/theme/Theme.h"
 #include "FernholmKit/presentation/ActivityText.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -24,6 +27,8 @@ namespace fernholm {
 namespace {
 
 constexpr int maxChips = 4;
+// The design's time column, kept when the time is narrower.
+constexpr int timeWidth = 44;
 
 // A symbol in a square, optionally turned over; decoration only.
 class Symbol : public QWidget {
@@ -65,6 +70,42 @@ void passMouseThrough(QWidget* widget) {
     widget->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+// A button that tells a screen reader whether the row can open and whether it is open, so that
+// opening one is announced.
+class AccessibleEventRow final : public QAccessibleWidget {
+public:
+    explicit AccessibleEventRow(EventRow* row) : QAccessibleWidget(row, QAccessible::Button) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (row()->isExpandable()) {
+            s.expandable = true;
+            s.expanded = row()->isExpanded();
+            s.collapsed = !row()->isExpanded();
+        }
+        return s;
+    }
+
+    QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
+    void doAction(const QString& name) override {
+        if (name != pressAction()) {
+            QAccessibleWidget::doAction(name);
+        } else if (row()->isEnabled()) {
+            row()->click();
+        }
+    }
+
+private:
+    EventRow* row() const { return static_cast<EventRow*>(widget()); }
+};
+
+QAccessibleInterface* accessibleFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("fernholm::EventRow") && object && object->isWidgetType()) {
+        return new AccessibleEventRow(static_cast<EventRow*>(object));
+    }
+    return nullptr;
+}
+
 } // namespace
 
 EventRow::EventRow(const Event& event, bool isExpanded, bool expandable, bool showTokens, qreal verticalPadding,
@@ -72,6 +113,11 @@ EventRow::EventRow(const Event& event, bool isExpanded, bool expandable, bool sh
     : QAbstractButton(parent), m_event(event), m_expanded(isExpanded), m_expandable(expandable),
       m_showTokens(showTokens), m_padding(verticalPadding),
       m_action(std::move(action)), m_calendar{QTimeZone::systemTimeZone(), QLocale()} {
+    static const bool installed = [] {
+        QAccessible::installFactory(accessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
@@ -81,7 +127,6 @@ EventRow::EventRow(const Event& event, bool isExpanded, bool expandable, bool sh
 
     m_time = new TextLabel(QString(), Fonts::sans(13), Theme::dim, this);
     m_time->setMaxLines(1);
-    m_time->setFixedWidth(44);
     passMouseThrough(m_time);
     m_row->addWidget(m_time, 0, Qt::AlignVCenter);
 
@@ -99,28 +144,19 @@ EventRow::EventRow(const Event& event, bool isExpanded, bool expandable, bool sh
     m_row->addWidget(destination, 0, Qt::AlignVCenter);
 
     auto* what = new QWidget(this);
-    // The cell never widens the row: its chips shrink, each cutting its token with "…", and
-    // whatever still does not fit is clipped at the cell's edge.
+    // The cell never widens the row: its chips shrink to their legible width, then give their
+    // place to the count of tokens not shown.
     what->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     passMouseThrough(what);
-    m_tokenCell = what;
-    what->installEventFilter(this);
     auto* whatRow = new QHBoxLayout(what);
     whatRow->setSizeConstraint(QLayout::SetNoConstraint);
     whatRow->setContentsMargins(0, 0, 0, 0);
     whatRow->setSpacing(6);
     m_docIcon = new Symbol(QStringLiteral("doc"), 12, Theme::dim, what);
     whatRow->addWidget(m_docIcon, 0, Qt::AlignVCenter);
-    for (int i = 0; i < maxChips; ++i) {
-        auto* chip = new TokenChip(QString(), 12, what);
-        passMouseThrough(chip);
-        m_chips.append(chip);
-        whatRow->addWidget(chip, 0, Qt::AlignVCenter);
-    }
-    m_overflow = new TextLabel(QString(), Fonts::sans(12), Theme::dim, what);
-    m_overflow->setMaxLines(1);
-    passMouseThrough(m_overflow);
-    whatRow->addWidget(m_overflow, 0, Qt::AlignVCenter);
+    m_tokens = new TokenChipRow(12, Fonts::sans(12), Theme::dim, 6, what);
+    passMouseThrough(m_tokens);
+    whatRow->addWidget(m_tokens, 1, Qt::AlignVCenter);
     m_sentence = new TextLabel(QString(), Fonts::sans(14), Theme::ink, what);
     m_sentence->setMaxLines(1);
     m_sentence->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -160,6 +196,13 @@ void EventRow::setExpanded(bool expanded) {
     }
     m_expanded = expanded;
     refresh();
+    if (QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.expanded = true;
+        changed.collapsed = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void EventRow::setExpandable(bool expandable) {
@@ -211,17 +254,11 @@ bool EventRow::showsDocumentIcon() const {
 }
 
 QList<TokenChip*> EventRow::shownChips() const {
-    QList<TokenChip*> shown;
-    for (TokenChip* chip : m_chips) {
-        if (!chip->isHidden()) {
-            shown.append(chip);
-        }
-    }
-    return shown;
+    return m_tokens->isHidden() ? QList<TokenChip*>() : m_tokens->shownChips();
 }
 
 QString EventRow::overflowText() const {
-    return m_overflow->isHidden() ? QString() : m_overflow->text();
+    return m_tokens->isHidden() ? QString() : m_tokens->countText();
 }
 
 TextLabel* EventRow::sentence() const {
@@ -238,28 +275,20 @@ void EventRow::refresh() {
     setEnabled(m_expandable);
 
     m_time->setText(activityTime(m_event.ts, m_calendar));
+    // Wide enough for any clock time, and for the whole of a time stamp that could not be read.
+    m_time->setFixedWidth(std::max(timeWidth, m_time->sizeHint().width()));
     m_logo->setName(m_event.surface);
     m_destination->setText(fernholm::destinationLabel(m_event.surface));
 
     const PillKind kind = pillKind(m_event.status);
     m_docIcon->setVisible(m_event.status.startsWith(QStringLiteral("document_")));
     const bool tokens = showsTokens(m_event, m_showTokens);
-    for (int i = 0; i < maxChips; ++i) {
-        const bool shown = tokens && i < m_event.tokens.size();
-        if (shown) {
-            m_chips[i]->setToken(m_event.tokens[i]);
-        }
-        m_chips[i]->setVisible(shown);
-    }
-    const QString overflow = tokens ? overflowLabel(m_event.tokens.size()) : QString();
-    m_overflow->setText(overflow);
-    m_overflow->setMinimumWidth(m_overflow->sizeHint().width());
-    m_overflow->setVisible(!overflow.isEmpty());
+    m_tokens->setTokens(tokens ? m_event.tokens.mid(0, maxChips) : QStringList(), tokens ? m_event.tokens.size() : 0);
+    m_tokens->setVisible(tokens);
     m_sentence->setText(activitySentence(m_event));
     m_sentence->setColor(kind == PillKind::passed ? Theme::dim : Theme::ink);
     m_sentence->setVisible(!tokens);
 
-    shareTokenWidth();
     m_pill->setKind(kind);
     m_chevron->setVisible(m_expandable);
     static_cast<Symbol*>(m_chevron)->setTurned(m_expanded);
@@ -313,45 +342,6 @@ bool EventRow::hitButton(const QPoint& pos) const {
 void EventRow::keyPressEvent(QKeyEvent* event) {
     if (!pressOnEnter(this, event)) {
         QAbstractButton::keyPressEvent(event);
-    }
-}
-
-bool EventRow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_tokenCell && event->type() == QEvent::Resize) {
-        shareTokenWidth();
-    }
-    return QAbstractButton::eventFilter(watched, event);
-}
-
-void EventRow::shareTokenWidth() {
-    const auto* row = static_cast<QHBoxLayout*>(m_tokenCell->layout());
-    const int spacing = row->spacing();
-    QList<TokenChip*> shown;
-    for (TokenChip* chip : std::as_const(m_chips)) {
-        if (!chip->isHidden()) {
-            shown.append(chip);
-        }
-    }
-    if (shown.isEmpty()) {
-        return;
-    }
-    int room = m_tokenCell->width() - spacing * int(shown.size() - 1);
-    if (!m_docIcon->isHidden()) {
-        room -= m_docIcon->width() + spacing;
-    }
-    if (!m_overflow->isHidden()) {
-        room -= m_overflow->sizeHint().width() + spacing;
-    }
-    int laterMinimum = 0;
-    for (const TokenChip* chip : std::as_const(shown)) {
-        laterMinimum += chip->minimumSizeHint().width();
-    }
-    for (TokenChip* chip : std::as_const(shown)) {
-        const int minimum = chip->minimumSizeHint().width();
-        laterMinimum -= minimum;
-        const int width = std::clamp(room - laterMinimum, minimum, chip->sizeHint().width());
-        chip->setMaximumWidth(width);
-        room -= width;
     }
 }
 

@@ -16,6 +16,7 @@ class ProviderLogo;
 class StatusPill;
 class TextLabel;
 class TokenChip;
+class TokenChipRow;
 
 // One inspected request as a single clickable line: time, destination service, what happened
 // (a sentence, or the placeholder tokens of a redacted request), the outcome pill and, when the
@@ -53,9 +54,9 @@ public:
     bool isHovering() const { return m_hovering; }
     bool showsHoverFill() const { return m_expandable && m_hovering; }
     bool showsDocumentIcon() const;
-    // The chips shown, in order (at most 4).
+    // The chips shown, in order (at most 4, fewer when the row is too narrow for them).
     QList<TokenChip*> shownChips() const;
-    // "+N" when more than 4 tokens are shown, else empty.
+    // "+N" for the tokens not shown as chips, else empty.
     QString overflowText() const;
     // The sentence label while the sentence is shown, else null.
     TextLabel* sentence() const;
@@ -79,12 +80,8 @@ protected:
     void changeEvent(QEvent* event) override;
     bool hitButton(const QPoint& pos) const override;
     void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Shares the token cell's width out: each chip in turn as much as it wants while the chips
-    // after it keep room for their "…", so the first tokens stay readable.
-    void shareTokenWidth();
     void refresh();
     void updateAccessibleName();
 
@@ -102,9 +99,7 @@ private:
     ProviderLogo* m_logo;
     TextLabel* m_destination;
     QWidget* m_docIcon;
-    QWidget* m_tokenCell = nullptr;
-    QList<TokenChip*> m_chips;
-    TextLabel* m_overflow;
+    TokenChipRow* m_tokens;
     TextLabel* m_sentence;
     StatusPill* m_pill;
     QWidget* m_chevron;

@@ -46,6 +46,7 @@ RedactionTable::RedactionTable(const DetailFetchState& state, QWidget* parent)
     header->addWidget(m_caption, 1, Qt::AlignVCenter);
     m_picker = new SegmentedControl(pickerOptions(), 32, 13, Theme::muted, m_loaded);
     m_picker->setSelection(QVariant::fromValue(m_view));
+    m_picker->setAccessibleName(fernholm::tr("View"));
     connect(m_picker, &SegmentedControl::activated, this,
             [this](const QVariant& value) { setDetailView(value.value<DetailView>()); });
     header->addWidget(m_picker, 0, Qt::AlignVCenter);

@@ -80,9 +80,11 @@ private:
 
 namespace {
 
+// One choice among several: a screen reader says which is chosen only of radio buttons, so the
+// segments are radio buttons, checked when chosen, in a group named by the control's label.
 class AccessibleSegment final : public QAccessibleWidget {
 public:
-    explicit AccessibleSegment(SegmentButton* segment) : QAccessibleWidget(segment, QAccessible::Button) {}
+    explicit AccessibleSegment(SegmentButton* segment) : QAccessibleWidget(segment, QAccessible::RadioButton) {}
 
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Name && segment()->accessibleName().isEmpty()) {
@@ -93,8 +95,8 @@ public:
 
     QAccessible::State state() const override {
         QAccessible::State s = QAccessibleWidget::state();
-        s.selectable = true;
-        s.selected = segment()->isSelected();
+        s.checkable = true;
+        s.checked = segment()->isSelected();
         return s;
     }
 
@@ -155,7 +157,7 @@ void SegmentedControl::setSelection(const QVariant& value) {
         for (int index : {before, after}) {
             if (index >= 0) {
                 QAccessible::State changed;
-                changed.selected = true;
+                changed.checked = true;
                 QAccessibleStateChangeEvent event(m_segments[index], changed);
                 QAccessible::updateAccessibility(&event);
             }

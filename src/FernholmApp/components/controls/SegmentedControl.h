@@ -31,7 +31,8 @@ class SegmentButton;
 //
 // The control has a fixed size, its ideal one: each segment is its label's width plus 14 px on
 // each side (18 when `height` is above 32), `height` tall, 4 apart, inside 4 px of track.
-// Accessible as a group of buttons, the selected one in the selected state.
+// Accessible as a group of radio buttons, the selected one checked; the group takes the control's
+// accessible name, which the caller sets to the label the control stands beside.
 class SegmentedControl : public QWidget {
     Q_OBJECT
 public:

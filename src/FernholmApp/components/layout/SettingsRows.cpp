@@ -57,6 +57,7 @@ SettingLabel::SettingLabel(const QString& title, const std::optional<QString>& d
 void SettingLabel::setDetail(const std::optional<QString>& detail) {
     m_detail->setText(detail.value_or(QString()));
     m_detail->setVisible(detail.has_value());
+    Q_EMIT detailChanged(detail.value_or(QString()));
 }
 
 RowSymbol::RowSymbol(const QString& name, qreal size, IconWeight weight, const ThemeColor& color, QWidget* parent)
@@ -75,6 +76,12 @@ SettingRow::SettingRow(const QString& title, const std::optional<QString>& detai
     : QWidget(parent), m_label(new SettingLabel(title, detail)), m_control(control) {
     growsForWidth(this);
     rowLayout(this, m_label, m_control);
+    if (m_control) {
+        // A screen reader on the control says what the detail line beside it says.
+        m_control->setAccessibleDescription(detail.value_or(QString()));
+        connect(m_label, &SettingLabel::detailChanged, m_control,
+                [control = m_control](const QString& text) { control->setAccessibleDescription(text); });
+    }
 }
 
 LinkRow::LinkRow(const QString& title, const std::optional<QString>& detail, QWidget* parent)

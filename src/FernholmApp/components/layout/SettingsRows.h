@@ -31,6 +31,9 @@ public:
     TextLabel* detail() const { return m_detail; }
     void setDetail(const std::optional<QString>& detail);
 
+Q_SIGNALS:
+    void detailChanged(const QString& detail);
+
 private:
     TextLabel* m_title;
     TextLabel* m_detail;
@@ -55,7 +58,8 @@ private:
 };
 
 // A setting: its label at the leading edge and its control (when there is one) at the trailing
-// edge, vertically centred, 16 apart, inset 22 left and right and 16 top and bottom.
+// edge, vertically centred, 16 apart, inset 22 left and right and 16 top and bottom. The control's
+// accessible description follows the detail.
 class SettingRow : public QWidget {
     Q_OBJECT
 public:

@@ -115,15 +115,28 @@ void TextLabel::setHeading(bool heading) {
     m_heading = heading;
 }
 
-QFont TextLabel::shownFont() const {
-    if (m_options.maxLines == 1 && m_minimumScale < 1.0) {
-        return Text::shrunkToFit(m_text, font(), width(), m_minimumScale);
+void TextLabel::setBetweenWordsOnly(bool betweenWordsOnly) {
+    m_options.betweenWordsOnly = betweenWordsOnly;
+    changed();
+}
+
+QFont TextLabel::fontAt(qreal width) const {
+    if (m_minimumScale < 1.0) {
+        return Text::shrunkToFit(m_text, font(), width, m_minimumScale);
     }
     return font();
 }
 
+QFont TextLabel::shownFont() const {
+    return fontAt(width());
+}
+
 bool TextLabel::isTruncated() const {
     return Text::layout(m_text, shownFont(), width(), m_options).truncated;
+}
+
+QStringList TextLabel::shownLines() const {
+    return Text::layout(m_text, shownFont(), width(), m_options).lines;
 }
 
 QSize TextLabel::sizeHint() const {
@@ -160,7 +173,7 @@ int TextLabel::heightForWidth(int width) const {
     if (m_heights.size() > 16) {
         m_heights.clear();
     }
-    const int height = ceilToInt(Text::size(m_text, font(), width, m_options).height());
+    const int height = ceilToInt(Text::size(m_text, fontAt(width), width, m_options).height());
     m_heights.insert(width, height);
     return height;
 }

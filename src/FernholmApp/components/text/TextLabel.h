@@ -14,8 +14,11 @@ namespace fernholm {
 //
 // By default it wraps onto as many lines as it needs (height for width). setMaxLines(n) caps it
 // and ends the last line in "…"; setMaxLines(1) keeps it on one line, and setMinimumScale(0.7)
-// then shrinks it (down to 70 %) before it is cut. The font is the widget's own (setFont), with
-// its tracking; the colour is resolved at each paint for the widget's scheme.
+// then shrinks it (down to 70 %) before it is cut. With more lines allowed, a minimum scale
+// shrinks the text to fit one line first and wraps it at that smallest size only when it still
+// does not fit; setBetweenWordsOnly(true) then breaks lines between words only. The font is the
+// widget's own (setFont), with its tracking; the colour is resolved at each paint for the
+// widget's scheme.
 //
 //     auto* caption = new TextLabel(tr("No traffic yet"), Fonts::sans(13), Theme::dim, this);
 //     caption->setMaxLines(2);
@@ -43,9 +46,11 @@ public:
     void setLineSpacing(qreal spacing);
     Qt::Alignment alignment() const { return m_options.alignment; }
     void setAlignment(Qt::Alignment alignment);
-    // For one line: how small the text may shrink to fit, as a fraction of its size (1: not).
+    // How small the text may shrink to fit one line, as a fraction of its size (1: not).
     qreal minimumScale() const { return m_minimumScale; }
     void setMinimumScale(qreal scale);
+    bool breaksBetweenWordsOnly() const { return m_options.betweenWordsOnly; }
+    void setBetweenWordsOnly(bool betweenWordsOnly);
 
     bool isHeading() const { return m_heading; }
     void setHeading(bool heading);
@@ -54,6 +59,8 @@ public:
     QFont shownFont() const;
     // Whether the text is cut at the current width.
     bool isTruncated() const;
+    // The lines as shown at the current width.
+    QStringList shownLines() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -66,6 +73,7 @@ protected:
 
 private:
     void changed();
+    QFont fontAt(qreal width) const;
 
     QString m_text;
     ThemeColor m_color = Theme::ink;

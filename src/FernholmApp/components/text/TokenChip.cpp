@@ -4,6 +4,7 @@
 #include "FernholmApp/theme/Painting.h"
 #include "FernholmApp/theme/TextPainting.h"
 #include "FernholmApp/theme/Theme.h"
+#include "FernholmKit/text/Graphemes.h"
 
 #include <QPainter>
 
@@ -45,6 +46,16 @@ QSize TokenChip::minimumSizeHint() const {
     const Metrics m = metrics(m_fontSize);
     const qreal ellipsis = Text::size(QStringLiteral("…"), font(), QWIDGETSIZE_MAX, {1, 0, Qt::AlignLeft}).width();
     return QSize(std::min(sizeHint().width(), int(std::ceil(ellipsis + 2 * m.paddingH - 1e-6))), sizeHint().height());
+}
+
+int TokenChip::legibleWidth() const {
+    if (graphemes::count(m_token) <= legibleCharacters) {
+        return sizeHint().width();
+    }
+    const Metrics m = metrics(m_fontSize);
+    const QString shown = graphemes::first(m_token, legibleCharacters) + QChar(0x2026);
+    const qreal text = Text::size(shown, font(), QWIDGETSIZE_MAX, {1, 0, Qt::AlignLeft}).width();
+    return std::min(sizeHint().width(), int(std::ceil(text + 2 * m.paddingH - 1e-6)));
 }
 
 void TokenChip::paintEvent(QPaintEvent*) {

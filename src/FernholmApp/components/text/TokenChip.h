@@ -30,6 +30,10 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // The narrowest width at which the chip still tells what it stands for: its first
+    // legibleCharacters characters and "…" (the whole token when it is that short).
+    static constexpr qsizetype legibleCharacters = 6;
+    int legibleWidth() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -54,6 +54,7 @@ ActivityScreen::ActivityScreen(AppModel& model, QWidget* parent)
         options.append({QVariant::fromValue(int(filter)), title(filter)});
     }
     m_filterControl = new SegmentedControl(options, 32, 13, Theme::muted);
+    m_filterControl->setAccessibleName(fernholm::tr("Show"));
     m_filterControl->setSelection(QVariant::fromValue(int(m_filter)));
     connect(m_filterControl, &SegmentedControl::activated, this,
             [this](const QVariant& value) { setFilter(ActivityFilter(value.toInt())); });

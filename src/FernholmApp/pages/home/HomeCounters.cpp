@@ -61,9 +61,12 @@ HomeCounters::HomeCounters(QWidget* parent) : QWidget(parent) {
         auto* value = new TextLabel(QString(), Fonts::tracked(Fonts::display(36), -1.44), Theme::ink);
         value->setMaxLines(1);
         value->setMinimumScale(0.5);
-        // Two lines: a label that agrees with its number can be long ("zastąpionych wartości").
+        // One line shrunk to 0.8 first; a label that agrees with its number can be longer than
+        // that ("zastąpionych wartości"), and then it goes on a second line, between words.
         auto* label = new TextLabel(QString(), Fonts::sans(13, 400), Theme::dim);
         label->setMaxLines(2);
+        label->setMinimumScale(0.8);
+        label->setBetweenWordsOnly(true);
         cellColumn->addWidget(value);
         cellColumn->addWidget(label);
         cellColumn->addStretch(1);

@@ -22,6 +22,7 @@
 #include "FernholmApp/model/AppModel.h"
 #include "FernholmApp/model/ProtectionStatus.h"
 #include "FernholmApp/model/Supervision.h"
+#include "FernholmApp/theme/Appearance.h"
 #include "FernholmApp/theme/Fonts.h"
 #include "FernholmApp/theme/Theme.h"
 #include "FernholmKit/presentation/BrowserNotices.h"
@@ -186,6 +187,9 @@ Surface* HomeScreen::buildHero() {
     topRow->addWidget(m_switch, 0, Qt::AlignTop);
     m_turnOff = new PrimaryButton(fernholm::tr("Turn off"), PrimaryButton::Style::destructive);
     m_turnOff->setArrow(false);
+    // The hero is drawn as the window's opposite: the button's red and its focus ring come from
+    // the hero's own scheme, or the red would sit on a fill of the same lightness.
+    Appearance::forceOpposite(m_turnOff);
     connect(m_turnOff, &QAbstractButton::clicked, this, [this] { m_model.forceStop(); });
     topRow->addWidget(m_turnOff, 0, Qt::AlignTop);
     body->addWidget(top);
@@ -323,8 +327,21 @@ void HomeScreen::showProtection() {
     m_explanation->setText(state.explanation);
     m_hero->setAccessibleName(state.headline);
 
-    m_switch->setVisible(!state.turnOff);
-    m_turnOff->setVisible(state.turnOff);
+    // The control that takes the other's place takes its focus as well: hidden first, the one
+    // that goes would pass it on to the link after it, which the user never chose.
+    QWidget* going = state.turnOff ? static_cast<QWidget*>(m_switch) : static_cast<QWidget*>(m_turnOff);
+    QWidget* coming = state.turnOff ? static_cast<QWidget*>(m_turnOff) : static_cast<QWidget*>(m_switch);
+    const bool passFocus = going->hasFocus() && coming->isHidden();
+    coming->setVisible(true);
+    if (passFocus && coming->isEnabled()) {
+        coming->setFocus(Qt::OtherFocusReason);
+    } else if (passFocus) {
+        // A switch that cannot be used yet takes it once it can (setSwitchEnabled).
+        m_hero->setFocus(Qt::OtherFocusReason);
+        m_switchHadFocus = true;
+        m_focusAfterSwitch = m_hero;
+    }
+    going->setVisible(false);
     m_switch->setOn(state.on);
     m_switch->setLabel(state.on ? fernholm::tr("Pause protection") : fernholm::tr("Turn protection on"));
     setSwitchEnabled(state.switchEnabled);
@@ -343,9 +360,13 @@ void HomeScreen::setSwitchEnabled(bool enabled) {
         return;
     }
     if (!enabled) {
-        // Disabling moves the focus on; the switch takes it back once it is usable again, unless
-        // the user has moved it elsewhere meanwhile.
+        // Disabled, the switch would pass the focus on to the link after it: the hero holds it
+        // meanwhile, and the switch takes it back once it is usable again, unless the user has
+        // moved it elsewhere.
         const bool hadFocus = m_switch->hasFocus();
+        if (hadFocus) {
+            m_hero->setFocus(Qt::OtherFocusReason);
+        }
         m_switch->setEnabled(false);
         m_focusAfterSwitch = hadFocus ? QApplication::focusWidget() : nullptr;
         m_switchHadFocus = hadFocus;
@@ -434,6 +455,16 @@ void HomeScreen::showProviders() {
 void HomeScreen::showAlerts() {
     // The critical block stands in for the hero.
     const bool critical = !m_layout.critical.isEmpty();
+    // Focus inside the block that goes would move on to the next control of the page, which the
+    // user never chose, and the page would scroll to it: the block that takes its place keeps it.
+    QWidget* focused = QApplication::focusWidget();
+    const bool focusInHero = critical && focused && m_hero->isVisible() && m_hero->isAncestorOf(focused);
+    const bool focusInCritical =
+        !critical && focused && m_criticalHero && m_critical->isVisible() && m_critical->isAncestorOf(focused);
+    if (focusInCritical) {
+        m_hero->setVisible(true);
+        m_hero->setFocus(Qt::OtherFocusReason);
+    }
     if (critical) {
         const AppAlert& first = m_layout.critical.constFirst();
         if (m_criticalHero) {
@@ -478,6 +509,9 @@ void HomeScreen::showAlerts() {
         widget->show();
     }
     m_critical->setVisible(critical);
+    if (focusInHero && m_criticalHero) {
+        m_criticalHero->setFocus(Qt::OtherFocusReason);
+    }
     m_hero->setVisible(!critical);
     m_statsOpacity->setEnabled(critical);
 

@@ -36,6 +36,7 @@ DocumentOptionsCard::DocumentOptionsCard(RedactionDraft& draft, QWidget* parent)
                               fernholm::tr("What the AI sees where your text was.")));
     m_boxStyle = new SegmentedControl({{labelled, fernholm::tr("Labelled")}, {black, fernholm::tr("Black bars")}}, 32,
                                       13, Theme::tile);
+    m_boxStyle->setAccessibleName(fernholm::tr("How values look in a redacted PDF"));
     left->addWidget(m_boxStyle, 0, Qt::AlignLeft);
     left->addStretch(1);
 
@@ -43,6 +44,7 @@ DocumentOptionsCard::DocumentOptionsCard(RedactionDraft& draft, QWidget* parent)
     right->addWidget(cardTitle(fernholm::tr("Barcodes and QR codes"),
                                fernholm::tr("Kept only when they can be read and hold nothing personal.")));
     m_codes = new SegmentedControl({{blank, fernholm::tr("Cover")}, {keep, fernholm::tr("Keep")}}, 32, 13, Theme::tile);
+    m_codes->setAccessibleName(fernholm::tr("Barcodes and QR codes"));
     right->addWidget(m_codes, 0, Qt::AlignLeft);
     m_note = new TextLabel(
         fernholm::tr(

@@ -54,6 +54,7 @@ SettingsScreen::SettingsScreen(AppModel& model, std::shared_ptr<Defaults> defaul
             m_onLanguage(value.toString());
         }
     });
+    m_language->setAccessibleName(fernholm::tr("Language"));
     m_languageRow = new SettingRow(fernholm::tr("Language"), std::nullopt, m_language);
     m_general->addRow(m_languageRow);
 
@@ -64,6 +65,7 @@ SettingsScreen::SettingsScreen(AppModel& model, std::shared_ptr<Defaults> defaul
     m_appearanceControl->setSelection(m_appearance);
     connect(m_appearanceControl, &SegmentedControl::activated, this,
             [this](const QVariant& value) { chooseAppearance(value.toString()); });
+    m_appearanceControl->setAccessibleName(fernholm::tr("Appearance"));
     m_appearanceRow = new SettingRow(fernholm::tr("Appearance"), std::nullopt, m_appearanceControl);
     m_general->addRow(m_appearanceRow);
     m_page->addWidget(m_general);

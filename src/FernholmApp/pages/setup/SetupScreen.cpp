@@ -136,6 +136,7 @@ void SetupScreen::followStatus() {
     m_certificate->setStep(SetupSteps::certificate(status, m_firstRun));
     m_turnOn->setStep(SetupSteps::turnOn(status));
     m_browsers->setRows(browserSetupRows(status));
+    passFocus();
 
     const bool done = SetupSteps::protectionOn(status);
     if (!done || !isVisible()) {
@@ -154,6 +155,19 @@ void SetupScreen::followBusy() {
     const bool busy = m_supervision.busy();
     m_certificate->setBusy(busy);
     m_turnOn->setBusy(busy);
+    passFocus();
+}
+
+void SetupScreen::passFocus() {
+    // A step that kept the focus of a control it no longer shows (the install that succeeded)
+    // passes it on to the next step's button, the user's next move; not while busy, when that
+    // button would take it back at once.
+    if (m_supervision.busy() || !m_certificate->holdsFocus() || m_certificate->hasUsableButton()) {
+        return;
+    }
+    if (m_turnOn->hasUsableButton()) {
+        m_turnOn->giveFocusToButton();
+    }
 }
 
 void SetupScreen::turnOn() {

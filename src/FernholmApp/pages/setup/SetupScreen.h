@@ -68,6 +68,7 @@ private:
     void buildPage();
     void followStatus();
     void followBusy();
+    void passFocus();
     void turnOn();
 
     AppModel& m_model;

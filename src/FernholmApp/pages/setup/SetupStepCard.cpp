@@ -81,8 +81,46 @@ void SetupStepCard::setBusy(bool busy) {
         return;
     }
     m_busy = busy;
+    if (busy) {
+        holdFocus();
+    }
     m_button->setEnabled(!busy);
     m_remove->setEnabled(!busy);
+    returnFocus();
+}
+
+void SetupStepCard::holdFocus() {
+    // A control that goes (disabled while busy, or hidden as the step changes) would hand the
+    // focus to whatever comes next on the page, which the user never chose: the step keeps it.
+    for (QWidget* control : {static_cast<QWidget*>(m_button), static_cast<QWidget*>(m_remove)}) {
+        if (control->hasFocus()) {
+            m_focusFrom = control;
+            setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+}
+
+void SetupStepCard::returnFocus() {
+    if (!hasFocus() || !m_focusFrom) {
+        return;
+    }
+    if (m_focusFrom->isVisibleTo(this) && m_focusFrom->isEnabled()) {
+        m_focusFrom->setFocus(Qt::OtherFocusReason);
+        m_focusFrom = nullptr;
+    }
+}
+
+bool SetupStepCard::holdsFocus() const {
+    return hasFocus();
+}
+
+bool SetupStepCard::hasUsableButton() const {
+    return m_buttonRow->isVisibleTo(this) && m_button->isEnabled();
+}
+
+void SetupStepCard::giveFocusToButton() {
+    m_button->setFocus(Qt::OtherFocusReason);
 }
 
 qreal SetupStepCard::rowOpacity() const {
@@ -91,6 +129,7 @@ qreal SetupStepCard::rowOpacity() const {
 
 void SetupStepCard::apply() {
     const bool current = m_step.look == SetupStep::Look::current;
+    holdFocus();
     setLook(lookOf(m_step.look));
     if (current) {
         body()->setContentsMargins(22, 22, 22, 22);
@@ -114,6 +153,9 @@ void SetupStepCard::apply() {
     m_remove->setVisible(!current && m_step.control == SetupStep::Control::removeCertificate);
 
     m_fade->setEnabled(m_step.look == SetupStep::Look::pending);
+    setAccessibleName(m_step.title);
+    setAccessibleDescription(m_step.detail);
+    returnFocus();
 }
 
 } // namespace fernholm

@@ -3,6 +3,8 @@
 #include "FernholmApp/components/layout/Surface.h"
 #include "FernholmKit/presentation/SetupSteps.h"
 
+#include <QPointer>
+
 class QGraphicsOpacityEffect;
 class QHBoxLayout;
 
@@ -27,7 +29,9 @@ class TextLink;
 //     card->setStep(SetupSteps::certificate(newStatus, false));   // in place
 //     card->setBusy(model.supervision().busy());
 //
-// The controls are disabled while busy; the card says which one was pressed.
+// The controls are disabled while busy; the card says which one was pressed. When a control that
+// has the focus is disabled or hidden, the card itself keeps the focus, and gives it back once
+// that control is usable again (the page may pass it on to the next step instead).
 class SetupStepCard : public Surface {
     Q_OBJECT
 public:
@@ -51,11 +55,19 @@ public:
     // Shown for the certificate's removal.
     TextLink* removeLink() const { return m_remove; }
 
+    // Whether the card itself holds the focus its control had.
+    bool holdsFocus() const;
+    // Whether the step button is shown and enabled.
+    bool hasUsableButton() const;
+    void giveFocusToButton();
+
 Q_SIGNALS:
     void activated(SetupStep::Control control);
 
 private:
     void apply();
+    void holdFocus();
+    void returnFocus();
 
     SetupStep m_step;
     bool m_busy = false;
@@ -67,6 +79,7 @@ private:
     QWidget* m_buttonRow = nullptr;
     SetupStepButton* m_button = nullptr;
     QGraphicsOpacityEffect* m_fade = nullptr;
+    QPointer<QWidget> m_focusFrom; // the control whose focus the card holds
 };
 
 } // namespace fernholm

@@ -8,7 +8,7 @@
 #include "FernholmApp/components/text/ProviderLogo.h"
 #include "FernholmApp/components/text/SectionLabel.h"
 #include "FernholmApp/components/text/TextLabel.h"
-#include "FernholmApp/components/text/TokenChip.h"
+#include "FernholmApp/components/text/TokenChipRow.h"
 #include "FernholmApp/model/ActivityFeed.h"
 #include "FernholmApp/model/AlertDispatch.h"
 #include "FernholmApp/model/AlertsModel.h"
@@ -40,7 +40,7 @@ namespace {
 // The panel's two dark cards look the same in both schemes.
 constexpr ThemeColor cardFill = Theme::fixed(0x1E1E1E);
 constexpr ThemeColor switchOnColor = Theme::fixed(0x3A8A5E);
-constexpr ThemeColor switchOffColor = Theme::fixed(0x4A4A49);
+constexpr ThemeColor switchOffColor = Theme::fixed(0x787877); // 3:1 on the card, as the hero's
 constexpr ThemeColor lightButtonInk = Theme::fixed(0x1E1E1E);
 // The panel's own edge against whatever desktop lies behind it, and the cards' edges against the
 // panel: in the dark scheme the cards' fills are within a few steps of the panel's.
@@ -462,20 +462,11 @@ void MenuBarPopover::renderMessages() {
         box->setSpacing(10);
         box->addWidget(new ProviderLogo(message.surface, 16, row), 0, Qt::AlignVCenter);
         if (!message.chips.isEmpty()) {
-            auto* chips = new QHBoxLayout;
-            chips->setSpacing(4);
-            for (const QString& token : message.chips) {
-                chips->addWidget(new TokenChip(token, 11, row), 0, Qt::AlignVCenter);
-            }
-            if (message.moreTokens > 0) {
-                auto* more =
-                    new TextLabel(QStringLiteral("+%1").arg(message.moreTokens), Fonts::sans(11), Theme::faint, row);
-                more->setObjectName(QStringLiteral("more"));
-                more->setMaxLines(1);
-                chips->addWidget(more, 0, Qt::AlignVCenter);
-            }
-            box->addLayout(chips);
-            box->addStretch(1);
+            auto* chips = new TokenChipRow(11, Fonts::sans(11), Theme::faint, 4, row);
+            chips->setObjectName(QStringLiteral("chips"));
+            chips->countLabel()->setObjectName(QStringLiteral("more"));
+            chips->setTokens(message.chips, message.chips.size() + message.moreTokens);
+            box->addWidget(chips, 1, Qt::AlignVCenter);
         } else {
             auto* sentence = new TextLabel(message.sentence, Fonts::sans(12), Theme::ink, row);
             sentence->setObjectName(QStringLiteral("sentence"));
@@ -486,8 +477,11 @@ void MenuBarPopover::renderMessages() {
         time->setObjectName(QStringLiteral("time"));
         time->setMaxLines(1);
         time->setAlignment(Qt::AlignRight);
-        // The widest time, so that the times line up like tabular digits.
-        time->setFixedWidth(int(std::ceil(Text::size(QStringLiteral("00:00"), time->font(), 1e6).width())) + 1);
+        // The widest clock time, so that the times line up like tabular digits; the whole of a time
+        // stamp that could not be read when it is wider.
+        const qreal widest = std::max(Text::size(QStringLiteral("00:00"), time->font(), 1e6).width(),
+                                      Text::size(time->text(), time->font(), 1e6).width());
+        time->setFixedWidth(int(std::ceil(widest)) + 1);
         box->addWidget(time, 0, Qt::AlignVCenter);
         m_recent->addWidget(row);
         m_messageRows << row;
