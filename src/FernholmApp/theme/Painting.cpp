@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <QHash>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <array>
@@ -134,64 +135,58 @@ namespace {
 constexpr QSize largestCached(1024, 256);           // device pixels: a pill, a row, a corner, not a card
 constexpr qsizetype cachedBytes = 16 * 1024 * 1024; // far more than the shapes a window shows
 
-// The image of a small shape and where its top left corner goes, in device pixels, or nothing
-// when the shape is drawn as it is: opaque, large, turned, drawn through another engine (a
-// picture, a printer), or with another composition.
+// The image of a small shape and where its top left corner goes, in device pixels.
 struct Stamp {
     QImage image;
-    QPointF at;
+    QPoint at;
 };
 
-std::optional<Stamp> stampOf(const QPainter& painter, const QPainterPath& shape, const QColor& color) {
-    const QPaintEngine* engine = painter.paintEngine();
-    if (!engine || engine->type() != QPaintEngine::Raster ||
-        painter.compositionMode() != QPainter::CompositionMode_SourceOver || color.alpha() == 255 ||
-        painter.opacity() < 1.0) {
-        return std::nullopt;
-    }
-    // At a whole scale an image pixel lands on a device pixel exactly; at 1.25 or 1.5 the image
-    // would be resampled, so such shapes are filled as they are.
-    const QTransform device = painter.deviceTransform();
-    const qreal scale = device.m11();
-    if (device.type() > QTransform::TxScale || scale != device.m22() || scale < 1 || scale > 4 ||
-        scale != std::round(scale)) {
-        return std::nullopt;
-    }
-    const QRectF bounds = shape.controlPointRect();
-    const QPointF corner = device.map(bounds.topLeft());
-    const QPointF origin(std::floor(corner.x()), std::floor(corner.y()));
-    const QPointF phase = corner - origin;
-    const QSize size(int(std::ceil(phase.x() + bounds.width() * scale)) + 1,
-                     int(std::ceil(phase.y() + bounds.height() * scale)) + 1);
-    if (size.width() > largestCached.width() || size.height() > largestCached.height() || bounds.isEmpty()) {
-        return std::nullopt;
+// Appends whole numbers to a key, lengths to a 4096th of a pixel (the same pill at two places
+// differs in the last bits).
+class Key {
+public:
+    void add(qint64 value) { m_values.append(value); }
+    void length(qreal value) { add(std::llround(value * 4096)); }
+    QByteArray bytes() const {
+        return QByteArray(reinterpret_cast<const char*>(m_values.constData()),
+                          qsizetype(m_values.size() * sizeof(qint64)));
     }
 
-    // The key: the shape moved to the origin, its scale, colour and place within a pixel, each
-    // length to a 4096th of a pixel (the same pill at two places differs in the last bits).
-    const QPainterPath placed = shape.translated(-bounds.topLeft());
-    QByteArray key;
-    key.reserve(int(placed.elementCount() * 3 + 6) * int(sizeof(qint64)));
-    const auto add = [&key](qint64 value) {
-        key.append(reinterpret_cast<const char*>(&value), sizeof value);
-    };
-    const auto length = [&add](qreal value) {
-        add(std::llround(value * 4096));
-    };
-    length(scale);
-    length(phase.x());
-    length(phase.y());
-    add(color.rgba());
-    add(placed.fillRule());
-    for (int i = 0; i < placed.elementCount(); ++i) {
-        const QPainterPath::Element e = placed.elementAt(i);
-        length(e.x);
-        length(e.y);
-        add(e.type);
+private:
+    QVarLengthArray<qint64, 128> m_values;
+};
+
+// The kept image of a shape that `draw` paints, in logical pixels from the top left corner of
+// `bounds`, where the shape lies now; `shape` names what it paints. Nothing when the shape is
+// drawn as it is: large, turned, drawn through another engine (a picture, a printer), with another
+// composition or an opacity, or at a scale that is not whole (an image pixel lands on a device
+// pixel exactly only at a whole scale; at 1.25 or 1.5 the image would be resampled).
+std::optional<Stamp> stampOf(const QPainter& painter, const QRectF& bounds, Key shape,
+                             const std::function<void(QPainter&)>& draw) {
+    const QPaintEngine* engine = painter.paintEngine();
+    const QTransform device = painter.deviceTransform();
+    const qreal scale = device.m11();
+    if (!engine || engine->type() != QPaintEngine::Raster ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver || painter.opacity() < 1.0 ||
+        device.type() > QTransform::TxScale || scale != device.m22() || scale < 1 || scale > 4 ||
+        scale != std::round(scale) || bounds.isEmpty()) {
+        return std::nullopt;
     }
+    const QPointF corner = device.map(bounds.topLeft());
+    const QPoint origin(int(std::floor(corner.x())), int(std::floor(corner.y())));
+    const QPointF phase = corner - QPointF(origin);
+    const QSize size(int(std::ceil(phase.x() + bounds.width() * scale)) + 1,
+                     int(std::ceil(phase.y() + bounds.height() * scale)) + 1);
+    if (size.width() > largestCached.width() || size.height() > largestCached.height()) {
+        return std::nullopt;
+    }
+    shape.length(scale);
+    shape.length(phase.x());
+    shape.length(phase.y());
     // Made and read on the application's thread only, as every paint of a widget is.
     static QHash<QByteArray, QImage> images;
     static qsizetype bytes = 0;
+    const QByteArray key = shape.bytes();
     auto at = images.constFind(key);
     if (at == images.cend()) {
         const qsizetype imageBytes = qsizetype(size.width()) * size.height() * 4;
@@ -206,9 +201,8 @@ std::optional<Stamp> stampOf(const QPainter& painter, const QPainterPath& shape,
         image.fill(Qt::transparent);
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
         p.setTransform(QTransform(scale, 0, 0, scale, phase.x(), phase.y()));
-        p.fillPath(placed, color);
+        draw(p);
         p.end();
         image.setDevicePixelRatio(scale);
         at = images.insert(key, image);
@@ -216,15 +210,37 @@ std::optional<Stamp> stampOf(const QPainter& painter, const QPainterPath& shape,
     return Stamp{*at, origin};
 }
 
+// Draws a stamp with its top left corner `offset` device pixels from where it was made for: one
+// image pixel on one device pixel.
+void press(QPainter& painter, const Stamp& stamp, QPoint offset = {}) {
+    painter.drawImage(painter.deviceTransform().inverted().map(QPointF(stamp.at + offset)), stamp.image);
+}
+
 } // namespace
 
 void fill(QPainter& painter, const QPainterPath& shape, const QColor& color) {
-    if (const std::optional<Stamp> stamp = stampOf(painter, shape, color)) {
-        painter.save();
-        // One image pixel on one device pixel.
-        painter.drawImage(painter.deviceTransform().inverted().map(stamp->at), stamp->image);
-        painter.restore();
-        return;
+    if (color.alpha() > 0 && color.alpha() < 255) {
+        const QRectF bounds = shape.controlPointRect();
+        const QPainterPath placed = shape.translated(-bounds.topLeft());
+        Key key;
+        key.add('p'); // a path's
+        key.add(color.rgba());
+        key.add(placed.fillRule());
+        for (int i = 0; i < placed.elementCount(); ++i) {
+            const QPainterPath::Element e = placed.elementAt(i);
+            key.length(e.x);
+            key.length(e.y);
+            key.add(e.type);
+        }
+        const std::optional<Stamp> stamp = stampOf(painter, bounds, key, [&](QPainter& p) {
+            // Written, not blended: Qt keeps that off its threads whatever the size.
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.fillPath(placed, color);
+        });
+        if (stamp) {
+            press(painter, *stamp);
+            return;
+        }
     }
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -264,14 +280,11 @@ bool isWhole(qreal value) {
 // How far from the corners of roundedRect(outer, radius) its curves reach, and those of its
 // outline of `width`, in whole device pixels: the width of the blocks at the corners that hold them
 // and nothing else of the outline. Nothing when pieces of the outline would not meet on the device
-// pixel grid: off it, at a scale that is not whole, through another engine, or with an opacity.
+// pixel grid: off it, or turned.
 std::optional<qreal> cornerReach(const QPainter& painter, const QRectF& outer, qreal radius, qreal width) {
-    const QPaintEngine* engine = painter.paintEngine();
     const QTransform device = painter.deviceTransform();
     const qreal scale = device.m11();
-    if (!engine || engine->type() != QPaintEngine::Raster || device.type() > QTransform::TxScale ||
-        scale != device.m22() || (scale != 1 && scale != 2 && scale != 3 && scale != 4) ||
-        painter.compositionMode() != QPainter::CompositionMode_SourceOver || painter.opacity() < 1.0) {
+    if (device.type() > QTransform::TxScale || scale != device.m22() || scale <= 0) {
         return std::nullopt;
     }
     const QRectF pixels = device.mapRect(outer);
@@ -291,44 +304,84 @@ std::optional<qreal> cornerReach(const QPainter& painter, const QRectF& outer, q
     return side;
 }
 
-// Draws a translucent outline in pieces that Qt's raster engine writes itself: its corners
-// (a capsule's ends) from the outline of a rectangle just large enough for them, which fill() draws
-// from a kept image, the rows of its top and bottom sides, one run each, and its left and right
-// sides: over an opaque `ground`, as opaque rectangles in the colour the outline gives there; else
-// in strips of rows few enough to be blended on the spot. The same pixels as the whole band.
-void strokeInPieces(QPainter& painter, const QRectF& outer, qreal radius, const QColor& color, qreal width,
-                    const std::optional<QColor>& ground, qreal side) {
+// Draws the outline of roundedRect(outer, radius) in `edge`, and with a `ground` that fills the
+// shape too, the shape filled with it, in pieces that Qt's raster engine writes itself: the
+// corners (a capsule's ends) from the kept image of a rectangle just large enough for them, the
+// rest as rectangles of whole pixels. The rows of the top and bottom sides are one run each, and so
+// translucent or not; the left and right sides are opaque, in the colour the outline gives over
+// `under` when it is known, else strips of rows few enough to be blended on the spot. The same
+// pixels as the whole shape and band. False when no image can be kept (see stampOf).
+bool drawInPieces(QPainter& painter, const QRectF& outer, qreal radius, qreal width, const QColor& edge,
+                  const std::optional<QColor>& under, bool filled, qreal side) {
     // A rectangle of the same height, or a square when the shape is taller: the same corners.
-    const qreal tall = std::min(2 * side, outer.height());
-    const QPainterPath band = outlineBand(QRectF(0, 0, 2 * side, tall), radius, width);
+    const QRectF block(outer.topLeft(), QSizeF(2 * side, std::min(2 * side, outer.height())));
+    const bool ends = block.height() == outer.height(); // a capsule's ends take the whole height
+    // The fill's corners and the outline's, each an image of its own, laid as the whole fill and
+    // the whole band are, one over the other.
+    const QRectF small(QPointF(0, 0), block.size());
+    const auto corners = [&](char what, const QPainterPath& shape, const QColor& color) {
+        Key key;
+        key.add(what); // the corners of roundedRect(block, radius) or of their outline
+        key.add(color.rgba());
+        key.length(radius);
+        key.length(width);
+        key.length(block.width());
+        key.length(block.height());
+        key.add(shape.fillRule());
+        return stampOf(painter, block, key, [&](QPainter& p) {
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.fillPath(shape, color);
+        });
+    };
+    const std::optional<Stamp> fillStamp = filled ? corners('f', roundedRect(small, radius), *under) : std::nullopt;
+    const std::optional<Stamp> stamp = corners('o', outlineBand(small, radius, width), edge);
+    if (!stamp || (filled && !fillStamp)) {
+        return false;
+    }
+    const qreal scale = painter.deviceTransform().m11();
+    const int across = qRound((outer.width() - block.width()) * scale);
+    const int down = qRound((outer.height() - block.height()) * scale);
     painter.save();
     for (const bool top : {true, false}) {
         for (const bool left : {true, false}) {
-            if (!top && tall == outer.height()) {
-                break; // the ends take the whole height
+            if (!top && ends) {
+                break;
             }
-            const qreal x = left ? outer.left() : outer.right() - 2 * side;
-            const qreal y = top ? outer.top() : outer.bottom() - tall;
             painter.save();
-            painter.setClipRect(
-                QRectF(left ? x : x + side, top ? y : y + tall - side, side, tall == outer.height() ? tall : side),
-                Qt::IntersectClip);
-            fill(painter, band.translated(x, y), color);
+            painter.setClipRect(QRectF(left ? outer.left() : outer.right() - side,
+                                       top ? outer.top() : outer.bottom() - side, side, ends ? outer.height() : side),
+                                Qt::IntersectClip);
+            const QPoint offset(left ? 0 : across, top ? 0 : down);
+            if (fillStamp) {
+                press(painter, *fillStamp, offset);
+            }
+            press(painter, *stamp, offset);
             painter.restore();
         }
     }
-    const qreal across = outer.width() - 2 * side;
-    painter.fillRect(QRectF(outer.left() + side, outer.top(), across, width), color);
-    painter.fillRect(QRectF(outer.left() + side, outer.bottom() - width, across, width), color);
+    const QRectF middle(outer.left() + side, outer.top(), outer.width() - 2 * side, outer.height());
+    const QRectF sides(outer.left(), outer.top() + side, outer.width(), outer.height() - 2 * side);
+    if (filled) {
+        // The column between the corners, then beside it the parts of the sides within the
+        // outline: no pixel filled twice.
+        painter.fillRect(middle.adjusted(0, width, 0, -width), *under);
+        if (!ends) {
+            painter.fillRect(QRectF(sides.left() + width, sides.top(), side - width, sides.height()), *under);
+            painter.fillRect(QRectF(middle.right(), sides.top(), side - width, sides.height()), *under);
+        }
+    }
+    const QColor rows = under ? over(edge, *under) : edge;
+    painter.fillRect(QRectF(middle.topLeft(), QSizeF(middle.width(), width)), rows);
+    painter.fillRect(QRectF(middle.left(), middle.bottom() - width, middle.width(), width), rows);
     // Rows a blended fill takes without the pool; an opaque one takes any.
-    const qreal strip = ground ? outer.height() : 64 / painter.deviceTransform().m11();
-    const QColor sides = ground ? over(color, *ground) : color;
-    for (qreal y = outer.top() + side; y < outer.bottom() - side; y += strip) {
-        const qreal down = std::min(strip, outer.bottom() - side - y);
-        painter.fillRect(QRectF(outer.left(), y, width, down), sides);
-        painter.fillRect(QRectF(outer.right() - width, y, width, down), sides);
+    const qreal strip = under ? sides.height() : 64 / scale;
+    for (qreal y = sides.top(); y < sides.bottom(); y += strip) {
+        const qreal tall = std::min(strip, sides.bottom() - y);
+        painter.fillRect(QRectF(sides.left(), y, width, tall), rows);
+        painter.fillRect(QRectF(sides.right() - width, y, width, tall), rows);
     }
     painter.restore();
+    return true;
 }
 
 } // namespace
@@ -342,11 +395,12 @@ void strokeInside(QPainter& painter, const QRectF& rect, qreal radius, const QCo
     if (outer.width() < width || outer.height() < width) {
         return;
     }
+    const std::optional<QColor> under = ground && ground->alpha() == 255 ? ground : std::nullopt;
     if (color.alpha() < 255) {
         if (const std::optional<qreal> side = cornerReach(painter, outer, radius, width)) {
-            strokeInPieces(painter, outer, radius, color, width,
-                           ground && ground->alpha() == 255 ? ground : std::nullopt, *side);
-            return;
+            if (drawInPieces(painter, outer, radius, width, color, under, false, *side)) {
+                return;
+            }
         }
     }
     // The band between the shape and the shape brought in by the width, filled: the same pixels
@@ -357,8 +411,16 @@ void strokeInside(QPainter& painter, const QRectF& rect, qreal radius, const QCo
 
 void outlined(QPainter& painter, const QRectF& rect, qreal radius, const QColor& ground, const QColor& edge,
               qreal width) {
-    fill(painter, roundedRect(rect, radius), ground);
-    strokeInside(painter, rect, radius, edge, width, ground);
+    const QRectF outer = rect.normalized();
+    if (ground.alpha() == 255 && width > 0 && outer.width() >= 2 * width && outer.height() >= 2 * width) {
+        if (const std::optional<qreal> side = cornerReach(painter, outer, radius, width)) {
+            if (drawInPieces(painter, outer, radius, width, edge, ground, true, *side)) {
+                return;
+            }
+        }
+    }
+    fill(painter, roundedRect(outer, radius), ground);
+    strokeInside(painter, outer, radius, edge, width, ground);
 }
 
 namespace {

@@ -35,7 +35,9 @@ void strokeInside(QPainter& painter, const QRectF& rect, qreal radius, const QCo
                   const std::optional<QColor>& ground = std::nullopt);
 
 // roundedRect(rect, radius) filled with `ground` and outlined inside its edge in `edge`: a card, a
-// banner, a chip.
+// banner, a chip. With an opaque ground on the device pixel grid, the corners (a capsule's ends)
+// come from kept images and the rest is opaque rectangles: the pixels of the whole fill and outline,
+// within one step of colour per channel where an edge is antialiased.
 void outlined(QPainter& painter, const QRectF& rect, qreal radius, const QColor& ground, const QColor& edge,
               qreal width = 1.0);
 

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -63,6 +64,24 @@ QPoint firstDifference(const QImage& a, const QImage& b) {
         }
     }
     return QPoint(-1, -1);
+}
+
+// The largest difference of one colour channel between two images of one size, or 256 when their
+// sizes differ.
+int stepsApart(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) {
+        return 256;
+    }
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            worst = std::max({worst, qAbs(qRed(p) - qRed(q)), qAbs(qGreen(p) - qGreen(q)), qAbs(qBlue(p) - qBlue(q)),
+                              qAbs(qAlpha(p) - qAlpha(q))});
+        }
+    }
+    return worst;
 }
 
 } // namespace
@@ -401,15 +420,7 @@ private Q_SLOTS:
             band.setFillRule(Qt::OddEvenFill);
             painter.fillPath(band, edge);
         }
-        int worst = 0;
-        for (int y = 0; y < drawn.height(); ++y) {
-            for (int x = 0; x < drawn.width(); ++x) {
-                const QRgb a = drawn.pixel(x, y);
-                const QRgb b = whole.pixel(x, y);
-                worst =
-                    std::max({worst, qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b))});
-            }
-        }
+        const int worst = stepsApart(drawn, whole);
         QVERIFY2(worst <= 1, qPrintable(QStringLiteral("%1 steps apart").arg(worst)));
         FERNHOLM_COMPARE_COLOR(test::sample(drawn, outer.center()), fill, 0);
         if (outer.top() == std::floor(outer.top())) {
@@ -418,40 +429,72 @@ private Q_SLOTS:
         }
     }
 
-    // A small translucent shape is drawn from an image kept for its size, colour and device pixel
-    // ratio: a pill painted in one scheme and ratio, then in the other scheme, at another ratio and
-    // back, is each time the pill filled whole in that scheme and ratio.
+    // A small shape is drawn from images kept for its size, colours and device pixel ratio: a pill
+    // or a chip painted in one scheme and ratio, then in the other scheme, at another ratio and
+    // back, is each time the shape filled whole in that scheme and ratio (a chip's outline within
+    // one step of colour where it is antialiased, as the outlined shapes above).
+    void aKeptShapeFollowsTheSchemeAndTheRatio_data() {
+        QTest::addColumn<bool>("chip");
+        QTest::addColumn<int>("steps");
+        QTest::newRow("a status pill") << false << 0;
+        QTest::newRow("a workbench chip") << true << 1;
+    }
     void aKeptShapeFollowsTheSchemeAndTheRatio() {
-        class Pill : public QWidget {
+        QFETCH(bool, chip);
+        QFETCH(int, steps);
+        class Shape : public QWidget {
         public:
+            bool chip = false;
             bool whole = false;
 
         protected:
             void paintEvent(QPaintEvent*) override {
                 QPainter painter(this);
-                const QPainterPath capsule = Paint::capsule(QRectF(3, 2, 72, 22));
-                if (whole) {
-                    painter.setRenderHint(QPainter::Antialiasing);
-                    painter.fillPath(capsule, Theme::greenBg.on(this));
+                painter.fillRect(rect(), Theme::panel.on(this));
+                const QRectF bounds(3, 2, 72, 22);
+                if (!whole) {
+                    if (chip) {
+                        Paint::outlined(painter, bounds, bounds.height() / 2, Theme::surface.on(this),
+                                        Theme::hairline.on(this));
+                    } else {
+                        Paint::fill(painter, Paint::capsule(bounds), Theme::greenBg.on(this));
+                    }
+                    return;
+                }
+                painter.setRenderHint(QPainter::Antialiasing);
+                if (chip) {
+                    painter.fillPath(Paint::roundedRect(bounds, bounds.height() / 2), Theme::surface.on(this));
+                    QPainterPath band = Paint::roundedRect(bounds, bounds.height() / 2);
+                    band.addPath(Paint::roundedRect(bounds.adjusted(1, 1, -1, -1), bounds.height() / 2 - 1));
+                    band.setFillRule(Qt::OddEvenFill);
+                    painter.fillPath(band, Theme::hairline.on(this));
                 } else {
-                    Paint::fill(painter, capsule, Theme::greenBg.on(this));
+                    painter.fillPath(Paint::capsule(bounds), Theme::greenBg.on(this));
                 }
             }
-        } pill;
-        pill.resize(80, 28);
+        } shape;
+        shape.chip = chip;
+        shape.resize(80, 28);
         const QList<std::pair<ColorScheme, qreal>> looks{{ColorScheme::light, 1.0}, {ColorScheme::dark, 1.0},
                                                          {ColorScheme::dark, 2.0},  {ColorScheme::light, 2.0},
                                                          {ColorScheme::light, 1.0}, {ColorScheme::dark, 2.0}};
         for (const auto& [scheme, dpr] : looks) {
-            pill.whole = false;
-            const QImage kept = test::render(&pill, scheme, dpr);
-            pill.whole = true;
-            const QImage whole = test::render(&pill, scheme, dpr);
-            QVERIFY2(
-                firstDifference(kept, whole) == QPoint(-1, -1),
-                qPrintable(QStringLiteral("%1 at %2x").arg(scheme == ColorScheme::light ? "light" : "dark").arg(dpr)));
+            shape.whole = false;
+            const QImage kept = test::render(&shape, scheme, dpr);
+            shape.whole = true;
+            const QImage whole = test::render(&shape, scheme, dpr);
+            const int apart = stepsApart(kept, whole);
+            QVERIFY2(apart <= steps, qPrintable(QStringLiteral("%1 at %2x: %3 steps apart")
+                                                    .arg(scheme == ColorScheme::light ? "light" : "dark")
+                                                    .arg(dpr)
+                                                    .arg(apart)));
         }
-        QVERIFY(test::render(&pill, ColorScheme::light, 1.0) != test::render(&pill, ColorScheme::dark, 1.0));
+        shape.whole = false;
+        const QImage light = test::render(&shape, ColorScheme::light, 1.0);
+        const QImage dark = test::render(&shape, ColorScheme::dark, 1.0);
+        // The shape itself changes with the scheme, not only the panel around it.
+        QVERIFY(test::sample(light, QPointF(40, 13)) != test::sample(dark, QPointF(40, 13)));
+        QVERIFY(test::sample(light, QPointF(40, 2.5)) != test::sample(dark, QPointF(40, 2.5)));
     }
 
     // A picture records the shapes whole: played back at another scale, images or pieces made
