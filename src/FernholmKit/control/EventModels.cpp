@@ -42,7 +42,6 @@ Result<EventsPage> decodeEventsPage(const QByteArray& body, const EventsWindow& 
     root.required("events").eachElement<Event>([&](std::optional<Event> event) {
         if (!event) {
             ++page.unreadable;
-            ++page.skipped;
             return;
         }
         page.events.append(std::move(*event));

@@ -36,10 +36,13 @@ struct EventsPage {
     QList<Event> events;
     qint64 cursor = 0;
     // What a read through an EventsWindow left out of `events` (see decodeEventsPage): how many
-    // of the reply's events that was, those of them the window asked to have noted all the same
-    // (oldest first), and how many of them could not be read at all.
+    // readable events came before them, and those of them the window asked to have noted all the
+    // same (oldest first).
     qint64 skipped = 0;
     QList<Event> noted;
+    // Events that could not be read at all. They are no part of the feed, and not counted in
+    // `skipped`: the feed's positions hold only events it can show, so the events it already
+    // holds keep theirs.
     qint64 unreadable = 0;
     // The reply was larger than the window's bound: none of it was read, and the cursor is where
     // the gateway's stream ends (see GatewayClient::events).

@@ -326,9 +326,10 @@ private Q_SLOTS:
     // Backlogs as a gateway brings them after a quiet spell, each taken in at one poll: the newest
     // events fill the window and the offset counts every other one, the notice counts every
     // blocked request of a burst, an event that cannot be read is left out (a failed fetch once,
-    // the link stays up) and a page past the bound is skipped to the end of the stream. Either
-    // way the feed goes on: the next request arrives at the next poll.
+    // the link stays up, the events held before stay) and a page past the bound is skipped to the
+    // end of the stream. Either way the feed goes on: the next request arrives at the next poll.
     void backlogs_data() {
+        QTest::addColumn<int>("held");                 // events taken in at a poll before the burst
         QTest::addColumn<QList<QJsonObject>>("burst"); // each {"path", "body"} of a test hook
         QTest::addColumn<qint64>("bound");
         QTest::addColumn<int>("kept");
@@ -348,18 +349,22 @@ private Q_SLOTS:
                                    {QStringLiteral("entities"), QJsonObject()},
                                    {QStringLiteral("tokens"), QJsonArray()}};
         const qint64 bound = EventsWindow().maxBytes;
+        const QJsonObject unreadable = hook("/fake/event", {{QStringLiteral("event"), noStatus}});
         QTest::newRow("1,000 new events")
-            << QList<QJsonObject>{events(1000)} << bound << 200 << qint64(800) << qint64(1000) << QString();
+            << 0 << QList<QJsonObject>{events(1000)} << bound << 200 << qint64(800) << qint64(1000) << QString();
         QTest::newRow("a burst of 500 blocked requests")
-            << QList<QJsonObject>{events(500, QStringLiteral("blocked"))} << bound << 200 << qint64(300) << qint64(500)
-            << QStringLiteral("500 requests blocked");
-        QTest::newRow("one unreadable event in a page")
-            << QList<QJsonObject>{events(10), hook("/fake/event", {{QStringLiteral("event"), noStatus}}), events(10)}
-            << bound << 20 << qint64(1) << qint64(21) << QString();
-        QTest::newRow("a page past the bound") << QList<QJsonObject>{events(1000, QStringLiteral("blocked"))}
+            << 0 << QList<QJsonObject>{events(500, QStringLiteral("blocked"))} << bound << 200 << qint64(300)
+            << qint64(500) << QStringLiteral("500 requests blocked");
+        QTest::newRow("one unreadable event in a page") << 0 << QList<QJsonObject>{events(10), unreadable, events(10)}
+                                                        << bound << 20 << qint64(0) << qint64(21) << QString();
+        QTest::newRow("one unreadable event among a few, after events held")
+            << 30 << QList<QJsonObject>{events(1), unreadable, events(1)} << bound << 32 << qint64(0) << qint64(33)
+            << QString();
+        QTest::newRow("a page past the bound") << 0 << QList<QJsonObject>{events(1000, QStringLiteral("blocked"))}
                                                << qint64(64 * 1024) << 0 << qint64(0) << qint64(1000) << QString();
     }
     void backlogs() {
+        QFETCH(int, held);
         QFETCH(QList<QJsonObject>, burst);
         QFETCH(qint64, bound);
         QFETCH(int, kept);
@@ -368,6 +373,13 @@ private Q_SLOTS:
         QFETCH(QString, notice);
         m_config.eventsReplyBound = bound;
         AppModel& model = polled();
+        if (held > 0) {
+            QVERIFY(gatewayExchange(model, "POST", QStringLiteral("/fake/events"),
+                                    {{QStringLiteral("count"), held}, {QStringLiteral("fingerprints"), true}})
+                        .ok());
+            poll();
+            QCOMPARE(model.activity().recentEvents().size(), held);
+        }
         for (const QJsonObject& step : burst) {
             QVERIFY(gatewayExchange(model, "POST", step[QLatin1String("path")].toString(),
                                     step[QLatin1String("body")].toObject())

@@ -144,15 +144,15 @@ private Q_SLOTS:
         QVERIFY2(read, qPrintable(failureText(read)));
         QCOMPARE(stamps(read.value().events), events);
         QCOMPARE(read.value().unreadable, unreadable);
-        QCOMPARE(read.value().skipped, unreadable);
+        QCOMPARE(read.value().skipped, 0); // no part of the feed, so no place in it
         QCOMPARE(read.value().cursor, 99);
         if (!events.isEmpty() && events.first() == QLatin1String("t0")) {
             QCOMPARE(read.value().events.first().reason, userReason);
         }
     }
 
-    // The newest readable events are kept, the others counted; of those, every one asked for is
-    // noted, however many.
+    // The newest readable events are kept, the other readable ones counted; of those, every one
+    // asked for is noted, however many.
     void keepsTheWindow_data() {
         QTest::addColumn<qsizetype>("newest");
         QTest::addColumn<BadEvents>("bad");
@@ -170,10 +170,10 @@ private Q_SLOTS:
         QTest::newRow("none kept, every blocked one noted")
             << qsizetype(0) << none << QStringList() << qint64(7) << QStringList{"t0", "t3", "t6"};
         QTest::newRow("an unreadable one among the newest")
-            << qsizetype(2) << BadEvents{{6, noStatus}} << QStringList{"t4", "t5"} << qint64(5)
+            << qsizetype(2) << BadEvents{{6, noStatus}} << QStringList{"t4", "t5"} << qint64(4)
             << QStringList{"t0", "t3"};
         QTest::newRow("an unreadable blocked one is not noted")
-            << qsizetype(2) << BadEvents{{3, noStatus}} << QStringList{"t5", "t6"} << qint64(5) << QStringList{"t0"};
+            << qsizetype(2) << BadEvents{{3, noStatus}} << QStringList{"t5", "t6"} << qint64(4) << QStringList{"t0"};
     }
     void keepsTheWindow() {
         QFETCH(qsizetype, newest);
