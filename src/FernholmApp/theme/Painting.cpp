@@ -173,7 +173,9 @@ std::optional<Stamp> stampOf(const QPainter& painter, const QRectF& bounds, Key 
         return std::nullopt;
     }
     const QPointF corner = device.map(bounds.topLeft());
-    const QPoint origin(int(std::floor(corner.x())), int(std::floor(corner.y())));
+    // A corner on a device pixel's edge, give or take the rounding of the transform, is placed on
+    // it: the image then starts there, which drawInPieces relies on.
+    const QPoint origin(int(std::floor(corner.x() + 1e-6)), int(std::floor(corner.y() + 1e-6)));
     const QPointF phase = corner - QPointF(origin);
     const QSize size(int(std::ceil(phase.x() + bounds.width() * scale)) + 1,
                      int(std::ceil(phase.y() + bounds.height() * scale)) + 1);
@@ -210,10 +212,9 @@ std::optional<Stamp> stampOf(const QPainter& painter, const QRectF& bounds, Key 
     return Stamp{*at, origin};
 }
 
-// Draws a stamp with its top left corner `offset` device pixels from where it was made for: one
-// image pixel on one device pixel.
-void press(QPainter& painter, const Stamp& stamp, QPoint offset = {}) {
-    painter.drawImage(painter.deviceTransform().inverted().map(QPointF(stamp.at + offset)), stamp.image);
+// Draws a stamp where it was made for: one image pixel on one device pixel.
+void press(QPainter& painter, const Stamp& stamp) {
+    painter.drawImage(painter.deviceTransform().inverted().map(QPointF(stamp.at)), stamp.image);
 }
 
 } // namespace
@@ -316,10 +317,12 @@ bool drawInPieces(QPainter& painter, const QRectF& outer, qreal radius, qreal wi
     // A rectangle of the same height, or a square when the shape is taller: the same corners.
     const QRectF block(outer.topLeft(), QSizeF(2 * side, std::min(2 * side, outer.height())));
     const bool ends = block.height() == outer.height(); // a capsule's ends take the whole height
-    // The fill's corners and the outline's, each an image of its own, laid as the whole fill and
-    // the whole band are, one over the other.
+    // The fill's corners and the outline's, each an image of its own (one image of both, blended
+    // once more over the page, would differ by two steps of colour), laid as the whole fill and the
+    // whole band are, one over the other.
     const QRectF small(QPointF(0, 0), block.size());
-    const auto corners = [&](char what, const QPainterPath& shape, const QColor& color) {
+    // (The shape is made only for a new image: a repaint finds the image kept.)
+    const auto corners = [&](char what, const auto& shape, const QColor& color) {
         Key key;
         key.add(what); // the corners of roundedRect(block, radius) or of their outline
         key.add(color.rgba());
@@ -327,36 +330,49 @@ bool drawInPieces(QPainter& painter, const QRectF& outer, qreal radius, qreal wi
         key.length(width);
         key.length(block.width());
         key.length(block.height());
-        key.add(shape.fillRule());
         return stampOf(painter, block, key, [&](QPainter& p) {
+            // Written, not blended: Qt keeps that off its threads whatever the size.
             p.setCompositionMode(QPainter::CompositionMode_Source);
-            p.fillPath(shape, color);
+            p.fillPath(shape(), color);
         });
     };
-    const std::optional<Stamp> fillStamp = filled ? corners('f', roundedRect(small, radius), *under) : std::nullopt;
-    const std::optional<Stamp> stamp = corners('o', outlineBand(small, radius, width), edge);
+    const auto fillShape = [&] {
+        return roundedRect(small, radius);
+    };
+    const auto bandShape = [&] {
+        return outlineBand(small, radius, width);
+    };
+    const std::optional<Stamp> fillStamp = filled ? corners('f', fillShape, *under) : std::nullopt;
+    const std::optional<Stamp> stamp = corners('o', bandShape, edge);
     if (!stamp || (filled && !fillStamp)) {
         return false;
     }
+    // The images' quarters (their halves for a capsule's ends) at the shape's corners, each drawn
+    // one image pixel on one device pixel, which Qt's raster engine blits.
     const qreal scale = painter.deviceTransform().m11();
-    const int across = qRound((outer.width() - block.width()) * scale);
-    const int down = qRound((outer.height() - block.height()) * scale);
-    painter.save();
+    const int reach = qRound(side * scale);
+    const int tall = ends ? qRound(block.height() * scale) : reach;
+    const int across = qRound(outer.width() * scale) - reach;
+    const int down = qRound(outer.height() * scale) - tall;
+    const QTransform toLogical = painter.deviceTransform().inverted();
+    const auto pressPart = [&](const Stamp& stamp, bool left, bool top) {
+        const QPoint source(left ? 0 : qRound(block.width() * scale) - reach,
+                            top ? 0 : qRound(block.height() * scale) - tall);
+        // A view of the image's pixels there, not a copy.
+        QImage piece(stamp.image.constScanLine(source.y()) + source.x() * 4, reach, tall, stamp.image.bytesPerLine(),
+                     stamp.image.format());
+        piece.setDevicePixelRatio(scale);
+        painter.drawImage(toLogical.map(QPointF(stamp.at + QPoint(left ? 0 : across, top ? 0 : down))), piece);
+    };
     for (const bool top : {true, false}) {
         for (const bool left : {true, false}) {
             if (!top && ends) {
                 break;
             }
-            painter.save();
-            painter.setClipRect(QRectF(left ? outer.left() : outer.right() - side,
-                                       top ? outer.top() : outer.bottom() - side, side, ends ? outer.height() : side),
-                                Qt::IntersectClip);
-            const QPoint offset(left ? 0 : across, top ? 0 : down);
             if (fillStamp) {
-                press(painter, *fillStamp, offset);
+                pressPart(*fillStamp, left, top);
             }
-            press(painter, *stamp, offset);
-            painter.restore();
+            pressPart(*stamp, left, top);
         }
     }
     const QRectF middle(outer.left() + side, outer.top(), outer.width() - 2 * side, outer.height());
@@ -380,7 +396,6 @@ bool drawInPieces(QPainter& painter, const QRectF& outer, qreal radius, qreal wi
         painter.fillRect(QRectF(sides.left(), y, width, tall), rows);
         painter.fillRect(QRectF(sides.right() - width, y, width, tall), rows);
     }
-    painter.restore();
     return true;
 }
 
