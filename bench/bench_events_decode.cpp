@@ -1,4 +1,15 @@
+// An events page as the poll decodes it, off the GUI thread: decodeEventsPage with the poll's
+// window (the newest 200 events kept, every blocked one among the rest noted), for the pages a
+// poll meets: 1 new event (the steady poll), 200, 1,000 and 10,000 (a backlog after a quiet spell).
+//   BM_DecodeForThePoll/N  the CPU time per page on the calling thread, which is the worker's in
+//                          the program (GatewayClient::events runs it on blockingWork()).
+//   BM_DecodeWhole/N       every event of the page decoded and kept (json::decode<EventsPage>).
+//   BM_ParseOnly/N         the JSON parse alone.
+// The page holds what a busy gateway sends: several services, most events with a few detections,
+// every fourth blocked with a reason (in Polish, with an emoji and a right-to-left word), a route
+// and a fingerprint, and one reason that quotes a 5,000-character URL.
 #include "FernholmKit/control/EventModels.h"
+#include "FernholmKit/presentation/BlockNotifier.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,12 +21,11 @@ using namespace fernholm;
 
 namespace {
 
-// A page such as a busy gateway sends after a quiet spell: 200 events over several services,
-// most with a few detections, some blocked with a reason, route and fingerprint.
 QByteArray eventsPage(int count) {
     static const char* surfaces[] = {"claude_web", "chatgpt_web", "gemini_web", "copilot_web", "mistral_web"};
     static const char* kinds[] = {"EMAIL_ADDRESS", "PERSON", "PHONE_NUMBER", "IBAN_CODE", "LOCATION", "PESEL"};
     static const char* statuses[] = {"redacted", "passed", "blocked", "document_redacted"};
+    const QString longUrl = QStringLiteral("https://example.com/?q=") + QString(5000 - 23, QLatin1Char('a'));
     QJsonArray events;
     for (int i = 0; i < count; ++i) {
         QJsonObject entities;
@@ -36,7 +46,8 @@ QByteArray eventsPage(int count) {
             {"status", QString::fromLatin1(statuses[i % 4])},
         };
         if (i % 4 == 2) {
-            event.insert("reason", QStringLiteral("The request carried a secret key and was stopped."));
+            event.insert("reason", i == 2 ? QStringLiteral("Żądanie zawierało adres ") + longUrl
+                                          : QStringLiteral("Żądanie zawierało klucz 🔑 (מפתח) i zostało zatrzymane."));
             event.insert("route", i % 8 == 2 ? QStringLiteral("upload") : QStringLiteral("request"));
             event.insert("fingerprint", QStringLiteral("%1").arg(0x9e3779b97f4a7c15ULL * (i + 1), 16, 16));
         } else {
@@ -47,9 +58,32 @@ QByteArray eventsPage(int count) {
     return QJsonDocument(QJsonObject{{"events", events}, {"cursor", 4200 + count}}).toJson(QJsonDocument::Compact);
 }
 
+void sizes(benchmark::internal::Benchmark* b) {
+    for (const int n : {1, 200, 1000, 10000}) {
+        b->Arg(n);
+    }
+}
+
 } // namespace
 
-static void BM_DecodeEventsPage(benchmark::State& state) {
+static void BM_DecodeForThePoll(benchmark::State& state) {
+    const QByteArray body = eventsPage(static_cast<int>(state.range(0)));
+    EventsWindow window;
+    window.newest = 200;
+    window.note = &BlockNotifier::isBlocked;
+    for (auto _ : state) {
+        auto result = decodeEventsPage(body, window);
+        benchmark::DoNotOptimize(result);
+        if (!result || result.value().events.size() != std::min<qint64>(state.range(0), 200)) {
+            state.SkipWithError("decode failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * body.size());
+}
+BENCHMARK(BM_DecodeForThePoll)->Apply(sizes)->Unit(benchmark::kMicrosecond);
+
+static void BM_DecodeWhole(benchmark::State& state) {
     const QByteArray body = eventsPage(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         auto result = json::decode<EventsPage>(body);
@@ -61,7 +95,7 @@ static void BM_DecodeEventsPage(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * body.size());
 }
-BENCHMARK(BM_DecodeEventsPage)->Arg(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DecodeWhole)->Apply(sizes)->Unit(benchmark::kMicrosecond);
 
 static void BM_ParseOnly(benchmark::State& state) {
     const QByteArray body = eventsPage(static_cast<int>(state.range(0)));
@@ -70,6 +104,6 @@ static void BM_ParseOnly(benchmark::State& state) {
         benchmark::DoNotOptimize(result);
     }
 }
-BENCHMARK(BM_ParseOnly)->Arg(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ParseOnly)->Apply(sizes)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

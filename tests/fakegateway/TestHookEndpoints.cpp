@@ -3,10 +3,13 @@
 //   POST /fake/request   {"text", "surface"?, "status"?, "reason"?, "route"?, "fingerprint"?, "ts"?}
 //                        a request passes through: it is checked like a prompt, and its event and
 //                        detail record are kept and counted; answers {"event", "cursor"}
-//   POST /fake/events    {"count", "tokens"?, "status"?} a burst of `count` requests, kept as
-//                        events only (no detail, no counting), each with `tokens` placeholders
-//                        (2 by default) and the status given ("redacted" by default), numbered on
-//                        from those held; answers {"cursor"}
+//   POST /fake/events    {"count", "tokens"?, "status"?, "fingerprints"?} a burst of `count`
+//                        requests, kept as events only (no detail, no counting), each with
+//                        `tokens` placeholders (2 by default), the status given ("redacted" by
+//                        default) and, with "fingerprints": true, a fingerprint of its own,
+//                        numbered on from those held; answers {"cursor"}
+//   POST /fake/event     {"event"} an object kept as the next event, as it is, such as one the
+//                        application cannot read; answers {"cursor"}
 //   POST /fake/status    members merged into the kept status (null removes one); answers it
 //   GET  /fake/report    the last problem report received, {} before the first
 //   GET  /fake/log       {"requests": [...]}: every request received outside /fake/, oldest first,
@@ -144,6 +147,7 @@ Reply addEvents(const Request& request, GatewayState& state) {
         return FakeGateway::error(400, QStringLiteral(R"(the body must hold a whole "count" and maybe "tokens")"));
     }
     const QString status = optionalText(*body, "status", QStringLiteral("redacted"));
+    const bool fingerprints = body->value(QLatin1String("fingerprints")).toBool();
     for (qint64 n = 0; n < count; ++n) {
         const qint64 number = state.events.size();
         QJsonArray placeholders;
@@ -152,21 +156,35 @@ Reply addEvents(const Request& request, GatewayState& state) {
         }
         // One a second from the start of a day, so that a burst spans days as a real one would.
         const QDateTime at = QDateTime(QDate(2024, 5, 1), QTime(0, 0), QTimeZone::utc()).addSecs(number);
-        state.events.append(QJsonObject{
+        QJsonObject event{
             {QStringLiteral("ts"), at.toString(Qt::ISODate)},
             {QStringLiteral("surface"), QStringLiteral("claude_web")},
             {QStringLiteral("entities"), QJsonObject{{QStringLiteral("EMAIL_ADDRESS"), tokens}}},
             {QStringLiteral("tokens"), placeholders},
             {QStringLiteral("status"), status},
             {QStringLiteral("route"), QStringLiteral("chat")},
-        });
+        };
+        if (fingerprints) {
+            event.insert(QStringLiteral("fingerprint"), QStringLiteral("fp-%1").arg(number));
+        }
+        state.events.append(event);
     }
+    return FakeGateway::json({{QStringLiteral("cursor"), state.events.size()}});
+}
+
+Reply addRawEvent(const Request& request, GatewayState& state) {
+    const auto body = bodyObject(request);
+    if (!body || !body->value(QLatin1String("event")).isObject()) {
+        return FakeGateway::error(400, QStringLiteral(R"(the body must hold an object "event")"));
+    }
+    state.events.append(body->value(QLatin1String("event")).toObject());
     return FakeGateway::json({{QStringLiteral("cursor"), state.events.size()}});
 }
 
 const EndpointGroup hooks("test hooks", [](FakeGateway& gateway) {
     gateway.route("POST", "/fake/request", guarded(passRequest));
     gateway.route("POST", "/fake/events", guarded(addEvents));
+    gateway.route("POST", "/fake/event", guarded(addRawEvent));
 
     gateway.route("POST", "/fake/status", guarded([](const Request& request, GatewayState& state) {
                       const auto body = bodyObject(request);

@@ -48,9 +48,9 @@ public:
     int limit() const { return m_limit; }
 
     // Adds a page of new events at the end; the oldest beyond the limit go from the front and
-    // are counted in recentEventsOffset(), and so do `skipped` events that came just before the
-    // page's but were never read (a poll asks for the newest `limit()` only). Only the events
-    // kept are copied. An empty page changes nothing.
+    // are counted in recentEventsOffset(), and so do the page's `skipped` events, which a poll
+    // read but did not keep (older than the page's newest `limit()`). Only the events kept are
+    // copied. An empty page changes nothing.
     void appendEvents(const QList<Event>& events, qint64 skipped = 0);
     // Fetches one request's detail into detailCache(), unless a record for it is held already.
     // A failure stores "no record" for the id unless a record arrived meanwhile. Returns at once;

@@ -16,14 +16,6 @@
 
 namespace fernholm {
 
-namespace {
-
-// The most blocked requests of one poll's backlog, beyond the event window, that the notices are
-// told of: as many as the window holds, far more than one notice can name.
-constexpr qsizetype blockedNotedAtMost = 200;
-
-} // namespace
-
 // The loop is a precise single-shot timer of the model's, armed again at the end of each poll,
 // so the pause is counted from the end of the poll before it and a slow poll stretches the
 // period instead of piling polls up. Stopping the loop stops the timer at once but never a poll
@@ -195,7 +187,7 @@ QCoro::Task<> AppModel::pollSteps() {
     EventsWindow window;
     window.newest = m_activity->limit();
     window.note = &BlockNotifier::isBlocked;
-    window.notedAtMost = blockedNotedAtMost;
+    window.maxBytes = m_config.eventsReplyBound;
     const Result<EventsPage> page = co_await m_client.events(m_cursor, std::move(window), requests);
     if (overtaken()) {
         co_return;
@@ -214,6 +206,11 @@ QCoro::Task<> AppModel::pollSteps() {
         page.value().noted.isEmpty() ? page.value().events : page.value().noted + page.value().events, now);
     if (notice && m_systemNotifier) {
         m_systemNotifier->post(blockNotificationIdentifier, notice->title, notice->body);
+    }
+    // Events that could not be read, or a page too large to read, are a failed fetch all the same;
+    // but the feed has gone on past them, so the next poll does not meet them again.
+    if (page.value().unreadable > 0 || page.value().pastBound) {
+        pollRequestFailed();
     }
 }
 

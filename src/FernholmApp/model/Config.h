@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FernholmKit/control/EventModels.h"
 #include "FernholmKit/control/Time.h"
 #include "FernholmKit/supervision/DataKey.h"
 #include "FernholmKit/supervision/SidecarWatch.h"
@@ -38,6 +39,8 @@ struct Config {
     double blockRepeatWindow = 60.0;
     // How many of the newest events are kept.
     int maxEvents = 200;
+    // The largest events reply read; the feed skips past a larger one.
+    qint64 eventsReplyBound = EventsWindow().maxBytes;
 };
 
 } // namespace fernholm

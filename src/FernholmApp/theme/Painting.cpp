@@ -4,12 +4,14 @@
 #include <QPaintEngine>
 #include <QPainter>
 
+#include <QHash>
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
-#include <limits>
-#include <utility>
+#include <optional>
 #include <vector>
 
 namespace fernholm::Paint {
@@ -122,101 +124,147 @@ QPainterPath capsule(const QRectF& rect) {
 
 namespace {
 
-// Qt's raster engine hands a blended fill of 96 spans or more (the runs of equal coverage it
-// draws a shape with, one or more per pixel row) to its thread pool in parts and waits for them.
-// For the small shapes and thin outlines drawn here, waking the threads costs several times the
-// fill itself: a translucent pill took 27 us against 4 for an opaque one, a card's outline half a
-// millisecond. Those are drawn in pieces of fewer spans instead, clipped to bands of device pixel
-// rows: the same pixels, as each pixel's coverage depends only on the shape.
-constexpr int rowsPerPiece = 12;       // of a small shape: a few runs per row at most
-constexpr int piecesOfASmallShape = 4; // each piece lays the whole shape out again; a pill at 2x
-constexpr int rowsPerStrip = 64;       // of an outline's straight side: one run per row
+// Qt's raster engine hands a blended fill of 96 spans or more (the runs of equal coverage it draws
+// a shape with, one or more per device pixel row) to its thread pool in parts and waits for them.
+// For the small translucent shapes drawn here again and again (pills, badges, the circles behind
+// icons), waking the threads costs several times the fill: a pill took 20 us filled whole against
+// under 1 drawn from an image. So a small blended shape is drawn from an image of it, made once
+// per shape, colour and place within a device pixel; the image is made with the Source
+// composition mode, which Qt writes without its threads, and drawn as an image, which it blits.
+// The pixels are those of the shape filled whole over the same ground.
+constexpr QSize largestCached(1024, 256);           // device pixels: a pill, a row, a corner, not a card
+constexpr qsizetype cachedBytes = 16 * 1024 * 1024; // far more than the shapes a window shows
 
-// The painter's scale from logical to device pixels when it only moves and scales evenly, else 0.
-qreal evenScale(const QTransform& device) {
-    if (device.type() > QTransform::TxScale || device.m11() <= 0 || device.m11() != device.m22()) {
-        return 0;
+// The image of a small shape and where its top left corner goes, in device pixels.
+struct Stamp {
+    QImage image;
+    QPoint at;
+};
+
+// Appends whole numbers to a key, lengths to a 4096th of a pixel (the same pill at two places
+// differs in the last bits).
+class Key {
+public:
+    void add(qint64 value) { m_values.append(value); }
+    void length(qreal value) { add(std::llround(value * 4096)); }
+    QByteArray bytes() const {
+        return QByteArray(reinterpret_cast<const char*>(m_values.constData()),
+                          qsizetype(m_values.size() * sizeof(qint64)));
     }
-    return device.m11();
-}
 
-// Whether a fill is blended by the raster engine, and so may go to the thread pool: an opaque
-// colour at full opacity is simply written, and other engines (a picture, a printer) keep shapes
-// whole.
-bool blended(const QPainter& painter, const QColor& color) {
+private:
+    QVarLengthArray<qint64, 128> m_values;
+};
+
+// The kept image of a shape that `draw` paints, in logical pixels from the top left corner of
+// `bounds`, where the shape lies now; `shape` names what it paints. Nothing when the shape is
+// drawn as it is: large, turned, drawn through another engine (a picture, a printer), with another
+// composition or an opacity, or at a scale that is not whole (an image pixel lands on a device
+// pixel exactly only at a whole scale; at 1.25 or 1.5 the image would be resampled).
+std::optional<Stamp> stampOf(const QPainter& painter, const QRectF& bounds, Key shape,
+                             const std::function<void(QPainter&)>& draw) {
     const QPaintEngine* engine = painter.paintEngine();
-    return engine && engine->type() == QPaintEngine::Raster &&
-           (color.alpha() < 255 || painter.opacity() < 1.0 ||
-            painter.compositionMode() != QPainter::CompositionMode_SourceOver);
-}
-
-// The device rows [first, last) the painter may draw on: its clips' bounds.
-std::pair<int, int> drawableRows(const QPainter& painter, const QTransform& device) {
-    int first = std::numeric_limits<int>::min();
-    int last = std::numeric_limits<int>::max();
-    const QPaintEngine* engine = painter.paintEngine();
-    if (engine && !engine->systemClip().isEmpty()) {
-        const QRect bounds = engine->systemClip().boundingRect();
-        first = bounds.top();
-        last = bounds.bottom() + 1;
-    }
-    if (painter.hasClipping()) {
-        const QRectF bounds = device.mapRect(painter.clipBoundingRect());
-        first = std::max(first, int(std::floor(bounds.top())));
-        last = std::min(last, int(std::ceil(bounds.bottom())));
-    }
-    return {first, last};
-}
-
-// Fills `shape` in bands of device rows between `top` and `bottom`, each clipped to its rows.
-void fillInBands(QPainter& painter, const QPainterPath& shape, const QColor& color, const QTransform& device, int top,
-                 int bottom, qreal left, qreal right) {
-    for (int row = top; row < bottom; row += rowsPerPiece) {
-        const int rows = std::min(rowsPerPiece, bottom - row);
-        painter.save();
-        painter.setClipRect(device.inverted().mapRect(QRectF(left, row, right - left, rows)), Qt::IntersectClip);
-        painter.fillPath(shape, color);
-        painter.restore();
-    }
-}
-
-// Fills a small shape in bands of rows when filling it whole would wake the thread pool; false
-// when it is filled whole as usual (opaque, large, turned or sheared).
-bool fillSmallInBands(QPainter& painter, const QPainterPath& shape, const QColor& color) {
-    if (!blended(painter, color)) {
-        return false;
-    }
     const QTransform device = painter.deviceTransform();
-    const qreal scale = evenScale(device);
-    if (scale <= 0) {
-        return false;
+    const qreal scale = device.m11();
+    if (!engine || engine->type() != QPaintEngine::Raster ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver || painter.opacity() < 1.0 ||
+        device.type() > QTransform::TxScale || scale != device.m22() || scale < 1 || scale > 4 ||
+        scale != std::round(scale) || bounds.isEmpty()) {
+        return std::nullopt;
     }
-    const QRectF box = device.mapRect(shape.controlPointRect());
-    const int top = int(std::floor(box.top()));
-    const int bottom = int(std::ceil(box.bottom()));
-    if (bottom - top <= rowsPerPiece || bottom - top > rowsPerPiece * piecesOfASmallShape) {
-        return false;
+    const QPointF corner = device.map(bounds.topLeft());
+    // A corner on a device pixel's edge, give or take the rounding of the transform, is placed on
+    // it: the image then starts there, which drawInPieces relies on.
+    const QPoint origin(int(std::floor(corner.x() + 1e-6)), int(std::floor(corner.y() + 1e-6)));
+    const QPointF phase = corner - QPointF(origin);
+    const QSize size(int(std::ceil(phase.x() + bounds.width() * scale)) + 1,
+                     int(std::ceil(phase.y() + bounds.height() * scale)) + 1);
+    if (size.width() > largestCached.width() || size.height() > largestCached.height()) {
+        return std::nullopt;
     }
-    fillInBands(painter, shape, color, device, top, bottom, std::floor(box.left()) - 1, std::ceil(box.right()) + 1);
-    return true;
+    shape.length(scale);
+    shape.length(phase.x());
+    shape.length(phase.y());
+    // Made and read on the application's thread only, as every paint of a widget is.
+    static QHash<QByteArray, QImage> images;
+    static qsizetype bytes = 0;
+    const QByteArray key = shape.bytes();
+    auto at = images.constFind(key);
+    if (at == images.cend()) {
+        const qsizetype imageBytes = qsizetype(size.width()) * size.height() * 4;
+        if (bytes + imageBytes > cachedBytes) {
+            // Shapes of a scheme, ratio or language no longer shown, mostly: those shown now come
+            // back with the next paints.
+            images.clear();
+            bytes = 0;
+        }
+        bytes += imageBytes;
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setTransform(QTransform(scale, 0, 0, scale, phase.x(), phase.y()));
+        draw(p);
+        p.end();
+        image.setDevicePixelRatio(scale);
+        at = images.insert(key, image);
+    }
+    return Stamp{*at, origin};
 }
 
-bool isWhole(qreal value) {
-    return std::abs(value - std::round(value)) < 1e-9;
+// Draws a stamp where it was made for: one image pixel on one device pixel.
+void press(QPainter& painter, const Stamp& stamp) {
+    painter.drawImage(painter.deviceTransform().inverted().map(QPointF(stamp.at)), stamp.image);
 }
 
 } // namespace
 
 void fill(QPainter& painter, const QPainterPath& shape, const QColor& color) {
+    if (color.alpha() > 0 && color.alpha() < 255) {
+        const QRectF bounds = shape.controlPointRect();
+        const QPainterPath placed = shape.translated(-bounds.topLeft());
+        Key key;
+        key.add('p'); // a path's
+        key.add(color.rgba());
+        key.add(placed.fillRule());
+        for (int i = 0; i < placed.elementCount(); ++i) {
+            const QPainterPath::Element e = placed.elementAt(i);
+            key.length(e.x);
+            key.length(e.y);
+            key.add(e.type);
+        }
+        const std::optional<Stamp> stamp = stampOf(painter, bounds, key, [&](QPainter& p) {
+            // Written, not blended: Qt keeps that off its threads whatever the size.
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.fillPath(placed, color);
+        });
+        if (stamp) {
+            press(painter, *stamp);
+            return;
+        }
+    }
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    if (!fillSmallInBands(painter, shape, color)) {
-        painter.fillPath(shape, color);
-    }
+    painter.fillPath(shape, color);
     painter.restore();
 }
 
 namespace {
+
+// The opaque colour that `top` gives over the opaque `ground`.
+QColor over(const QColor& top, const QColor& ground) {
+    // As the raster engine blends: the premultiplied colour plus the ground times what it lets
+    // through, each product rounded to the nearest of 255ths, so that the pixels are the same.
+    const QRgb source = qPremultiply(top.rgba());
+    const QRgb below = ground.rgba();
+    const uint through = 255 - qAlpha(source);
+    const auto times = [through](uint c) {
+        const uint t = c * through;
+        return (t + (t >> 8) + 0x80) >> 8;
+    };
+    return QColor(qRed(source) + times(qRed(below)), qGreen(source) + times(qGreen(below)),
+                  qBlue(source) + times(qBlue(below)));
+}
 
 // The band between roundedRect(outer, radius) and the shape brought in by `width`.
 QPainterPath outlineBand(const QRectF& outer, qreal radius, qreal width) {
@@ -226,104 +274,135 @@ QPainterPath outlineBand(const QRectF& outer, qreal radius, qreal width) {
     return band;
 }
 
-// The radius roundedRect gives `rect` for `radius`, and whether its corners are wholly continuous.
-std::pair<qreal, bool> cornerOf(const QRectF& rect, qreal radius) {
-    const qreal budget = std::min(rect.width(), rect.height()) / 2;
-    const qreal rad = std::clamp(radius, qreal(0), budget);
-    return {rad, reach * rad <= budget};
+bool isWhole(qreal value) {
+    return std::abs(value - std::round(value)) < 1e-9;
 }
 
-// The part of the band between roundedRect(outer, rad) and its inset by `width` that lies in the
-// square of side `side` at corner `index` (continuous corners, `side` past the curves): the
-// corner's outer and inner curves, each closed along the square's sides. Its edges are the
-// band's own where the band has them, so its pixels in the square are the band's.
-QPainterPath cornerOfBand(const QRectF& outer, qreal rad, qreal width, qreal side, int index) {
-    QPainterPath path;
-    path.setFillRule(Qt::OddEvenFill);
-    const auto addRegion = [&path, index](const QRectF& r, qreal radius, qreal side) {
-        const CornerPoint point = cornerPoint(r, index);
-        path.moveTo(point(side, 0));
-        if (radius > 0) {
-            const auto blend = [radius](std::size_t step, std::size_t i) {
-                return continuousCorner[step].ab[i] * radius;
-            };
-            path.lineTo(point(reach * radius, 0));
-            addCurve(path, point, blend);
-        } else {
-            path.lineTo(point(0, 0));
-        }
-        path.lineTo(point(0, side));
-        path.lineTo(point(side, side));
-        path.closeSubpath();
-    };
-    addRegion(outer, rad, side);
-    addRegion(outer.adjusted(width, width, -width, -width), std::max(qreal(0), rad - width), side - width);
-    return path;
-}
-
-// Draws a large outline as four corners and four straight sides, with the same pixels as the
-// whole band: each corner is the band's part in a square at it, and each side a rectangle of
-// whole device pixels, the long ones in strips. False when that
-// does not hold: an outline off the device pixel grid, at a fractional or uneven scale, or with
-// corners that change shape with the rectangle's size (close to a capsule).
-bool strokeInPieces(QPainter& painter, const QRectF& outer, qreal radius, const QColor& color, qreal width) {
+// How far from the corners of roundedRect(outer, radius) its curves reach, and those of its
+// outline of `width`, in whole device pixels: the width of the blocks at the corners that hold them
+// and nothing else of the outline. Nothing when pieces of the outline would not meet on the device
+// pixel grid: off it, or turned.
+std::optional<qreal> cornerReach(const QPainter& painter, const QRectF& outer, qreal radius, qreal width) {
     const QTransform device = painter.deviceTransform();
-    const qreal scale = evenScale(device);
-    if (scale != 1 && scale != 2 && scale != 4) {
-        return false;
+    const qreal scale = device.m11();
+    if (device.type() > QTransform::TxScale || scale != device.m22() || scale <= 0) {
+        return std::nullopt;
     }
     const QRectF pixels = device.mapRect(outer);
-    const qreal band = width * scale;
     if (!isWhole(pixels.left()) || !isWhole(pixels.top()) || !isWhole(pixels.right()) || !isWhole(pixels.bottom()) ||
-        !isWhole(band) || band < 1) {
-        return false;
+        !isWhole(width * scale)) {
+        return std::nullopt;
     }
-    const auto [rad, continuous] = cornerOf(outer, radius);
-    const bool innerContinuous =
-        cornerOf(outer.adjusted(width, width, -width, -width), std::max(qreal(0), radius - width)).second;
-    // The corner's curves, and the pixels they touch, lie within `corner` device pixels of it.
-    const int corner = std::max(int(std::ceil(reach * rad * scale)) + 1, int(band));
-    if (!continuous || !innerContinuous || pixels.width() < 4 * corner || pixels.height() < 4 * corner) {
-        return false;
+    // As roundedRect draws them: continuous corners, leaning towards circular ones up to a capsule.
+    const qreal budget = std::min(outer.width(), outer.height()) / 2;
+    const qreal rad = std::clamp(radius, qreal(0), budget);
+    const qreal circular = reach * rad <= budget ? 0.0 : std::min(1.0, (reach * rad - budget) / ((reach - 1) * rad));
+    const qreal start = (reach * (1 - circular) + circular) * rad;
+    const qreal side = std::max(std::ceil(start * scale) + 1, width * scale) / scale;
+    if (2 * side > outer.width()) {
+        return std::nullopt;
     }
-    const qreal c = corner / scale;
-    const auto [firstRow, lastRow] = drawableRows(painter, device);
-    const int top = int(std::round(pixels.top()));
-    const int bottom = int(std::round(pixels.bottom()));
+    return side;
+}
 
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    // Top left, top right, bottom left, bottom right, and their numbers in cornerPoint.
-    const std::array<QPointF, 4> squares{outer.topLeft(), QPointF(outer.right() - c, outer.top()),
-                                         QPointF(outer.left(), outer.bottom() - c),
-                                         QPointF(outer.right() - c, outer.bottom() - c)};
-    const std::array<int, 4> index{3, 0, 2, 1};
-    for (std::size_t i = 0; i < squares.size(); ++i) {
-        const int squareTop = i < 2 ? top : bottom - corner;
-        if (squareTop + corner <= firstRow || squareTop >= lastRow) {
-            continue;
+// Draws the outline of roundedRect(outer, radius) in `edge`, and with a `ground` that fills the
+// shape too, the shape filled with it, in pieces that Qt's raster engine writes itself: the
+// corners (a capsule's ends) from the kept image of a rectangle just large enough for them, the
+// rest as rectangles of whole pixels. The rows of the top and bottom sides are one run each, and so
+// translucent or not; the left and right sides are opaque, in the colour the outline gives over
+// `under` when it is known, else strips of rows few enough to be blended on the spot. The same
+// pixels as the whole shape and band. False when no image can be kept (see stampOf).
+bool drawInPieces(QPainter& painter, const QRectF& outer, qreal radius, qreal width, const QColor& edge,
+                  const std::optional<QColor>& under, bool filled, qreal side) {
+    // A rectangle of the same height, or a square when the shape is taller: the same corners.
+    const QRectF block(outer.topLeft(), QSizeF(2 * side, std::min(2 * side, outer.height())));
+    const bool ends = block.height() == outer.height(); // a capsule's ends take the whole height
+    // The fill's corners and the outline's, each an image of its own (one image of both, blended
+    // once more over the page, would differ by two steps of colour), laid as the whole fill and the
+    // whole band are, one over the other.
+    const QRectF small(QPointF(0, 0), block.size());
+    // (The shape is made only for a new image: a repaint finds the image kept.)
+    const auto corners = [&](char what, const auto& shape, const QColor& color) {
+        Key key;
+        key.add(what); // the corners of roundedRect(block, radius) or of their outline
+        key.add(color.rgba());
+        key.length(radius);
+        key.length(width);
+        key.length(block.width());
+        key.length(block.height());
+        return stampOf(painter, block, key, [&](QPainter& p) {
+            // Written, not blended: Qt keeps that off its threads whatever the size.
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.fillPath(shape(), color);
+        });
+    };
+    const auto fillShape = [&] {
+        return roundedRect(small, radius);
+    };
+    const auto bandShape = [&] {
+        return outlineBand(small, radius, width);
+    };
+    const std::optional<Stamp> fillStamp = filled ? corners('f', fillShape, *under) : std::nullopt;
+    const std::optional<Stamp> stamp = corners('o', bandShape, edge);
+    if (!stamp || (filled && !fillStamp)) {
+        return false;
+    }
+    // The images' quarters (their halves for a capsule's ends) at the shape's corners, each drawn
+    // one image pixel on one device pixel, which Qt's raster engine blits.
+    const qreal scale = painter.deviceTransform().m11();
+    const int reach = qRound(side * scale);
+    const int tall = ends ? qRound(block.height() * scale) : reach;
+    const int across = qRound(outer.width() * scale) - reach;
+    const int down = qRound(outer.height() * scale) - tall;
+    const QTransform toLogical = painter.deviceTransform().inverted();
+    const auto pressPart = [&](const Stamp& stamp, bool left, bool top) {
+        const QPoint source(left ? 0 : qRound(block.width() * scale) - reach,
+                            top ? 0 : qRound(block.height() * scale) - tall);
+        // A view of the image's pixels there, not a copy.
+        QImage piece(stamp.image.constScanLine(source.y()) + source.x() * 4, reach, tall, stamp.image.bytesPerLine(),
+                     stamp.image.format());
+        piece.setDevicePixelRatio(scale);
+        painter.drawImage(toLogical.map(QPointF(stamp.at + QPoint(left ? 0 : across, top ? 0 : down))), piece);
+    };
+    for (const bool top : {true, false}) {
+        for (const bool left : {true, false}) {
+            if (!top && ends) {
+                break;
+            }
+            if (fillStamp) {
+                pressPart(*fillStamp, left, top);
+            }
+            pressPart(*stamp, left, top);
         }
-        fillInBands(painter, cornerOfBand(outer, rad, width, c, index[i]), color, device, squareTop, squareTop + corner,
-                    device.map(squares[i]).x() - 1, device.map(squares[i]).x() + corner + 1);
     }
-    // The sides between the corners, whole pixels wide.
-    painter.fillRect(QRectF(outer.left() + c, outer.top(), outer.width() - 2 * c, width), color);
-    painter.fillRect(QRectF(outer.left() + c, outer.bottom() - width, outer.width() - 2 * c, width), color);
-    const int from = std::max(top + corner, firstRow);
-    const int to = std::min(bottom - corner, lastRow);
-    for (int row = from; row < to; row += rowsPerStrip) {
-        const qreal y = (row - pixels.top()) / scale + outer.top();
-        const qreal height = std::min(rowsPerStrip, to - row) / scale;
-        painter.fillRect(QRectF(outer.left(), y, width, height), color);
-        painter.fillRect(QRectF(outer.right() - width, y, width, height), color);
+    const QRectF middle(outer.left() + side, outer.top(), outer.width() - 2 * side, outer.height());
+    const QRectF sides(outer.left(), outer.top() + side, outer.width(), outer.height() - 2 * side);
+    if (filled) {
+        // The column between the corners, then beside it the parts of the sides within the
+        // outline: no pixel filled twice.
+        painter.fillRect(middle.adjusted(0, width, 0, -width), *under);
+        if (!ends) {
+            painter.fillRect(QRectF(sides.left() + width, sides.top(), side - width, sides.height()), *under);
+            painter.fillRect(QRectF(middle.right(), sides.top(), side - width, sides.height()), *under);
+        }
     }
-    painter.restore();
+    const QColor rows = under ? over(edge, *under) : edge;
+    painter.fillRect(QRectF(middle.topLeft(), QSizeF(middle.width(), width)), rows);
+    painter.fillRect(QRectF(middle.left(), middle.bottom() - width, middle.width(), width), rows);
+    // Rows a blended fill takes without the pool; an opaque one takes any.
+    const qreal strip = under ? sides.height() : 64 / scale;
+    for (qreal y = sides.top(); y < sides.bottom(); y += strip) {
+        const qreal tall = std::min(strip, sides.bottom() - y);
+        painter.fillRect(QRectF(sides.left(), y, width, tall), rows);
+        painter.fillRect(QRectF(sides.right() - width, y, width, tall), rows);
+    }
     return true;
 }
 
 } // namespace
 
-void strokeInside(QPainter& painter, const QRectF& rect, qreal radius, const QColor& color, qreal width) {
+void strokeInside(QPainter& painter, const QRectF& rect, qreal radius, const QColor& color, qreal width,
+                  const std::optional<QColor>& ground) {
     if (width <= 0 || color.alpha() == 0) {
         return;
     }
@@ -331,12 +410,32 @@ void strokeInside(QPainter& painter, const QRectF& rect, qreal radius, const QCo
     if (outer.width() < width || outer.height() < width) {
         return;
     }
+    const std::optional<QColor> under = ground && ground->alpha() == 255 ? ground : std::nullopt;
+    if (color.alpha() < 255) {
+        if (const std::optional<qreal> side = cornerReach(painter, outer, radius, width)) {
+            if (drawInPieces(painter, outer, radius, width, color, under, false, *side)) {
+                return;
+            }
+        }
+    }
     // The band between the shape and the shape brought in by the width, filled: the same pixels
     // a pen of that width along the middle of the band would cover, without the cost of stroking
     // the curve (outlines are on every card, chip and field, at every repaint).
-    if (!blended(painter, color) || !strokeInPieces(painter, outer, radius, color, width)) {
-        fill(painter, outlineBand(outer, radius, width), color);
+    fill(painter, outlineBand(outer, radius, width), color);
+}
+
+void outlined(QPainter& painter, const QRectF& rect, qreal radius, const QColor& ground, const QColor& edge,
+              qreal width) {
+    const QRectF outer = rect.normalized();
+    if (ground.alpha() == 255 && width > 0 && outer.width() >= 2 * width && outer.height() >= 2 * width) {
+        if (const std::optional<qreal> side = cornerReach(painter, outer, radius, width)) {
+            if (drawInPieces(painter, outer, radius, width, edge, ground, true, *side)) {
+                return;
+            }
+        }
     }
+    fill(painter, roundedRect(outer, radius), ground);
+    strokeInside(painter, outer, radius, edge, width, ground);
 }
 
 namespace {

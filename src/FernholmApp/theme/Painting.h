@@ -6,6 +6,7 @@
 #include <QRectF>
 
 #include <functional>
+#include <optional>
 
 class QPainter;
 
@@ -21,11 +22,24 @@ QPainterPath roundedRect(const QRectF& rect, qreal radius);
 // The stadium shape: semicircles on the shorter sides.
 QPainterPath capsule(const QRectF& rect);
 
+// Fills `shape`, antialiased. A small translucent shape (a pill, a badge) is drawn from an image
+// of it kept for its size, colour and device pixel ratio, with the same pixels.
 void fill(QPainter& painter, const QPainterPath& shape, const QColor& color);
 
 // The outline of roundedRect(rect, radius) drawn entirely inside its edge: the band between the
-// shape and the shape inset by `width` px (the radius shrinks with it).
-void strokeInside(QPainter& painter, const QRectF& rect, qreal radius, const QColor& color, qreal width = 1.0);
+// shape and the shape inset by `width` px (the radius shrinks with it). On the device pixel grid a
+// translucent outline is drawn in pieces (its corners from a kept image, its sides as rectangles)
+// with the pixels of the whole band; with `ground`, the opaque colour it lies on (a card's own
+// fill), its left and right sides are opaque, in the colour the outline gives there.
+void strokeInside(QPainter& painter, const QRectF& rect, qreal radius, const QColor& color, qreal width = 1.0,
+                  const std::optional<QColor>& ground = std::nullopt);
+
+// roundedRect(rect, radius) filled with `ground` and outlined inside its edge in `edge`: a card, a
+// banner, a chip. With an opaque ground on the device pixel grid, the corners (a capsule's ends)
+// come from kept images and the rest is opaque rectangles: the pixels of the whole fill and outline,
+// within one step of colour per channel where an edge is antialiased.
+void outlined(QPainter& painter, const QRectF& rect, qreal radius, const QColor& ground, const QColor& edge,
+              qreal width = 1.0);
 
 // A soft shadow of `shape`: the shape filled with `color`, moved by `offset` and blurred by a
 // Gaussian of standard deviation `radius` (a shadow radius of the design). Paint it before the

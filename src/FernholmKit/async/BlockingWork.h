@@ -4,7 +4,8 @@ class QThreadPool;
 
 namespace fernholm {
 
-// Where work that waits runs: a process, the disk, the display server.
+// Where work that waits runs (a process, the disk, the display server), and work too long for the
+// application's thread (decoding a backlog of events).
 //
 //     QFuture<bool> done = QtConcurrent::run(&blockingWork(), [path] { return write(path); });
 //

@@ -10,16 +10,10 @@ class QNetworkReply;
 
 namespace fernholm {
 
-class BodyPipe;
-
 // Takes a reply's body in as it arrives, so that neither the network layer's buffer nor this one
 // ever holds much more than `limit` bytes of it, and gives the reply up at a deadline however busy
 // the line is: a request's own time-out only fires once the line goes idle. Either way the reply
 // is aborted and ends as a failed exchange.
-//
-// With a pipe, the body is not held here but handed on as it arrives, read from the reply only
-// while the pipe has room (see BodyPipe): the reply stops reading from the connection meanwhile.
-// A body the pipe's reader rejects is given up at once.
 //
 // Made right after the request is sent, on the reply's thread; the reply must outlive it.
 class BoundedReply {
@@ -28,16 +22,12 @@ public:
     // stops reading from the connection.
     static constexpr qint64 readBufferSize = 64 * 1024;
 
-    BoundedReply(QNetworkReply* reply, qint64 limit, std::chrono::milliseconds deadline,
-                 std::shared_ptr<BodyPipe> pipe = {});
+    BoundedReply(QNetworkReply* reply, qint64 limit, std::chrono::milliseconds deadline);
 
     bool tooLarge() const { return m_state->tooLarge; }
     bool pastDeadline() const { return m_state->pastDeadline; }
-    // The pipe's reader refused the body.
-    bool rejected() const { return m_state->rejected; }
 
-    // Once the reply has finished: the whole body, or nothing when it was given up. With a pipe,
-    // the rest of the body goes into the pipe and nothing is answered.
+    // Once the reply has finished: the whole body, or nothing when it was given up.
     QByteArray take();
 
 private:
@@ -49,11 +39,8 @@ private:
         qint64 size = 0;
         bool tooLarge = false;
         bool pastDeadline = false;
-        bool rejected = false;
-        std::shared_ptr<BodyPipe> pipe;
     };
-    // `all` reads what is there whether the pipe has room or not.
-    static void takeAvailable(State& state, QNetworkReply* reply, bool all = false);
+    static void takeAvailable(State& state, QNetworkReply* reply);
 
     std::shared_ptr<State> m_state;
     QNetworkReply* m_reply;

@@ -1,6 +1,7 @@
 #include "FernholmKit/control/EventModels.h"
 
 #include <cmath>
+#include <limits>
 
 namespace fernholm {
 
@@ -26,6 +27,37 @@ EventsPage EventsPage::fromJson(json::Object& o) {
     p.events = o.getList<Event>("events");
     p.cursor = o.get<qint64>("cursor");
     return p;
+}
+
+Result<EventsPage> decodeEventsPage(const QByteArray& body, const EventsWindow& window) {
+    auto parsed = json::parseObject(body);
+    if (auto* error = std::get_if<GatewayError>(&parsed)) {
+        return *error;
+    }
+    json::Context ctx;
+    ctx.setBelowRange(json::numbersReadAsSmallest(body));
+    json::Object root(ctx, std::get<QJsonObject>(std::move(parsed)), nullptr);
+    const qsizetype newest = window.newest < 0 ? std::numeric_limits<qsizetype>::max() : window.newest;
+    EventsPage page;
+    root.required("events").eachElement<Event>([&](std::optional<Event> event) {
+        if (!event) {
+            ++page.unreadable;
+            return;
+        }
+        page.events.append(std::move(*event));
+        if (page.events.size() > newest) {
+            Event older = page.events.takeFirst();
+            ++page.skipped;
+            if (window.note && window.note(older)) {
+                page.noted.append(std::move(older));
+            }
+        }
+    });
+    page.cursor = root.get<qint64>("cursor");
+    if (ctx.failed()) {
+        return GatewayError::decoding(ctx.error());
+    }
+    return page;
 }
 
 QString DetectionDetail::id() const {

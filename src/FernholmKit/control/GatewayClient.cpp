@@ -1,6 +1,6 @@
 #include "FernholmKit/control/GatewayClient.h"
 
-#include "FernholmKit/control/BodyPipe.h"
+#include "FernholmKit/async/BlockingWork.h"
 #include "FernholmKit/control/BoundedReply.h"
 #include "FernholmKit/http/LoopbackManager.h"
 
@@ -13,8 +13,10 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrlQuery>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <array>
+#include <limits>
 
 namespace fernholm {
 
@@ -88,7 +90,7 @@ QByteArray GatewayClient::compactJson(const QJsonObject& body) {
 
 QCoro::Task<Result<QByteArray>> GatewayClient::exchange(GatewayClient client, Method method, QString path,
                                                         QByteArray jsonBody, QList<int> accept, CancelToken cancel,
-                                                        std::shared_ptr<BodyPipe> pipe) {
+                                                        qint64 replyLimit) {
     if (client.m_gate && !client.m_gate->holds()) {
         co_return GatewayError::unverified();
     }
@@ -122,8 +124,8 @@ QCoro::Task<Result<QByteArray>> GatewayClient::exchange(GatewayClient client, Me
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
         reply = manager->post(request, jsonBody);
     }
-    const qint64 limit = pipe ? GatewaySession::streamedReplyAllowance : GatewaySession::replyLimit(jsonBody.size());
-    BoundedReply bounded(reply, limit, session.deadline(), std::move(pipe));
+    const qint64 limit = replyLimit > 0 ? replyLimit : GatewaySession::replyLimit(jsonBody.size());
+    BoundedReply bounded(reply, limit, session.deadline());
 
     // Our own abort and the transfer time-out both end as OperationCanceledError; remember which.
     // This call learns of the end through a queued connection, so a cancel may arrive after the
@@ -163,8 +165,10 @@ QCoro::Task<Result<QByteArray>> GatewayClient::exchange(GatewayClient client, Me
     if (statusAttribute.isValid() && !accept.contains(statusAttribute.toInt())) {
         co_return GatewayError::http(statusAttribute.toInt());
     }
-    if (bounded.rejected()) {
-        co_return QByteArray();
+    if (bounded.tooLarge() && replyLimit > 0) {
+        // A bound of the caller's own: what the gateway sent is more than the caller can read, which
+        // says nothing against the gateway.
+        co_return GatewayError::decoding(QStringLiteral("The reply was larger than %1 bytes.").arg(limit));
     }
     if (complete && (encoding.isEmpty() || encoding == "identity")) {
         // An accepted status, or a reply that is not HTTP at all (nothing to check).
@@ -240,28 +244,52 @@ QCoro::Task<Result<EventsPage>> GatewayClient::events(qint64 after, CancelToken 
 
 namespace {
 
-QCoro::Task<Result<EventsPage>> readEvents(QCoro::Task<Result<QByteArray>> exchange, std::shared_ptr<BodyPipe> pipe,
-                                           std::shared_ptr<EventsReader> reader) {
-    const Result<QByteArray> raw = co_await std::move(exchange);
-    if (!raw) {
-        pipe->abandon();
-        co_return raw.error();
+QString eventsPath(qint64 after) {
+    return QStringLiteral("/api/events?after=") + QString::number(after);
+}
+
+QCoro::Task<Result<EventsPage>> fetchEvents(GatewayClient client, qint64 after, EventsWindow window,
+                                            CancelToken cancel) {
+    using Method = GatewayClient::Method;
+    // (Named: GCC 12 cannot take the array behind a braced list into a coroutine's frame.)
+    const QList<int> accepted{200};
+    Result<QByteArray> body = co_await GatewayClient::exchange(client, Method::get, eventsPath(after), QByteArray(),
+                                                               accepted, cancel, window.maxBytes);
+    // A page past the bound cannot be read, and asking for it again at every poll would hold the
+    // feed there for good: the feed goes on from where the gateway's stream ends now, the events
+    // after the last position there can be.
+    constexpr qint64 endOfStream = std::numeric_limits<qint64>::max();
+    const bool pastBound = !body && body.error().kind() == GatewayError::Kind::decoding;
+    const GatewayError pastBoundError = pastBound ? body.error() : GatewayError::unverified();
+    if (pastBound) {
+        body = co_await GatewayClient::exchange(client, Method::get, eventsPath(endOfStream), QByteArray(), accepted,
+                                                cancel, window.maxBytes);
     }
-    co_await pipe->close();
-    co_return reader->finish();
+    if (!body) {
+        co_return body.error();
+    }
+    // Off the calling thread, and off Qt's global pool, which the raster engine waits on.
+    Result<EventsPage> page = co_await QtConcurrent::run(
+        &blockingWork(),
+        [](const QByteArray& bytes, const EventsWindow& window) { return decodeEventsPage(bytes, window); },
+        std::move(body).value(), std::move(window));
+    if (page && pastBound) {
+        // A gateway that counts its cursor from the position asked for would answer that position
+        // back, and nothing would ever come after it: the feed stays where it was.
+        if (page.value().cursor == endOfStream) {
+            co_return pastBoundError;
+        }
+        EventsPage skipped = std::move(page).value();
+        skipped.pastBound = true;
+        co_return skipped;
+    }
+    co_return page;
 }
 
 } // namespace
 
 QCoro::Task<Result<EventsPage>> GatewayClient::events(qint64 after, EventsWindow window, CancelToken cancel) const {
-    // A backlog can be far larger than any other reply, and decoding it would hold the caller's
-    // thread for as long as the reply is large: it is read into a pipe instead, and decoded on a
-    // worker as it arrives, keeping only what the window asks for.
-    auto reader = std::make_shared<EventsReader>(std::move(window));
-    auto pipe = BodyPipe::create([reader](QByteArrayView piece) { return reader->feed(piece); });
-    const QString path = QStringLiteral("/api/events?after=") + QString::number(after);
-    return readEvents(exchange(*this, Method::get, path, QByteArray(), QList<int>{200}, std::move(cancel), pipe), pipe,
-                      reader);
+    return fetchEvents(*this, after, std::move(window), std::move(cancel));
 }
 
 QCoro::Task<Result<std::optional<DetailRecord>>> GatewayClient::detail(const QString& reqId, CancelToken cancel) const {

@@ -2,7 +2,6 @@
 
 #include "FernholmKit/control/CancelToken.h"
 #include "FernholmKit/control/EventModels.h"
-#include "FernholmKit/control/EventsReader.h"
 #include "FernholmKit/control/GatewayError.h"
 #include "FernholmKit/control/IssueModels.h"
 #include "FernholmKit/control/JsonDecoder.h"
@@ -27,8 +26,6 @@ class QNetworkAccessManager;
 
 namespace fernholm {
 
-class BodyPipe;
-
 // The HTTP session every copy of one client talks through: loopback only, over kept-alive
 // connections run on the session's own thread, never through a proxy (the gateway itself is the
 // system's proxy), nothing kept on disk, the bearer token on
@@ -44,9 +41,6 @@ public:
     // stamped copy grows with what was sent).
     static constexpr qint64 replyAllowance = 4 * 1024 * 1024;
     static constexpr qint64 replyPerRequestByte = 4;
-    // A reply read as it arrives into a pipe holds only what its reader keeps, so it may be far
-    // longer: a backlog of a quarter of a million events.
-    static constexpr qint64 streamedReplyAllowance = 256 * 1024 * 1024;
 
     explicit GatewaySession(const QString& token, std::chrono::milliseconds timeout = defaultTimeout);
     ~GatewaySession();
@@ -106,8 +100,9 @@ public:
 
     // --- Events and request details ---
     // The events after the cursor; pass the page's cursor as `after` next time (0 at first). The
-    // reply is read and decoded on a worker thread as it arrives, keeping what `window` asks for
-    // (all events by default), however long the reply.
+    // reply, up to the window's bound, is decoded on a worker of blockingWork(), keeping what the
+    // window asks for (all events by default). A reply past the bound is not read: the page then
+    // has no events, the cursor where the gateway's stream ends, and `pastBound` set.
     QCoro::Task<Result<EventsPage>> events(qint64 after, CancelToken cancel = {}) const;
     QCoro::Task<Result<EventsPage>> events(qint64 after, EventsWindow window, CancelToken cancel = {}) const;
     // The detail of one request (an event's `ts`), or nothing when the gateway holds none.
@@ -146,12 +141,11 @@ public:
     enum class Method { get, post };
 
     // One exchange: refuses an unproven gateway, sends, maps failures, checks the status code
-    // against `accept` and answers the reply body. With a pipe the body goes into it as it
-    // arrives and the answer is empty; a body the pipe's reader refused is no failure of the
-    // exchange (the reader knows what was wrong).
+    // against `accept` and answers the reply body. A `replyLimit` of the caller's own replaces the
+    // session's size bound; a body past it fails with `decoding` and keeps the proof.
     static QCoro::Task<Result<QByteArray>> exchange(GatewayClient client, Method method, QString path,
                                                     QByteArray jsonBody, QList<int> accept, CancelToken cancel,
-                                                    std::shared_ptr<BodyPipe> pipe = {});
+                                                    qint64 replyLimit = 0);
 
     template <typename T> QCoro::Task<Result<T>> get(QString path, CancelToken cancel) const {
         return decoded<T>(

@@ -37,6 +37,7 @@ public:
     // Where the reply holds a number below the 64-bit range that the JSON reader nonetheless
     // gives as the smallest 64-bit integer (see numbersReadAsSmallest).
     void setBelowRange(QSet<QString> paths) { m_belowRange = std::move(paths); }
+    const QSet<QString>& belowRange() const { return m_belowRange; }
     bool isBelowRange(const QString& path) const { return m_belowRange.contains(path); }
 
 private:
@@ -103,6 +104,23 @@ public:
             out.insert(it.key(), element.to<T>());
         }
         return out;
+    }
+
+    // Hands each element of a list to `each`, decoded as T in a context of its own, so that an
+    // element that cannot be read spoils no other: `each` gets nothing for it. Only a value that is
+    // no list fails this value's decode.
+    template <typename T, typename Each> void eachElement(Each each) {
+        if (!expect(m_value.isArray(), "an array")) {
+            return;
+        }
+        const QJsonArray array = m_value.toArray();
+        for (qsizetype i = 0; i < array.size(); ++i) {
+            Context own;
+            own.setBelowRange(m_ctx->belowRange());
+            Value element(own, array.at(i), PathNode{&m_node, nullptr, QString(), i});
+            T value = element.to<T>();
+            each(own.failed() ? std::nullopt : std::optional<T>(std::move(value)));
+        }
     }
 
     template <typename E> E toEnum(std::initializer_list<std::pair<const char*, E>> cases);

@@ -323,6 +323,93 @@ private Q_SLOTS:
         QCOMPARE(model.activity().recentEventsOffset(), 4301);
     }
 
+    // Backlogs as a gateway brings them after a quiet spell, each taken in at one poll: the newest
+    // events fill the window and the offset counts every other one, the notice counts every
+    // blocked request of a burst, an event that cannot be read is left out (a failed fetch once,
+    // the link stays up, the events held before stay) and a page past the bound is skipped to the
+    // end of the stream. Either way the feed goes on: the next request arrives at the next poll.
+    void backlogs_data() {
+        QTest::addColumn<int>("held");                 // events taken in at a poll before the burst
+        QTest::addColumn<QList<QJsonObject>>("burst"); // each {"path", "body"} of a test hook
+        QTest::addColumn<qint64>("bound");
+        QTest::addColumn<int>("kept");
+        QTest::addColumn<qint64>("offset");
+        QTest::addColumn<qint64>("cursor");
+        QTest::addColumn<QString>("notice"); // the title of the one notice posted, or none
+        const auto hook = [](const char* path, const QJsonObject& body) {
+            return QJsonObject{{QStringLiteral("path"), QLatin1String(path)}, {QStringLiteral("body"), body}};
+        };
+        const auto events = [&](int count, const QString& status = QStringLiteral("redacted")) {
+            return hook("/fake/events", {{QStringLiteral("count"), count},
+                                         {QStringLiteral("status"), status},
+                                         {QStringLiteral("fingerprints"), true}});
+        };
+        const QJsonObject noStatus{{QStringLiteral("ts"), QStringLiteral("2024-05-01T09:00:00+00:00")},
+                                   {QStringLiteral("surface"), QStringLiteral("claude_web")},
+                                   {QStringLiteral("entities"), QJsonObject()},
+                                   {QStringLiteral("tokens"), QJsonArray()}};
+        const qint64 bound = EventsWindow().maxBytes;
+        const QJsonObject unreadable = hook("/fake/event", {{QStringLiteral("event"), noStatus}});
+        QTest::newRow("1,000 new events")
+            << 0 << QList<QJsonObject>{events(1000)} << bound << 200 << qint64(800) << qint64(1000) << QString();
+        QTest::newRow("a burst of 500 blocked requests")
+            << 0 << QList<QJsonObject>{events(500, QStringLiteral("blocked"))} << bound << 200 << qint64(300)
+            << qint64(500) << QStringLiteral("500 requests blocked");
+        QTest::newRow("one unreadable event in a page") << 0 << QList<QJsonObject>{events(10), unreadable, events(10)}
+                                                        << bound << 20 << qint64(0) << qint64(21) << QString();
+        QTest::newRow("one unreadable event among a few, after events held")
+            << 30 << QList<QJsonObject>{events(1), unreadable, events(1)} << bound << 32 << qint64(0) << qint64(33)
+            << QString();
+        QTest::newRow("a page past the bound") << 0 << QList<QJsonObject>{events(1000, QStringLiteral("blocked"))}
+                                               << qint64(64 * 1024) << 0 << qint64(0) << qint64(1000) << QString();
+    }
+    void backlogs() {
+        QFETCH(int, held);
+        QFETCH(QList<QJsonObject>, burst);
+        QFETCH(qint64, bound);
+        QFETCH(int, kept);
+        QFETCH(qint64, offset);
+        QFETCH(qint64, cursor);
+        QFETCH(QString, notice);
+        m_config.eventsReplyBound = bound;
+        AppModel& model = polled();
+        if (held > 0) {
+            QVERIFY(gatewayExchange(model, "POST", QStringLiteral("/fake/events"),
+                                    {{QStringLiteral("count"), held}, {QStringLiteral("fingerprints"), true}})
+                        .ok());
+            poll();
+            QCOMPARE(model.activity().recentEvents().size(), held);
+        }
+        for (const QJsonObject& step : burst) {
+            QVERIFY(gatewayExchange(model, "POST", step[QLatin1String("path")].toString(),
+                                    step[QLatin1String("body")].toObject())
+                        .ok());
+        }
+
+        poll();
+        QCOMPARE(test::AppModelAccess::cursor(model), cursor);
+        QCOMPARE(model.activity().recentEvents().size(), kept);
+        QCOMPARE(model.activity().recentEventsOffset(), offset);
+        QCOMPARE(model.supervision().link(), SidecarLink::trusted);
+        if (notice.isEmpty()) {
+            QCOMPARE(m_fakes->notifications->added.size(), 0);
+        } else {
+            QTRY_COMPARE(m_fakes->notifications->added.size(), 1);
+            QCOMPARE(m_fakes->notifications->added.constFirst().title, notice);
+        }
+
+        // The feed goes on, with a request as users write them.
+        const QString text = QStringLiteral("Zażółć gęślą jaźń 👍 שלום https://example.com/?q=") +
+                             QString(5000, QLatin1Char('a')) + QStringLiteral(" jan.kowalski@example.com");
+        QVERIFY(passRequest({{QStringLiteral("text"), text}}));
+        poll();
+        QCOMPARE(test::AppModelAccess::cursor(model), cursor + 1);
+        QCOMPARE(model.activity().recentEvents().size(), std::min(kept + 1, 200));
+        QCOMPARE(model.activity().recentEvents().last().tokens.size(), 1);
+        QCOMPARE(model.supervision().link(), SidecarLink::trusted);
+        QVERIFY(model.protection().status());
+    }
+
     // A request's detail, with its original text, goes with the last event of its request out of
     // the event window; requests in the same second share one.
     void aDetailLeavesWithItsEvent() {

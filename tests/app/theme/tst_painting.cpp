@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -63,6 +64,24 @@ QPoint firstDifference(const QImage& a, const QImage& b) {
         }
     }
     return QPoint(-1, -1);
+}
+
+// The largest difference of one colour channel between two images of one size, or 256 when their
+// sizes differ.
+int stepsApart(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) {
+        return 256;
+    }
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            worst = std::max({worst, qAbs(qRed(p) - qRed(q)), qAbs(qGreen(p) - qGreen(q)), qAbs(qBlue(p) - qBlue(q)),
+                              qAbs(qAlpha(p) - qAlpha(q))});
+        }
+    }
+    return worst;
 }
 
 } // namespace
@@ -185,9 +204,9 @@ private Q_SLOTS:
         QCOMPARE(test::sample(image, QPointF(10.75, 5)).alpha(), 0);
     }
 
-    // Translucent outlines and small shapes go to the raster engine in pieces of device pixel rows;
-    // the pieces add up to exactly the pixels of the whole shape filled at once, over a background
-    // that shows any pixel blended twice or missed.
+    // Translucent outlines and small shapes reach the raster engine as kept images or in pieces;
+    // they give exactly the pixels of the whole shape filled at once, over a background that
+    // shows any pixel blended twice or missed.
     void outlineInPiecesIsTheWholeBand_data() {
         QTest::addColumn<QRectF>("outer");
         QTest::addColumn<qreal>("radius");
@@ -284,8 +303,202 @@ private Q_SLOTS:
         QCOMPARE(firstDifference(pieces, whole), QPoint(-1, -1));
     }
 
-    // A picture records the shapes whole: played back at another scale, pieces cut for the
-    // recording's pixel rows would meet off the pixel grid.
+    // An outline over the opaque ground of its card is drawn in pieces (corners from a kept image,
+    // sides as rectangles, the tall ones opaque): the pixels of the whole band over that ground,
+    // whatever lies around the card.
+    void outlineOverItsGroundIsTheWholeBand_data() {
+        QTest::addColumn<QRectF>("outer");
+        QTest::addColumn<qreal>("radius");
+        QTest::addColumn<qreal>("width");
+        QTest::addColumn<qreal>("dpr");
+        QTest::addColumn<QRectF>("clip");
+        QTest::newRow("card") << QRectF(8, 8, 400, 900) << 20.0 << 1.0 << 1.0 << QRectF();
+        QTest::newRow("card at 2x") << QRectF(8, 8, 400, 900) << 20.0 << 1.0 << 2.0 << QRectF();
+        QTest::newRow("panel at 2x") << QRectF(8, 8, 400, 500) << 24.0 << 1.0 << 2.0 << QRectF();
+        QTest::newRow("card at 4x") << QRectF(3, 5, 120, 200) << 10.0 << 1.0 << 4.0 << QRectF();
+        QTest::newRow("thick, large corners") << QRectF(6, 6, 300, 420) << 40.0 << 3.0 << 1.0 << QRectF();
+        QTest::newRow("square corners") << QRectF(6, 6, 200, 300) << 0.0 << 1.0 << 1.0 << QRectF();
+        QTest::newRow("half a pixel at 2x") << QRectF(6, 6, 200, 300) << 12.0 << 0.5 << 2.0 << QRectF();
+        QTest::newRow("clipped") << QRectF(8, 8, 400, 900) << 14.0 << 1.0 << 1.0 << QRectF(0, 300.5, 120, 75);
+        QTest::newRow("clipped across a corner")
+            << QRectF(8, 8, 400, 900) << 14.0 << 1.0 << 2.0 << QRectF(390, 0, 30, 17);
+        QTest::newRow("a check box") << QRectF(4, 4, 16, 16) << 4.0 << 1.0 << 2.0 << QRectF();
+        QTest::newRow("close to a capsule") << QRectF(6, 6, 300, 40) << 16.0 << 1.0 << 1.0 << QRectF();
+        QTest::newRow("off the pixel grid") << QRectF(6.5, 6, 200, 300) << 12.0 << 1.0 << 1.0 << QRectF();
+        QTest::newRow("at 1.5x") << QRectF(6, 6, 200, 300) << 12.0 << 1.0 << 1.5 << QRectF();
+    }
+    void outlineOverItsGroundIsTheWholeBand() {
+        QFETCH(QRectF, outer);
+        QFETCH(qreal, radius);
+        QFETCH(qreal, width);
+        QFETCH(qreal, dpr);
+        QFETCH(QRectF, clip);
+        const QColor ground(252, 251, 249);
+        const QColor hairline(20, 30, 40, 24);
+        const QSize size(int(outer.right()) + 8, int(outer.bottom()) + 8);
+        const QImage striped = stripedImage(size, dpr);
+        QImage pieces = striped.copy();
+        QImage whole = striped.copy();
+        for (QImage* image : {&pieces, &whole}) {
+            QPainter painter(image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.fillPath(Paint::roundedRect(outer, radius), ground);
+            if (!clip.isNull()) {
+                painter.setClipRect(clip);
+            }
+            if (image == &pieces) {
+                Paint::strokeInside(painter, outer, radius, hairline, width, ground);
+            } else {
+                QPainterPath band = Paint::roundedRect(outer, radius);
+                band.addPath(
+                    Paint::roundedRect(outer.adjusted(width, width, -width, -width), std::max(0.0, radius - width)));
+                band.setFillRule(Qt::OddEvenFill);
+                painter.fillPath(band, hairline);
+            }
+        }
+        const QPoint at = firstDifference(pieces, whole);
+        QVERIFY2(at == QPoint(-1, -1), qPrintable(QStringLiteral("(%1, %2): %3 against %4")
+                                                      .arg(at.x())
+                                                      .arg(at.y())
+                                                      .arg(pieces.pixelColor(at).name(QColor::HexArgb),
+                                                           whole.pixelColor(at).name(QColor::HexArgb))));
+    }
+
+    // A card, banner or chip over the page: its fill and its outline, with the pixels of the whole
+    // fill and the whole outline over the same page within one step of colour per channel (a
+    // capsule's outline is drawn as the colour it gives over the fill, which differs only where
+    // the edge is antialiased). The theme's colours, light and dark, at 1x and 2x.
+    void outlinedShapes_data() {
+        QTest::addColumn<QRectF>("outer");
+        QTest::addColumn<qreal>("radius");
+        QTest::addColumn<qreal>("dpr");
+        QTest::addColumn<QColor>("page");
+        QTest::addColumn<QColor>("fill");
+        QTest::addColumn<QColor>("edge");
+        for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+            const char* name = scheme == ColorScheme::light ? "light" : "dark";
+            const QColor panel = Theme::panel.resolve(scheme);
+            for (const qreal dpr : {1.0, 2.0}) {
+                QTest::addRow("card, %s, %gx", name, dpr)
+                    << QRectF(8, 8, 400, 300) << Theme::cardRadius << dpr << panel << Theme::surface.resolve(scheme)
+                    << Theme::cardEdge.resolve(scheme);
+                QTest::addRow("warning strip, %s, %gx", name, dpr)
+                    << QRectF(8, 8, 500, 64) << Theme::bannerRadius << dpr << panel << Theme::warningBg.resolve(scheme)
+                    << Theme::warningEdge.resolve(scheme);
+                QTest::addRow("critical card, %s, %gx", name, dpr)
+                    << QRectF(8, 8, 400, 200) << Theme::cardRadius << dpr << panel
+                    << Theme::criticalCard.resolve(scheme) << Theme::criticalEdge.resolve(scheme);
+                QTest::addRow("chip, %s, %gx", name, dpr)
+                    << QRectF(8, 8, 180, 26) << 13.0 << dpr << panel << Theme::surface.resolve(scheme)
+                    << Theme::hairline.resolve(scheme);
+                QTest::addRow("chip between pixels, %s, %gx", name, dpr)
+                    << QRectF(8.3, 7.6, 180, 26) << 13.0 << dpr << panel << Theme::surface.resolve(scheme)
+                    << Theme::hairline.resolve(scheme);
+            }
+        }
+    }
+    void outlinedShapes() {
+        QFETCH(QRectF, outer);
+        QFETCH(qreal, radius);
+        QFETCH(qreal, dpr);
+        QFETCH(QColor, page);
+        QFETCH(QColor, fill);
+        QFETCH(QColor, edge);
+        QImage drawn = transparentImage(int(outer.right()) + 8, int(outer.bottom()) + 8, dpr);
+        drawn.fill(page);
+        QImage whole = drawn.copy();
+        {
+            QPainter painter(&drawn);
+            Paint::outlined(painter, outer, radius, fill, edge);
+        }
+        {
+            QPainter painter(&whole);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.fillPath(Paint::roundedRect(outer, radius), fill);
+            QPainterPath band = Paint::roundedRect(outer, radius);
+            band.addPath(Paint::roundedRect(outer.adjusted(1, 1, -1, -1), radius - 1));
+            band.setFillRule(Qt::OddEvenFill);
+            painter.fillPath(band, edge);
+        }
+        const int worst = stepsApart(drawn, whole);
+        QVERIFY2(worst <= 1, qPrintable(QStringLiteral("%1 steps apart").arg(worst)));
+        FERNHOLM_COMPARE_COLOR(test::sample(drawn, outer.center()), fill, 0);
+        if (outer.top() == std::floor(outer.top())) {
+            FERNHOLM_COMPARE_COLOR(test::sample(drawn, QPointF(outer.center().x(), outer.top() + 0.25)),
+                                   test::over(edge, fill), 1);
+        }
+    }
+
+    // A small shape is drawn from images kept for its size, colours and device pixel ratio: a pill
+    // or a chip painted in one scheme and ratio, then in the other scheme, at another ratio and
+    // back, is each time the shape filled whole in that scheme and ratio (a chip's outline within
+    // one step of colour where it is antialiased, as the outlined shapes above).
+    void aKeptShapeFollowsTheSchemeAndTheRatio_data() {
+        QTest::addColumn<bool>("chip");
+        QTest::addColumn<int>("steps");
+        QTest::newRow("a status pill") << false << 0;
+        QTest::newRow("a workbench chip") << true << 1;
+    }
+    void aKeptShapeFollowsTheSchemeAndTheRatio() {
+        QFETCH(bool, chip);
+        QFETCH(int, steps);
+        class Shape : public QWidget {
+        public:
+            bool chip = false;
+            bool whole = false;
+
+        protected:
+            void paintEvent(QPaintEvent*) override {
+                QPainter painter(this);
+                painter.fillRect(rect(), Theme::panel.on(this));
+                const QRectF bounds(3, 2, 72, 22);
+                if (!whole) {
+                    if (chip) {
+                        Paint::outlined(painter, bounds, bounds.height() / 2, Theme::surface.on(this),
+                                        Theme::hairline.on(this));
+                    } else {
+                        Paint::fill(painter, Paint::capsule(bounds), Theme::greenBg.on(this));
+                    }
+                    return;
+                }
+                painter.setRenderHint(QPainter::Antialiasing);
+                if (chip) {
+                    painter.fillPath(Paint::roundedRect(bounds, bounds.height() / 2), Theme::surface.on(this));
+                    QPainterPath band = Paint::roundedRect(bounds, bounds.height() / 2);
+                    band.addPath(Paint::roundedRect(bounds.adjusted(1, 1, -1, -1), bounds.height() / 2 - 1));
+                    band.setFillRule(Qt::OddEvenFill);
+                    painter.fillPath(band, Theme::hairline.on(this));
+                } else {
+                    painter.fillPath(Paint::capsule(bounds), Theme::greenBg.on(this));
+                }
+            }
+        } shape;
+        shape.chip = chip;
+        shape.resize(80, 28);
+        const QList<std::pair<ColorScheme, qreal>> looks{{ColorScheme::light, 1.0}, {ColorScheme::dark, 1.0},
+                                                         {ColorScheme::dark, 2.0},  {ColorScheme::light, 2.0},
+                                                         {ColorScheme::light, 1.0}, {ColorScheme::dark, 2.0}};
+        for (const auto& [scheme, dpr] : looks) {
+            shape.whole = false;
+            const QImage kept = test::render(&shape, scheme, dpr);
+            shape.whole = true;
+            const QImage whole = test::render(&shape, scheme, dpr);
+            const int apart = stepsApart(kept, whole);
+            QVERIFY2(apart <= steps, qPrintable(QStringLiteral("%1 at %2x: %3 steps apart")
+                                                    .arg(scheme == ColorScheme::light ? "light" : "dark")
+                                                    .arg(dpr)
+                                                    .arg(apart)));
+        }
+        shape.whole = false;
+        const QImage light = test::render(&shape, ColorScheme::light, 1.0);
+        const QImage dark = test::render(&shape, ColorScheme::dark, 1.0);
+        // The shape itself changes with the scheme, not only the panel around it.
+        QVERIFY(test::sample(light, QPointF(40, 13)) != test::sample(dark, QPointF(40, 13)));
+        QVERIFY(test::sample(light, QPointF(40, 2.5)) != test::sample(dark, QPointF(40, 2.5)));
+    }
+
+    // A picture records the shapes whole: played back at another scale, images or pieces made
+    // for the recording's pixels would meet off the pixel grid.
     void aPictureRecordsShapesWhole() {
         QPicture picture;
         {
@@ -313,8 +526,8 @@ private Q_SLOTS:
         QCOMPARE(firstDifference(played, whole), QPoint(-1, -1));
     }
 
-    // A child widget painted into its window's image, only part of it exposed: the pieces keep to
-    // the device rows the exposed part covers and still meet the whole shape's pixels.
+    // A child widget painted into its window's image, only part of it exposed: the system clip and
+    // the redirection offset are in play, and the shapes still meet the whole shape's pixels.
     void piecesInAPartlyExposedWidget_data() {
         QTest::addColumn<qreal>("dpr");
         QTest::addColumn<QRect>("exposed");

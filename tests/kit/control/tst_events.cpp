@@ -89,47 +89,51 @@ private Q_SLOTS:
     void eventsPageDecoding_data() {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("decodes");
-        QTest::addColumn<QString>("failingPath"); // part of the decoding error
+        QTest::addColumn<int>("unreadable");      // events left out of a page that decodes
+        QTest::addColumn<QString>("failingPath"); // part of the decoding error of one that does not
 
-        QTest::newRow("empty list") << QByteArray(R"({"events": [], "cursor": 17})") << true << QString();
+        QTest::newRow("empty list") << QByteArray(R"({"events": [], "cursor": 17})") << true << 0 << QString();
         QTest::newRow("optionals absent")
             << QByteArray(R"({"events": [{"ts": "t", "surface": "s", "entities": {}, "tokens": [],
                  "status": "passed"}], "cursor": 1})")
-            << true << QString();
+            << true << 0 << QString();
         QTest::newRow("optionals null") << QByteArray(
                                                R"({"events": [{"ts": "t", "surface": "s", "entities": {}, "tokens": [],
                  "status": "passed", "reason": null, "route": null, "fingerprint": null}], "cursor": 1})")
-                                        << true << QString();
+                                        << true << 0 << QString();
         QTest::newRow("tokens null") << QByteArray(
                                             R"({"events": [{"ts": "t", "surface": "s", "entities": {}, "tokens": null,
                  "status": "passed"}], "cursor": 1})")
-                                     << false << QStringLiteral("events[0].tokens");
+                                     << true << 1 << QString();
         QTest::newRow("token not text")
             << QByteArray(R"({"events": [{"ts": "t", "surface": "s", "entities": {}, "tokens": ["[A]", 3],
                  "status": "passed"}], "cursor": 1})")
-            << false << QStringLiteral("events[0].tokens[1]");
+            << true << 1 << QString();
         QTest::newRow("fractional entity count")
             << QByteArray(R"({"events": [{"ts": "t", "surface": "s", "entities": {"EMAIL": 1.5}, "tokens": [],
                  "status": "passed"}], "cursor": 1})")
-            << false << QStringLiteral("events[0].entities.EMAIL");
+            << true << 1 << QString();
         QTest::newRow("second event without status")
             << QByteArray(R"({"events": [{"ts": "t", "surface": "s", "entities": {}, "tokens": [], "status": "x"},
                  {"ts": "u", "surface": "s", "entities": {}, "tokens": []}], "cursor": 1})")
-            << false << QStringLiteral("events[1]");
-        QTest::newRow("no cursor") << QByteArray(R"({"events": []})") << false << QStringLiteral("cursor");
+            << true << 1 << QString();
+        QTest::newRow("no cursor") << QByteArray(R"({"events": []})") << false << 0 << QStringLiteral("cursor");
         QTest::newRow("fractional cursor")
-            << QByteArray(R"({"events": [], "cursor": 2.5})") << false << QStringLiteral("cursor");
-        QTest::newRow("no events") << QByteArray(R"({"cursor": 3})") << false << QStringLiteral("events");
+            << QByteArray(R"({"events": [], "cursor": 2.5})") << false << 0 << QStringLiteral("cursor");
+        QTest::newRow("no events") << QByteArray(R"({"cursor": 3})") << false << 0 << QStringLiteral("events");
     }
     void eventsPageDecoding() {
         QFETCH(QByteArray, body);
         QFETCH(bool, decodes);
+        QFETCH(int, unreadable);
         QFETCH(QString, failingPath);
         m_server->setReply("/api/events", ScriptedReply::json(body));
         const GatewayClient client(m_server->port(), testToken, provenGate());
         const auto page = QCoro::waitFor(client.events(0));
         if (decodes) {
             QVERIFY2(page, qPrintable(failureText(page)));
+            QCOMPARE(page.value().unreadable, unreadable);
+            QCOMPARE(page.value().events.size() + unreadable, body.count("\"ts\""));
             for (const Event& e : page.value().events) {
                 QCOMPARE(e.reason, std::nullopt);
                 QCOMPARE(e.route, std::nullopt);
@@ -160,7 +164,9 @@ private Q_SLOTS:
         m_server->setReply("/api/events", ScriptedReply::json(body));
         auto gate = provenGate();
         const GatewayClient client(m_server->port(), testToken, gate);
-        const EventsWindow window{200, [](const Event& e) { return e.status == QLatin1String("blocked"); }, 10};
+        const EventsWindow window{200, [](const Event& e) {
+                                      return e.status == QLatin1String("blocked");
+                                  }};
         const auto page = QCoro::waitFor(client.events(0, window));
         QVERIFY2(page, qPrintable(failureText(page)));
         QCOMPARE(page.value().cursor, 6000);
@@ -172,6 +178,47 @@ private Q_SLOTS:
         QCOMPARE(page.value().noted.size(), 2);
         QCOMPARE(page.value().noted.last().ts, QStringLiteral("t20"));
         QVERIFY(gate->holds());
+    }
+
+    // A page past the window's bound is not read: the client asks for the events after the end
+    // of the gateway's stream and goes on from the cursor it answers, with the proof kept. A
+    // gateway that answers the position asked for back would hold the feed there for good: then
+    // the page fails, and the cursor stays.
+    void aPagePastTheBoundIsSkipped_data() {
+        QTest::addColumn<QByteArray>("endReply");
+        QTest::addColumn<bool>("skipped");
+        QTest::newRow("the end's cursor") << QByteArray(R"({"events": [], "cursor": 1200})") << true;
+        QTest::newRow("the position asked for, back")
+            << QByteArray(R"({"events": [], "cursor": 9223372036854775807})") << false;
+    }
+    void aPagePastTheBoundIsSkipped() {
+        QFETCH(QByteArray, endReply);
+        QFETCH(bool, skipped);
+        const QByteArray large = R"({"events": [)" + QByteArray(4096, ' ') + R"(], "cursor": 1200})";
+        m_server->setHandler("/api/events", [&](const fernholm::test::RecordedRequest& request) {
+            return ScriptedReply::json(request.target.endsWith("after=7") ? large : endReply);
+        });
+        auto gate = provenGate();
+        const GatewayClient client(m_server->port(), testToken, gate);
+        EventsWindow window;
+        window.maxBytes = 1024;
+        const auto page = QCoro::waitFor(client.events(7, window));
+        QStringList targets;
+        for (const auto& request : m_server->requests()) {
+            targets << QString::fromLatin1(request.target);
+        }
+        QCOMPARE(targets, (QStringList{"/api/events?after=7", "/api/events?after=9223372036854775807"}));
+        QVERIFY(gate->holds());
+        if (skipped) {
+            QVERIFY2(page, qPrintable(failureText(page)));
+            QVERIFY(page.value().pastBound);
+            QVERIFY(page.value().events.isEmpty());
+            QCOMPARE(page.value().cursor, 1200);
+        } else {
+            QVERIFY(!page);
+            QCOMPARE(page.error().kind(), GatewayError::Kind::decoding);
+            QVERIFY2(page.error().text().contains(QStringLiteral("1024")), qPrintable(page.error().text()));
+        }
     }
 
     void fullEventDecodes() {

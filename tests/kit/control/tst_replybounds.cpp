@@ -141,22 +141,21 @@ private Q_SLOTS:
         QVERIFY(!gate->holds());
     }
 
-    // An events reply is read as it arrives, so a backlog may be far larger than any other reply;
-    // one that is endless white space is given up once it has sent more than a reply holds
-    // besides its events, as a reply that is not what it claims (a decoding error, the proof
-    // kept), and without holding what it sent.
+    // An events reply may be far larger than any other reply, up to the window's bound; one that
+    // is endless white space is given up there, as a reply the client cannot read (a decoding
+    // error, the proof kept), without holding more than the bound.
     void endlessEventsReplyIsGivenUp() {
         m_server->setReply("/api/events", ScriptedReply::streamed(-1));
         auto gate = provenGate();
         const GatewayClient client(m_server->port(), testToken, gate);
         EventsWindow window;
         window.newest = 200;
+        window.maxBytes = allowedGrowthKiB * 1024 / 2;
         const long before = peakResidentKiB();
         const auto answer = answerOf(client.events(0, window));
         QVERIFY2(answer, "the exchange did not end");
         QCOMPARE(answer->error().kind(), GatewayError::Kind::decoding);
-        QVERIFY2(answer->error().text().contains(QString::number(EventsReader::maxFrameBytes)),
-                 qPrintable(answer->error().text()));
+        QVERIFY2(answer->error().text().contains(QString::number(window.maxBytes)), qPrintable(answer->error().text()));
         QVERIFY(gate->holds());
         checkPeakGrowth(before);
     }

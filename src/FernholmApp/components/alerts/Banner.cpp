@@ -162,8 +162,7 @@ void Banner::paintEvent(QPaintEvent*) {
     const Colors colors = colorsOf(m_kind);
     QPainter painter(this);
     const QRectF box(rect());
-    Paint::fill(painter, Paint::roundedRect(box, Theme::bannerRadius), colors.fill.on(this));
-    Paint::strokeInside(painter, box, Theme::bannerRadius, colors.edge.on(this));
+    Paint::outlined(painter, box, Theme::bannerRadius, colors.fill.on(this), colors.edge.on(this));
 }
 
 } // namespace fernholm

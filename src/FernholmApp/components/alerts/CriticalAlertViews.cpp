@@ -150,8 +150,7 @@ private:
 void paintSurface(QWidget* widget, QPainter& painter, qreal radius) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box(widget->rect());
-    Paint::fill(painter, Paint::roundedRect(box, radius), Theme::criticalCard.on(widget));
-    Paint::strokeInside(painter, box, radius, Theme::criticalEdge.on(widget));
+    Paint::outlined(painter, box, radius, Theme::criticalCard.on(widget), Theme::criticalEdge.on(widget));
 }
 
 // The height a box layout gives its items is their height for width when the widget is told to

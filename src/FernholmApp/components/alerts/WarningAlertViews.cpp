@@ -34,10 +34,10 @@ PrimaryButton::Style mainStyle(const AppAlert& alert) {
 void paintLevelSurface(QWidget* widget, QPainter& painter, const AppAlert& alert, qreal radius) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box(widget->rect());
-    Paint::fill(painter, Paint::roundedRect(box, radius),
-                (isWarning(alert) ? Theme::warningBg : Theme::muted).on(widget));
     if (isWarning(alert)) {
-        Paint::strokeInside(painter, box, radius, Theme::warningEdge.on(widget));
+        Paint::outlined(painter, box, radius, Theme::warningBg.on(widget), Theme::warningEdge.on(widget));
+    } else {
+        Paint::fill(painter, Paint::roundedRect(box, radius), Theme::muted.on(widget));
     }
 }
 

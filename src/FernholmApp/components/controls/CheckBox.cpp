@@ -53,8 +53,7 @@ void CheckBox::paintEvent(QPaintEvent*) {
             const QRectF mark(box.center() - QPointF(markSide / 2, markSide / 2), QSizeF(markSide, markSide));
             Icons::paint(p, QStringLiteral("checkmark"), mark, IconWeight::medium, Theme::onAccent.on(this));
         } else {
-            Paint::fill(p, shape, Theme::surface.on(this));
-            Paint::strokeInside(p, box, radius, Theme::fieldEdge.on(this));
+            Paint::outlined(p, box, radius, Theme::surface.on(this), Theme::fieldEdge.on(this));
         }
         if (FocusRing::visible(this)) {
             // Just round the box, in the room the widget keeps about it.

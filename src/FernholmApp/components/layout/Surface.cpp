@@ -89,7 +89,7 @@ protected:
         outside.addRect(rect());
         outside.addPath(m_surface->shape());
         Backdrop::paintBehind(painter, m_surface, outside);
-        m_surface->paintOutline(painter);
+        m_surface->paintOutline(painter, std::nullopt); // over the content, whatever its colour
     }
 
 private:
@@ -138,15 +138,16 @@ ColorScheme Surface::ownScheme() const {
 void Surface::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(shape(), fillBrush(ownScheme()));
+    const QBrush brush = fillBrush(ownScheme());
+    painter.fillPath(shape(), brush);
     if (!coversCorners()) {
-        paintOutline(painter);
+        paintOutline(painter, brush.style() == Qt::SolidPattern ? std::optional(brush.color()) : std::nullopt);
     }
 }
 
-void Surface::paintOutline(QPainter& painter) const {
+void Surface::paintOutline(QPainter& painter, const std::optional<QColor>& ground) const {
     if (m_look.outline) {
-        Paint::strokeInside(painter, QRectF(rect()), m_look.radius, m_look.outline->resolve(ownScheme()));
+        Paint::strokeInside(painter, QRectF(rect()), m_look.radius, m_look.outline->resolve(ownScheme()), 1.0, ground);
     }
 }
 

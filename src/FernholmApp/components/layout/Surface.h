@@ -76,7 +76,8 @@ private:
 
     bool contentReachesEdge() const;
     void updateCover();
-    void paintOutline(QPainter& painter) const;
+    // Over `ground` when the outline lies on a known colour (the surface's own fill).
+    void paintOutline(QPainter& painter, const std::optional<QColor>& ground) const;
 
     Look m_look;
     QVBoxLayout* m_body = nullptr;

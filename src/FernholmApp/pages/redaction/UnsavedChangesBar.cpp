@@ -186,9 +186,7 @@ void UnsavedChangesBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF capsule = capsuleRect();
-    const QPainterPath shape = Paint::capsule(capsule);
-    Paint::fill(painter, shape, Theme::surface.on(this));
-    Paint::strokeInside(painter, capsule, capsule.height() / 2, Theme::cardEdge.on(this));
+    Paint::outlined(painter, capsule, capsule.height() / 2, Theme::surface.on(this), Theme::cardEdge.on(this));
 }
 
 void UnsavedChangesBar::resizeEvent(QResizeEvent* event) {

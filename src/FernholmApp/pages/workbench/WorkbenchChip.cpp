@@ -10,10 +10,8 @@
 
 #include <QFontMetricsF>
 #include <QHash>
-#include <QImage>
 #include <QPainter>
 
-#include <cmath>
 #include <utility>
 
 namespace fernholm {
@@ -25,54 +23,6 @@ constexpr qreal paddingV = 5;
 constexpr qreal symbolSize = 10;
 constexpr qreal gap = 6;
 constexpr qreal arrowGap = 4; // between the arrow and its token
-
-void drawCapsule(QPainter& painter, const QRectF& capsule, const QColor& ground, const QColor& edge) {
-    Paint::fill(painter, Paint::capsule(capsule), ground);
-    Paint::strokeInside(painter, capsule, capsule.height() / 2, edge);
-}
-
-// The capsule's ground and outline. Every chip has the same height: both are drawn once per
-// height, colours and pixel ratio, and a chip is its two ends and one column between them
-// stretched to its width (a long list paints hundreds of chips at once). Where the pieces would
-// not meet on whole pixels (a fractional ratio, a scaled painter), each chip draws its own.
-void paintCapsule(QPainter& painter, const QRect& capsule, const QColor& ground, const QColor& edge) {
-    const qreal ratio = Paint::deviceScale(painter);
-    const int end = (capsule.height() + 1) / 2; // each end, at least the radius
-    const int pieceWidth = 2 * end + 1;
-    const QTransform& world = painter.worldTransform();
-    const bool wholePixels = world.type() <= QTransform::TxTranslate && ratio == std::round(ratio) && ratio <= 4 &&
-                             world.dx() * ratio == std::round(world.dx() * ratio) &&
-                             world.dy() * ratio == std::round(world.dy() * ratio);
-    if (!wholePixels || capsule.width() < pieceWidth) {
-        drawCapsule(painter, capsule, ground, edge);
-        return;
-    }
-    static QHash<std::pair<quint64, quint64>, QImage> pieces; // by height and ratio, colours
-    const std::pair<quint64, quint64> key((quint64(capsule.height()) << 8) | quint64(ratio),
-                                          (quint64(ground.rgba()) << 32) | edge.rgba());
-    auto at = pieces.constFind(key);
-    if (at == pieces.cend()) {
-        if (pieces.size() >= 16) {
-            pieces.clear();
-        }
-        QImage image(QSize(pieceWidth, capsule.height()) * int(ratio), QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(ratio);
-        image.fill(Qt::transparent);
-        QPainter p(&image);
-        drawCapsule(p, QRectF(0, 0, pieceWidth, capsule.height()), ground, edge);
-        p.end();
-        at = pieces.insert(key, image);
-    }
-    const int x = capsule.x();
-    const int y = capsule.y();
-    const int height = capsule.height();
-    const int right = x + capsule.width(); // just past the last column
-    painter.drawImage(QRectF(x, y, end, height), *at, QRectF(0, 0, end * ratio, height * ratio));
-    painter.drawImage(QRectF(x + end, y, right - end - (x + end), height), *at,
-                      QRectF(end * ratio, 0, ratio, height * ratio));
-    painter.drawImage(QRectF(right - end, y, end, height), *at,
-                      QRectF((end + 1) * ratio, 0, end * ratio, height * ratio));
-}
 
 } // namespace
 
@@ -193,12 +143,12 @@ bool WorkbenchChip::hits(const QPoint& pos) const {
 void WorkbenchChip::paint(QPainter& painter, ColorScheme scheme, bool pressed, bool ringed) const {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    const QRect area(QPoint(0, 0), size());
-    const QRectF capsule(area);
+    const QRectF capsule(QPoint(0, 0), size());
     const QColor tint = (m_item.token ? Theme::token : Theme::green).resolve(scheme);
     const qreal opacity = pressed ? 0.75 : 1.0;
     Paint::layer(painter, capsule, opacity, [&](QPainter& p) {
-        paintCapsule(p, area, Theme::surface.resolve(scheme), Theme::hairline.resolve(scheme));
+        Paint::outlined(p, capsule, capsule.height() / 2, Theme::surface.resolve(scheme),
+                        Theme::hairline.resolve(scheme));
 
         qreal x = paddingH;
         Icons::paint(p, symbol(), QRectF(x, capsule.center().y() - symbolSize / 2, symbolSize, symbolSize),

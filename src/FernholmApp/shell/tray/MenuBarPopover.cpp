@@ -57,10 +57,8 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        Paint::fill(p, Paint::roundedRect(QRectF(rect()), m_radius), cardFill.on(this));
-        if (m_outline) {
-            Paint::strokeInside(p, QRectF(rect()), m_radius, m_outline->on(this));
-        }
+        Paint::outlined(p, QRectF(rect()), m_radius, cardFill.on(this),
+                        m_outline ? m_outline->on(this) : QColor(Qt::transparent));
     }
 
 private:
@@ -497,8 +495,7 @@ QSize MenuBarPopover::sizeHint() const {
 void MenuBarPopover::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    Paint::fill(p, Paint::roundedRect(QRectF(rect()), TrayPanelWindow::radius), Theme::muted.on(this));
-    Paint::strokeInside(p, QRectF(rect()), TrayPanelWindow::radius, panelEdge.on(this));
+    Paint::outlined(p, QRectF(rect()), TrayPanelWindow::radius, Theme::muted.on(this), panelEdge.on(this));
 }
 
 } // namespace fernholm
