@@ -10,6 +10,7 @@
 #include <QTextLayout>
 #include <QThread>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -112,11 +113,36 @@ Lines laidOut(const QString& text, const QFont& font, qreal width, const Options
 
 } // namespace
 
+QList<Run> longRuns(QStringView paragraph) {
+    QList<Run> runs;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= paragraph.size(); ++i) {
+        if (i < paragraph.size() && !paragraph.at(i).isSpace()) {
+            continue;
+        }
+        if (i - start > longRun) {
+            runs.append(Run{start, i});
+        }
+        start = i + 1;
+    }
+    return runs;
+}
+
+QTextOption::WrapMode wrapModeAt(const QList<Run>& longRuns, qsizetype lineStart) {
+    // The last run that starts at or before the line.
+    const auto after = std::upper_bound(longRuns.cbegin(), longRuns.cend(), lineStart,
+                                        [](qsizetype at, const Run& run) { return at < run.start; });
+    if (after != longRuns.cbegin() && lineStart < std::prev(after)->end - longRun) {
+        return QTextOption::WrapAnywhere;
+    }
+    return QTextOption::WrapAtWordBoundaryOrAnywhere;
+}
+
 QTextOption::WrapMode wrapModeFor(QStringView text) {
     qsizetype run = 0;
     for (const QChar c : text) {
         run = c.isSpace() ? 0 : run + 1;
-        if (run > longRun) {
+        if (run > veryLongRun) {
             return QTextOption::WrapAnywhere;
         }
     }
@@ -134,24 +160,79 @@ bool hasLongParagraph(QStringView text) {
     return false;
 }
 
+namespace {
+
+bool plainCharacter(char16_t u) {
+    return u < 0x0300                                                    // Latin, spacing modifiers
+           || (u >= 0x0370 && u < 0x0483) || (u >= 0x048A && u < 0x0530) // Greek, Cyrillic
+           || (u >= 0x1E00 && u < 0x2000)                                // more Latin and Greek
+           || (u >= 0x2010 && u < 0x2028) || (u >= 0x2030 && u < 0x2060) // punctuation
+           || (u >= 0x2070 && u < 0x20D0)                                // super- and subscripts, currency
+           || (u >= 0x2100 && u < 0x2C00)                                // symbols, arrows, shapes
+           || (u >= 0x3000 && u < 0x3099) || (u >= 0x309B && u < 0x3100) // CJK, kana
+           || (u >= 0x4E00 && u < 0xA000) || (u >= 0xAC00 && u < 0xD7A4) // Han, Hangul
+           || (u >= 0xFF01 && u < 0xFFF0)                                // full and half width forms
+           || u == QChar::ParagraphSeparator || u == QChar::LineSeparator;
+}
+
+// How far a shaped run reaches into the word around the character that needs shaping.
+constexpr qsizetype wordReach = 32;
+
+} // namespace
+
 bool shapingIsOptional(QStringView text) {
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        const bool plain = u < 0x0300                                                    // Latin, spacing modifiers
-                           || (u >= 0x0370 && u < 0x0483) || (u >= 0x048A && u < 0x0530) // Greek, Cyrillic
-                           || (u >= 0x1E00 && u < 0x2000)                                // more Latin and Greek
-                           || (u >= 0x2010 && u < 0x2028) || (u >= 0x2030 && u < 0x2060) // punctuation
-                           || (u >= 0x2070 && u < 0x20D0) // super- and subscripts, currency
-                           || (u >= 0x2100 && u < 0x2C00) // symbols, arrows, shapes
-                           || (u >= 0x3000 && u < 0x3099) || (u >= 0x309B && u < 0x3100) // CJK, kana
-                           || (u >= 0x4E00 && u < 0xA000) || (u >= 0xAC00 && u < 0xD7A4) // Han, Hangul
-                           || (u >= 0xFF01 && u < 0xFFF0)                                // full and half width forms
-                           || u == QChar::ParagraphSeparator || u == QChar::LineSeparator;
-        if (!plain) {
-            return false;
-        }
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return plainCharacter(c.unicode()); });
+}
+
+QList<Run> runsWithoutShaping(QStringView paragraph) {
+    QList<Run> plain;
+    if (paragraph.size() <= longParagraph) {
+        return plain;
     }
-    return true;
+    qsizetype from = 0; // where the current plain run starts
+    for (qsizetype i = 0; i < paragraph.size(); ++i) {
+        if (plainCharacter(paragraph.at(i).unicode())) {
+            continue;
+        }
+        // The word around it, up to wordReach each way; the characters that follow and need
+        // shaping too (an emoji's second half, a joiner, the next letter of a Hebrew word) with it.
+        qsizetype start = i;
+        while (start > from && i - start < wordReach && !paragraph.at(start - 1).isSpace()) {
+            --start;
+        }
+        qsizetype end = i + 1;
+        qsizetype reach = 0;
+        while (end < paragraph.size() && !paragraph.at(end).isSpace() && reach < wordReach) {
+            reach = plainCharacter(paragraph.at(end).unicode()) ? reach + 1 : 0;
+            ++end;
+        }
+        if (start > from) {
+            plain.append(Run{from, start});
+        }
+        from = end;
+        i = end - 1;
+    }
+    if (from < paragraph.size()) {
+        plain.append(Run{from, paragraph.size()});
+    }
+    return plain;
+}
+
+QList<Run> runsWithoutShapingIn(QStringView text) {
+    QList<Run> runs;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text.at(i) != u'\n' && text.at(i) != u'\r' && text.at(i) != QChar::ParagraphSeparator) {
+            continue;
+        }
+        if (i - start > longParagraph) {
+            for (const Run& run : runsWithoutShaping(text.mid(start, i - start))) {
+                runs.append(Run{start + run.start, start + run.end});
+            }
+        }
+        start = i + 1;
+    }
+    return runs;
 }
 
 bool keepLayoutIfLong(const QTextBlock& paragraph) {
@@ -162,15 +243,10 @@ bool keepLayoutIfLong(const QTextBlock& paragraph) {
     return true;
 }
 
-bool isShapedText(QStringView text) {
-    return !hasLongParagraph(text) || !shapingIsOptional(text);
-}
-
-QFont withShaping(QFont font, bool shaped) {
-    const auto strategy = font.styleStrategy();
-    font.setStyleStrategy(shaped ? QFont::StyleStrategy(strategy & ~QFont::PreferNoShaping)
-                                 : QFont::StyleStrategy(strategy | QFont::PreferNoShaping));
-    return font;
+QTextCharFormat withoutShaping() {
+    QTextCharFormat format;
+    format.setFontStyleStrategy(QFont::PreferNoShaping);
+    return format;
 }
 
 qreal lineHeight(const QFont& font, qreal lineSpacing) {
@@ -223,8 +299,9 @@ Lines laidOut(const QString& text, const QFont& font, qreal width, const Options
     } else {
         QTextLayout textLayout(t, font);
         QTextOption option;
-        option.setWrapMode(wrapModeFor(t));
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         textLayout.setTextOption(option);
+        const QList<Run> runs = longRuns(t);
         textLayout.beginLayout();
         QList<std::pair<int, int>> spans;
         QList<qreal> naturalWidths;
@@ -233,6 +310,10 @@ Lines laidOut(const QString& text, const QFont& font, qreal width, const Options
             QTextLine line = textLayout.createLine();
             if (!line.isValid()) {
                 break;
+            }
+            if (!runs.isEmpty()) {
+                option.setWrapMode(wrapModeAt(runs, line.textStart()));
+                textLayout.setTextOption(option);
             }
             line.setLineWidth(w);
             spans.append({line.textStart(), line.textLength()});
