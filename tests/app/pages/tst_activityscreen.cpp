@@ -422,6 +422,11 @@ private Q_SLOTS:
                      {QPointF(topLeft) + QPointF(1.5, 1.5), QPointF(topRight) + QPointF(-1.5, 1.5)}) {
                     FERNHOLM_COMPARE_COLOR(sample(image, outside), page, 4);
                 }
+                // What the card holds is drawn too: the received panel's own fill above its title.
+                const QWidget* received = prompt->receivedPanel();
+                const QPoint panel = received->mapTo(log.screen.get(), QPoint(received->width() / 2, 6));
+                FERNHOLM_COMPARE_COLOR(sample(image, QPointF(panel) + QPointF(0.5, 0.5)),
+                                       Theme::feature.resolve(scheme), 4);
             }
         };
         check(QStringLiteral("shown whole"));
