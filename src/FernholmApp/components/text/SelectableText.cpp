@@ -86,6 +86,9 @@ void SelectableText::withoutShapingWhereLong() {
     }
     QTextCursor cursor(document());
     const QTextCharFormat withoutShaping = Text::withoutShaping();
+    // One change for all the runs: the layout and the view hear of it once, not once per run
+    // (each time laying the long paragraph's first line out again).
+    cursor.beginEditBlock();
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
         if (block.length() - 1 <= Text::longParagraph) {
             continue;
@@ -96,6 +99,7 @@ void SelectableText::withoutShapingWhereLong() {
             cursor.mergeCharFormat(withoutShaping);
         }
     }
+    cursor.endEditBlock();
 }
 
 OnDemandLayout* SelectableText::layout() const {
