@@ -104,8 +104,16 @@ OnDemandLayout::OnDemandLayout(QTextDocument* document) : QAbstractTextDocumentL
     connect(&m_notice, &QTimer::timeout, this, &OnDemandLayout::announceSize);
     // A change of the text lets go of what was laid out from it on before anyone else hears of it
     // (the layout hears last): the document has thrown away the line data of the blocks it touched.
-    connect(document, &QTextDocument::contentsChange, this,
-            [this](int from, int charsRemoved, int) { discardFrom(from, from + charsRemoved < m_openStart - 1); });
+    // The open block outlives a change that ends before it, moved by what the change added and
+    // removed; it is looked up again rather than trusted, since QTextDocument::clear() tells of its
+    // new first block while the old blocks are already gone.
+    connect(document, &QTextDocument::contentsChange, this, [this](int from, int charsRemoved, int charsAdded) {
+        const int start = m_openStart - charsRemoved + charsAdded;
+        const QTextBlock moved =
+            m_open && from + charsRemoved < m_openStart - 1 ? this->document()->findBlock(start) : QTextBlock();
+        const bool stands = moved.isValid() && moved.position() == start && moved.length() == m_openLength;
+        discardFrom(from, stands ? moved : QTextBlock());
+    });
     readGeometry();
     restart();
 }
@@ -138,14 +146,14 @@ void OnDemandLayout::restart() {
     m_typicalLine = 0;
 }
 
-void OnDemandLayout::discardFrom(int from, bool openBlockStands) {
+void OnDemandLayout::discardFrom(int from, const QTextBlock& openBlock) {
     const QTextBlock first = document()->findBlock(from);
     const int number = first.isValid() ? first.blockNumber() : 0;
     if (m_open && int(m_blocks.size()) - 1 >= number) {
         // Its lines go; it is begun again from its first one. A block whose text the change
         // touched may be gone: it is left alone.
-        if (openBlockStands) {
-            m_next.layout()->clearLayout();
+        if (openBlock.isValid()) {
+            openBlock.layout()->clearLayout();
         }
         m_maker.reset();
         m_open = false;
@@ -169,10 +177,10 @@ void OnDemandLayout::documentChanged(int from, int charsRemoved, int charsAdded)
     // Told of a change of the text, the contentsChange handler has let go already; a change of
     // formats alone (a default font, marks, a page size) comes only here, and removes no block.
     if (m_width != oldWidth || m_margins != oldMargins) {
-        discardFrom(0, true);
+        discardFrom(0, m_open ? m_next : QTextBlock());
         restart();
     } else {
-        discardFrom(from, true);
+        discardFrom(from, m_open ? m_next : QTextBlock());
     }
     Q_EMIT update();
     scheduleNotice();

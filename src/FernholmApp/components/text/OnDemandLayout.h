@@ -108,9 +108,9 @@ private:
     void beginBlock() const;
     bool nextLine() const; // false when the open block has no more lines (and is finished)
     // The document changed from `from` on: what was laid out from its block on goes, and a block
-    // still begun from there on lets go of its lines, when `openBlockStands` (the change did not
-    // reach its text, so the block is still there).
-    void discardFrom(int from, bool openBlockStands);
+    // still begun from there on lets go of its lines through `openBlock`, when the change did not
+    // reach its text so that the block is still there (else `openBlock` is invalid).
+    void discardFrom(int from, const QTextBlock& openBlock);
     void restart();
     qreal restEstimate() const;
     qreal estimatedLines(qsizetype characters, qreal width) const;
