@@ -668,6 +668,9 @@ private Q_SLOTS:
             const QRect received = rectIn(view->receivedPanel()->toggle(), paged.page->viewport());
             return paged.page->viewport()->rect().contains(written.bottom() > received.bottom() ? written : received);
         };
+        QTRY_VERIFY_WITH_TIMEOUT(laidOutToTheEnd(view->writtenPanel()->content()) &&
+                                     laidOutToTheEnd(view->receivedPanel()->content()),
+                                 60'000);
         QTRY_VERIFY(lastToggleAtTheEnd());
         saveScreenshot(lightAndDark(paged.page.get()), QStringLiteral("eventdetail-200k-expanded-end"));
     }

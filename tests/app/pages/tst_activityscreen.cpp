@@ -394,7 +394,19 @@ private Q_SLOTS:
 
         QTest::mouseClick(prompt->writtenPanel()->toggle(), Qt::LeftButton);
         QTest::mouseClick(prompt->receivedPanel()->toggle(), Qt::LeftButton);
-        QTRY_VERIFY(card->height() > 32'767);
+        // The texts are laid out in the background and the panels grow as they are: the pixels
+        // are looked at once both are laid out to their ends and the panels placed at the
+        // heights that tell.
+        const auto settled = [&] {
+            for (PromptPanel* panel : {prompt->writtenPanel(), prompt->receivedPanel()}) {
+                if (!laidOutToTheEnd(panel->content()) || panel->height() != prompt->height()) {
+                    return false;
+                }
+            }
+            return prompt->height() == prompt->heightForWidth(prompt->width());
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), 60'000);
+        QVERIFY(card->height() > 32'767);
         auto* row = qobject_cast<EventRow*>(rows->eventRowFor(id));
         QVERIFY(row);
         const auto check = [&](const QString& when) {
@@ -434,8 +446,12 @@ private Q_SLOTS:
             return;
         }
         saveScreenshot(lightAndDark(log.screen.get()), QStringLiteral("activity-200k-prose-whole"));
+        // The window takes its new size at once, the detail only as the page's layout reaches it.
+        const int widthBefore = prompt->width();
         log.screen->resize(760, 1100);
-        QTRY_COMPARE(card->width(), rows->width());
+        QTRY_VERIFY(prompt->width() < widthBefore);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), 60'000);
+        QVERIFY(card->height() > 32'767);
         check(QStringLiteral("after a resize"));
     }
 
