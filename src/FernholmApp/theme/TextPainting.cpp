@@ -184,11 +184,13 @@ bool shapingIsOptional(QStringView text) {
     return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return plainCharacter(c.unicode()); });
 }
 
-QList<Run> runsWithoutShaping(QStringView paragraph) {
+namespace {
+
+// The plain runs of `paragraph`, whatever its length. The decision for a character reaches no
+// further than its word and at most 2 x wordReach units of it, which lets an edit look again
+// only at the words around it (runsWithoutShapingAfterEdit).
+QList<Run> plainRuns(QStringView paragraph) {
     QList<Run> plain;
-    if (paragraph.size() <= longParagraph) {
-        return plain;
-    }
     qsizetype from = 0; // where the current plain run starts
     for (qsizetype i = 0; i < paragraph.size(); ++i) {
         if (plainCharacter(paragraph.at(i).unicode())) {
@@ -216,6 +218,101 @@ QList<Run> runsWithoutShaping(QStringView paragraph) {
         plain.append(Run{from, paragraph.size()});
     }
     return plain;
+}
+
+// Where no decision reaches across: a white space that needs no shaping (no shaped run takes in
+// white space), or the middle of a stretch of `safeStretch` units that need none.
+constexpr qsizetype safeStretch = 4 * wordReach;
+
+// The last cut at or before `to` (and at or after `limit`), looking back; `limit` when none.
+qsizetype cutBefore(QStringView text, qsizetype to, qsizetype limit) {
+    qsizetype plainSince = to; // text[plainSince, to) needs no shaping
+    for (qsizetype i = to - 1; i >= limit; --i) {
+        const QChar c = text.at(i);
+        if (!plainCharacter(c.unicode())) {
+            plainSince = i;
+            continue;
+        }
+        if (c.isSpace()) {
+            return i;
+        }
+        if (plainSince - i >= safeStretch) {
+            return i + safeStretch / 2;
+        }
+    }
+    return limit;
+}
+
+// The first cut at or after `from` (and before `limit`), looking on; `limit` when none.
+qsizetype cutAfter(QStringView text, qsizetype from, qsizetype limit) {
+    qsizetype plainFrom = from; // text[plainFrom, i] needs no shaping
+    for (qsizetype i = from; i < limit; ++i) {
+        const QChar c = text.at(i);
+        if (!plainCharacter(c.unicode())) {
+            plainFrom = i + 1;
+            continue;
+        }
+        if (c.isSpace()) {
+            return i;
+        }
+        if (i + 1 - plainFrom >= safeStretch) {
+            return plainFrom + safeStretch / 2;
+        }
+    }
+    return limit;
+}
+
+void appendJoined(QList<Run>& runs, Run run) {
+    if (run.end <= run.start) {
+        return;
+    }
+    if (!runs.isEmpty() && runs.last().end == run.start) {
+        runs.last().end = run.end;
+    } else {
+        runs.append(run);
+    }
+}
+
+} // namespace
+
+QList<Run> runsWithoutShaping(QStringView paragraph) {
+    if (paragraph.size() <= longParagraph) {
+        return {};
+    }
+    return plainRuns(paragraph);
+}
+
+QList<Run> runsWithoutShapingAfterEdit(QStringView paragraph, const QList<Run>& before, qsizetype lengthBefore,
+                                       qsizetype at, qsizetype removed, qsizetype added) {
+    if (paragraph.size() <= longParagraph || lengthBefore <= longParagraph || at < 0 || added < 0 || removed < 0 ||
+        at + added > paragraph.size() || at + removed > lengthBefore ||
+        paragraph.size() - added != lengthBefore - removed) {
+        return runsWithoutShaping(paragraph);
+    }
+    // The cuts lie in text the edit left alone, so they hold before it as after it: the runs
+    // before the first and after the second stay, the second moved by what the edit added.
+    const qsizetype shift = added - removed;
+    const qsizetype first = cutBefore(paragraph, at, 0);
+    const qsizetype second = cutAfter(paragraph, at + added, paragraph.size());
+    QList<Run> runs;
+    runs.reserve(before.size() + 2);
+    for (const Run& run : before) {
+        if (run.start >= first) {
+            break;
+        }
+        appendJoined(runs, Run{run.start, std::min(run.end, first)});
+    }
+    for (const Run& run : plainRuns(paragraph.sliced(first, second - first))) {
+        appendJoined(runs, Run{run.start + first, run.end + first});
+    }
+    for (const Run& run : before) {
+        const qsizetype start = std::max(run.start + shift, second);
+        const qsizetype end = run.end + shift;
+        if (run.end + shift > second) {
+            appendJoined(runs, Run{start, end});
+        }
+    }
+    return runs;
 }
 
 QList<Run> runsWithoutShapingIn(QStringView text) {

@@ -107,6 +107,13 @@ bool shapingIsOptional(QStringView text);
 // the shaping, never the paragraph or the text around it.
 QList<Run> runsWithoutShaping(QStringView paragraph);
 
+// runsWithoutShaping of `paragraph` after an edit that replaced `removed` units at `at` with the
+// `added` units there now, from `before`, the runs of the paragraph before the edit (`lengthBefore`
+// units long). Only the words around the edit are looked at again, so a keystroke costs what its
+// words cost, not what the paragraph does; the runs are those runsWithoutShaping gives.
+QList<Run> runsWithoutShapingAfterEdit(QStringView paragraph, const QList<Run>& before, qsizetype lengthBefore,
+                                       qsizetype at, qsizetype removed, qsizetype added);
+
 // runsWithoutShaping of every paragraph of `text` (split at "\n", "\r" and U+2029), in the
 // positions of `text`.
 QList<Run> runsWithoutShapingIn(QStringView text);

@@ -593,6 +593,58 @@ private Q_SLOTS:
         QTest::newRow("a combining kana mark") << QStringLiteral("\u304B\u3099") << false;
     }
 
+    // A keystroke looks again only at the words around it: what it decides is what deciding the
+    // whole paragraph anew decides.
+    void shapingAfterAnEdit_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("at");
+        QTest::addColumn<int>("removed");
+        QTest::addColumn<QString>("added");
+        const QString prose = test::UsersText::prose(30'000, test::UsersText::Breaks::oneLine).before;
+        const int middle = int(prose.size() / 2);
+        const int emoji = int(std::find_if(prose.cbegin(), prose.cend(), [](QChar c) { return c.isHighSurrogate(); }) -
+                              prose.cbegin());
+        QVERIFY(emoji < prose.size());
+        const int hebrew = int(std::find_if(prose.cbegin(), prose.cend(),
+                                            [](QChar c) { return c.unicode() >= 0x05D0 && c.unicode() <= 0x05EA; }) -
+                               prose.cbegin());
+        QVERIFY(hebrew < prose.size());
+        const int space = int(prose.indexOf(u' ', emoji + 2));
+        QString chained; // no spaces, an emoji every 40 letters: the shaped runs reach into each other
+        while (chained.size() < 15'000) {
+            chained += QString(40, u'x') + test::shapedEmoji();
+        }
+        const QString base64 = test::base64Run(30'000);
+        QTest::newRow("a letter into Polish prose") << prose << middle << 0 << QStringLiteral("ą");
+        QTest::newRow("an emoji into prose") << prose << middle << 0 << test::shapedEmoji();
+        QTest::newRow("an emoji beside an emoji") << prose << emoji << 0 << test::shapedEmoji();
+        QTest::newRow("an emoji deleted") << prose << emoji << 2 << QString();
+        QTest::newRow("the space after an emoji deleted") << prose << space << 1 << QString();
+        QTest::newRow("a letter into a Hebrew word") << prose << hebrew + 1 << 0 << QStringLiteral("ש");
+        QTest::newRow("a right-to-left word typed") << prose << middle << 0 << QStringLiteral(" שלום ");
+        QTest::newRow("a combining accent") << prose << middle << 0 << QStringLiteral("\u0301");
+        QTest::newRow("a letter at the start") << prose << 0 << 0 << QStringLiteral("Z");
+        QTest::newRow("an emoji at the end") << prose << int(prose.size()) << 0 << test::shapedEmoji();
+        QTest::newRow("a word replaced by a paste") << prose << middle << 3'000 << prose.left(2'000);
+        QTest::newRow("cut below the long length") << prose << 100 << 25'000 << QString();
+        QTest::newRow("a letter into emoji without spaces") << chained << 7'001 << 0 << QStringLiteral("y");
+        QTest::newRow("an emoji out of emoji without spaces") << chained << 40 << 2 << QString();
+        QTest::newRow("an emoji into base64") << base64 << 12'345 << 0 << test::shapedEmoji();
+        QTest::newRow("a space into base64") << base64 << 20'000 << 0 << QStringLiteral(" ");
+    }
+
+    void shapingAfterAnEdit() {
+        QFETCH(QString, text);
+        QFETCH(int, at);
+        QFETCH(int, removed);
+        QFETCH(QString, added);
+        const QList<Text::Run> before = Text::runsWithoutShaping(text);
+        const QString edited = QString(text).replace(at, removed, added);
+        const QList<Text::Run> after =
+            Text::runsWithoutShapingAfterEdit(edited, before, text.size(), at, removed, added.size());
+        QCOMPARE(after, Text::runsWithoutShaping(edited));
+    }
+
     void optionalShaping() {
         QFETCH(QString, text);
         QFETCH(bool, optional);
