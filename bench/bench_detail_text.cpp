@@ -1,20 +1,31 @@
 // A request with a long prompt in the activity page (a window of 1000 x 800): opening its row,
-// which builds the detail, cuts, marks and lays out both prompt panels and paints the frame; and
-// then showing the detail's "Entities" view for the first time. GUI-thread CPU per action,
-// including the layout and painting of the frame it causes; the counters give the size.
+// which builds the detail, cuts, marks and lays out both prompt panels and paints the frame;
+// "Show all" and "Show less" under either panel; one step of a window resize while both panels
+// are shown whole; and showing the detail's "Entities" view for the first time. GUI-thread CPU
+// per action, including the layout and painting of the frame it causes; the counters give the
+// size, and for the actions that may leave layout for later, the longest turn of the event loop
+// in the quarter second after the frame.
 #include "FernholmApp/components/activity/EventDetail.h"
 #include "FernholmApp/components/activity/EventRowList.h"
+#include "FernholmApp/components/activity/PromptPanel.h"
+#include "FernholmApp/components/activity/PromptView.h"
 #include "FernholmApp/components/activity/RedactionTable.h"
 #include "FernholmApp/model/AppModel.h"
 #include "FernholmApp/pages/activity/ActivityScreen.h"
 #include "PageBench.h"
 #include "TextFixtures.h"
+#include "ThreadCpu.h"
 #include "app/support/ActivityFeedAccess.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTimeZone>
+#include <QTimer>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 using namespace fernholm;
 using namespace fernholm::bench;
@@ -84,6 +95,142 @@ void BM_OpenDetail(benchmark::State& state, Shape shape) {
 BENCHMARK_CAPTURE(BM_OpenDetail, paragraphs, Shape::paragraphs)->Apply(textSizes)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_OpenDetail, oneline, Shape::oneLine)->Apply(textSizes)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_OpenDetail, nospaces, Shape::noSpaces)->Apply(textSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenDetail, prose, Shape::prose)->Apply(textSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenDetail, prose_oneline, Shape::proseOneLine)->Apply(textSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenDetail, prose_longruns, Shape::proseLongRuns)->Apply(textSizes)->Unit(benchmark::kMillisecond);
+
+// The GUI-thread CPU of the longest turn of the event loop in the next `milliseconds`, in
+// milliseconds: what work left for later holds the window up at once.
+double longestTurnWithin(int milliseconds) {
+    QTimer wake; // a turn at least this often, also when nothing else is due
+    wake.start(2);
+    QElapsedTimer waited;
+    waited.start();
+    double longest = 0;
+    while (waited.elapsed() < milliseconds) {
+        const double start = threadCpuSeconds();
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        longest = std::max(longest, threadCpuSeconds() - start);
+    }
+    return longest * 1000;
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) {
+        return 0;
+    }
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values.at(values.size() / 2);
+}
+
+enum class Side { written, received };
+
+PromptPanel* panelOf(const OneRequest& page, Side side) {
+    RedactionTable* table = page.table();
+    if (!table) {
+        return nullptr;
+    }
+    return side == Side::written ? table->promptView()->writtenPanel() : table->promptView()->receivedPanel();
+}
+
+// "Show all" under one panel of an open detail (timed, with the frame it causes); "Show less" is
+// clicked between the rounds, untimed. With `showAll` false the other way round.
+void BM_ShowAllOrLess(benchmark::State& state, Shape shape, Side side, bool showAll) {
+    const LongPrompt prompt = longPrompt(shape, int(state.range(0)));
+    OneRequest page(prompt.record(reqId));
+    page.toggle();
+    PromptPanel* panel = panelOf(page, side);
+    if (!panel || panel->toggle()->isHidden()) {
+        state.SkipWithError("the panel offers no Show all");
+        return;
+    }
+    std::vector<double> longestTurns;
+    if (!showAll) {
+        panel->toggle()->click();
+        finishFrame();
+        longestTurnWithin(250);
+    }
+    for (auto _ : state) {
+        panel->toggle()->click();
+        finishFrame();
+        state.PauseTiming();
+        longestTurns.push_back(longestTurnWithin(250));
+        if (panel->isExpanded() != showAll) {
+            state.SkipWithError("the panel did not change");
+            break;
+        }
+        panel->toggle()->click();
+        finishFrame();
+        longestTurnWithin(250);
+        state.ResumeTiming();
+    }
+    countSize(state, prompt);
+    state.counters["longest_turn_ms"] = median(longestTurns);
+}
+
+void textSizesLong(benchmark::internal::Benchmark* b) {
+    b->Arg(200'000)->Arg(500'000);
+}
+
+#define SHOW_ROWS(name, shape)                                                                                         \
+    BENCHMARK_CAPTURE(BM_ShowAllOrLess, show_all_written_##name, shape, Side::written, true)                           \
+        ->Apply(textSizesLong)                                                                                         \
+        ->Unit(benchmark::kMillisecond);                                                                               \
+    BENCHMARK_CAPTURE(BM_ShowAllOrLess, show_all_received_##name, shape, Side::received, true)                         \
+        ->Apply(textSizesLong)                                                                                         \
+        ->Unit(benchmark::kMillisecond);                                                                               \
+    BENCHMARK_CAPTURE(BM_ShowAllOrLess, show_less_written_##name, shape, Side::written, false)                         \
+        ->Apply(textSizesLong)                                                                                         \
+        ->Unit(benchmark::kMillisecond);                                                                               \
+    BENCHMARK_CAPTURE(BM_ShowAllOrLess, show_less_received_##name, shape, Side::received, false)                       \
+        ->Apply(textSizesLong)                                                                                         \
+        ->Unit(benchmark::kMillisecond)
+SHOW_ROWS(paragraphs, Shape::paragraphs);
+SHOW_ROWS(oneline, Shape::oneLine);
+SHOW_ROWS(nospaces, Shape::noSpaces);
+SHOW_ROWS(prose, Shape::prose);
+SHOW_ROWS(prose_oneline, Shape::proseOneLine);
+SHOW_ROWS(prose_longruns, Shape::proseLongRuns);
+#undef SHOW_ROWS
+
+// One step of a window resize, 10 pixels narrower or wider in turn, while both panels of the open
+// detail are shown whole.
+void BM_ResizeShown(benchmark::State& state, Shape shape) {
+    const LongPrompt prompt = longPrompt(shape, int(state.range(0)));
+    OneRequest page(prompt.record(reqId));
+    page.toggle();
+    for (const Side side : {Side::written, Side::received}) {
+        PromptPanel* panel = panelOf(page, side);
+        if (!panel || panel->toggle()->isHidden()) {
+            state.SkipWithError("the panel offers no Show all");
+            return;
+        }
+        panel->toggle()->click();
+        finishFrame();
+    }
+    longestTurnWithin(1'000);
+    std::vector<double> longestTurns;
+    int step = 0;
+    for (auto _ : state) {
+        page.screen.resize(step++ % 2 ? 1000 : 990, 800);
+        finishFrame();
+        state.PauseTiming();
+        longestTurns.push_back(longestTurnWithin(250));
+        state.ResumeTiming();
+    }
+    countSize(state, prompt);
+    state.counters["longest_turn_ms"] = median(longestTurns);
+}
+BENCHMARK_CAPTURE(BM_ResizeShown, paragraphs, Shape::paragraphs)->Apply(textSizesLong)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ResizeShown, oneline, Shape::oneLine)->Apply(textSizesLong)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ResizeShown, nospaces, Shape::noSpaces)->Apply(textSizesLong)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ResizeShown, prose, Shape::prose)->Apply(textSizesLong)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ResizeShown, prose_oneline, Shape::proseOneLine)
+    ->Apply(textSizesLong)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ResizeShown, prose_longruns, Shape::proseLongRuns)
+    ->Apply(textSizesLong)
+    ->Unit(benchmark::kMillisecond);
 
 // The picker turned to "Entities" in a detail just opened: 50 to 5,000 values found in a prompt of
 // 100 characters per value.

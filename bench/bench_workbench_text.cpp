@@ -1,7 +1,7 @@
 // The prompt workbench (a window of 1200 x 900) with a long prompt: one keystroke in the prompt
-// while a checked result is shown, a check result arriving, and one wheel step in a long restored
-// reply. GUI-thread CPU per action, including the layout and painting of the frame it causes; the
-// counters give the size.
+// while a checked result is shown, an emoji typed into the middle of a long paragraph, a check
+// result arriving, and one wheel step in a long restored reply. GUI-thread CPU per action, including the layout and
+// painting of the frame it causes; the counters give the size.
 #include "FernholmApp/components/activity/AnonymizedTextView.h"
 #include "FernholmApp/components/controls/PlainTextEditor.h"
 #include "FernholmApp/model/AppModel.h"
@@ -166,6 +166,51 @@ BENCHMARK_CAPTURE(BM_KeystrokeWithResult, paragraphs, Shape::paragraphs)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_KeystrokeWithResult, oneline, Shape::oneLine)->Apply(textSizes)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_KeystrokeWithResult, nospaces, Shape::noSpaces)->Apply(textSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_KeystrokeWithResult, prose, Shape::prose)->Apply(textSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_KeystrokeWithResult, prose_oneline, Shape::proseOneLine)
+    ->Apply(textSizes)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_KeystrokeWithResult, prose_longruns, Shape::proseLongRuns)
+    ->Apply(textSizes)
+    ->Unit(benchmark::kMillisecond);
+
+// An emoji typed into the middle of a long paragraph of prose while its checked result is shown
+// (timed), and taken out again with a backspace (untimed).
+void BM_TypeEmoji(benchmark::State& state, Shape shape) {
+    const Checked checked(shape, int(state.range(0)));
+    Workbench bench;
+    bench.session().setPromptText(checked.prompt.before);
+    test::WorkbenchSessionAccess::setPromptChoices(bench.session(), checked.choices);
+    test::WorkbenchSessionAccess::setScanResult(bench.session(), checked.result);
+    settleResult(bench, chipsOf(checked.prompt));
+    PlainTextEditor* editor = bench.screen.promptEditor();
+    editor->setFocus();
+    QTextCursor middle(editor->document());
+    middle.setPosition(editor->document()->characterCount() / 2);
+    middle.movePosition(QTextCursor::StartOfWord);
+    editor->setTextCursor(middle);
+    finishFrame();
+    const QString emoji = QStringLiteral("\U0001F600");
+    for (auto _ : state) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, emoji);
+        QCoreApplication::sendEvent(editor, &press);
+        finishFrame();
+        state.PauseTiming();
+        QKeyEvent back(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+        QCoreApplication::sendEvent(editor, &back);
+        finishFrame();
+        state.ResumeTiming();
+    }
+    if (bench.session().promptText() != checked.prompt.before) {
+        state.SkipWithError("the emoji did not come and go");
+    }
+    countSize(state, checked.prompt);
+}
+BENCHMARK_CAPTURE(BM_TypeEmoji, prose_oneline, Shape::proseOneLine)
+    ->Arg(200'000)
+    ->Arg(500'000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TypeEmoji, oneline, Shape::oneLine)->Arg(200'000)->Arg(500'000)->Unit(benchmark::kMillisecond);
 
 // Two checks of the typed prompt take turns (their values differ), so that each one is new: the
 // frame that shows a result (its text, or as much of a long one as the window shows; its first
@@ -208,6 +253,13 @@ BENCHMARK_CAPTURE(BM_CheckResultArrives, oneline, Shape::oneLine, false)
     ->Apply(textSizes)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_CheckResultArrives, nospaces, Shape::noSpaces, false)
+    ->Apply(textSizes)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CheckResultArrives, prose, Shape::prose, false)->Apply(textSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CheckResultArrives, prose_oneline, Shape::proseOneLine, false)
+    ->Apply(textSizes)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CheckResultArrives, prose_longruns, Shape::proseLongRuns, false)
     ->Apply(textSizes)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_CheckResultArrives, paragraphs_settled, Shape::paragraphs, true)
@@ -254,6 +306,9 @@ void BM_ScrollRestoredReply(benchmark::State& state, Shape shape) {
 }
 BENCHMARK_CAPTURE(BM_ScrollRestoredReply, oneline, Shape::oneLine)->Apply(textSizes)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ScrollRestoredReply, nospaces, Shape::noSpaces)->Apply(textSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ScrollRestoredReply, prose_oneline, Shape::proseOneLine)
+    ->Apply(textSizes)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -10,6 +10,7 @@
 #include <QTextLayout>
 #include <QThread>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -113,11 +114,36 @@ Lines laidOut(const QString& text, const QFont& font, qreal width, const Options
 
 } // namespace
 
+QList<Run> longRuns(QStringView paragraph) {
+    QList<Run> runs;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= paragraph.size(); ++i) {
+        if (i < paragraph.size() && !paragraph.at(i).isSpace()) {
+            continue;
+        }
+        if (i - start > longRun) {
+            runs.append(Run{start, i});
+        }
+        start = i + 1;
+    }
+    return runs;
+}
+
+QTextOption::WrapMode wrapModeAt(const QList<Run>& longRuns, qsizetype lineStart) {
+    // The last run that starts at or before the line.
+    const auto after = std::upper_bound(longRuns.cbegin(), longRuns.cend(), lineStart,
+                                        [](qsizetype at, const Run& run) { return at < run.start; });
+    if (after != longRuns.cbegin() && lineStart < std::prev(after)->end - longRun) {
+        return QTextOption::WrapAnywhere;
+    }
+    return QTextOption::WrapAtWordBoundaryOrAnywhere;
+}
+
 QTextOption::WrapMode wrapModeFor(QStringView text) {
     qsizetype run = 0;
     for (const QChar c : text) {
         run = c.isSpace() ? 0 : run + 1;
-        if (run > longRun) {
+        if (run > veryLongRun) {
             return QTextOption::WrapAnywhere;
         }
     }
@@ -135,24 +161,176 @@ bool hasLongParagraph(QStringView text) {
     return false;
 }
 
+namespace {
+
+bool plainCharacter(char16_t u) {
+    return u < 0x0300                                                    // Latin, spacing modifiers
+           || (u >= 0x0370 && u < 0x0483) || (u >= 0x048A && u < 0x0530) // Greek, Cyrillic
+           || (u >= 0x1E00 && u < 0x2000)                                // more Latin and Greek
+           || (u >= 0x2010 && u < 0x2028) || (u >= 0x2030 && u < 0x2060) // punctuation
+           || (u >= 0x2070 && u < 0x20D0)                                // super- and subscripts, currency
+           || (u >= 0x2100 && u < 0x2C00)                                // symbols, arrows, shapes
+           || (u >= 0x3000 && u < 0x3099) || (u >= 0x309B && u < 0x3100) // CJK, kana
+           || (u >= 0x4E00 && u < 0xA000) || (u >= 0xAC00 && u < 0xD7A4) // Han, Hangul
+           || (u >= 0xFF01 && u < 0xFFF0)                                // full and half width forms
+           || u == QChar::ParagraphSeparator || u == QChar::LineSeparator;
+}
+
+// How far a shaped run reaches into the word around the character that needs shaping.
+constexpr qsizetype wordReach = 32;
+
+} // namespace
+
 bool shapingIsOptional(QStringView text) {
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        const bool plain = u < 0x0300                                                    // Latin, spacing modifiers
-                           || (u >= 0x0370 && u < 0x0483) || (u >= 0x048A && u < 0x0530) // Greek, Cyrillic
-                           || (u >= 0x1E00 && u < 0x2000)                                // more Latin and Greek
-                           || (u >= 0x2010 && u < 0x2028) || (u >= 0x2030 && u < 0x2060) // punctuation
-                           || (u >= 0x2070 && u < 0x20D0) // super- and subscripts, currency
-                           || (u >= 0x2100 && u < 0x2C00) // symbols, arrows, shapes
-                           || (u >= 0x3000 && u < 0x3099) || (u >= 0x309B && u < 0x3100) // CJK, kana
-                           || (u >= 0x4E00 && u < 0xA000) || (u >= 0xAC00 && u < 0xD7A4) // Han, Hangul
-                           || (u >= 0xFF01 && u < 0xFFF0)                                // full and half width forms
-                           || u == QChar::ParagraphSeparator || u == QChar::LineSeparator;
-        if (!plain) {
-            return false;
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return plainCharacter(c.unicode()); });
+}
+
+namespace {
+
+// The plain runs of `paragraph`, whatever its length. The decision for a character reaches no
+// further than its word and at most 2 x wordReach units of it, which lets an edit look again
+// only at the words around it (runsWithoutShapingAfterEdit).
+QList<Run> plainRuns(QStringView paragraph) {
+    QList<Run> plain;
+    qsizetype from = 0; // where the current plain run starts
+    for (qsizetype i = 0; i < paragraph.size(); ++i) {
+        if (plainCharacter(paragraph.at(i).unicode())) {
+            continue;
+        }
+        // The word around it, up to wordReach each way; the characters that follow and need
+        // shaping too (an emoji's second half, a joiner, the next letter of a Hebrew word) with it.
+        qsizetype start = i;
+        while (start > from && i - start < wordReach && !paragraph.at(start - 1).isSpace()) {
+            --start;
+        }
+        qsizetype end = i + 1;
+        qsizetype reach = 0;
+        while (end < paragraph.size() && !paragraph.at(end).isSpace() && reach < wordReach) {
+            reach = plainCharacter(paragraph.at(end).unicode()) ? reach + 1 : 0;
+            ++end;
+        }
+        if (start > from) {
+            plain.append(Run{from, start});
+        }
+        from = end;
+        i = end - 1;
+    }
+    if (from < paragraph.size()) {
+        plain.append(Run{from, paragraph.size()});
+    }
+    return plain;
+}
+
+// Where no decision reaches across: a white space that needs no shaping (no shaped run takes in
+// white space), or the middle of a stretch of `safeStretch` units that need none.
+constexpr qsizetype safeStretch = 4 * wordReach;
+
+// The last cut at or before `to` (and at or after `limit`), looking back; `limit` when none.
+qsizetype cutBefore(QStringView text, qsizetype to, qsizetype limit) {
+    qsizetype plainSince = to; // text[plainSince, to) needs no shaping
+    for (qsizetype i = to - 1; i >= limit; --i) {
+        const QChar c = text.at(i);
+        if (!plainCharacter(c.unicode())) {
+            plainSince = i;
+            continue;
+        }
+        if (c.isSpace()) {
+            return i;
+        }
+        if (plainSince - i >= safeStretch) {
+            return i + safeStretch / 2;
         }
     }
-    return true;
+    return limit;
+}
+
+// The first cut at or after `from` (and before `limit`), looking on; `limit` when none.
+qsizetype cutAfter(QStringView text, qsizetype from, qsizetype limit) {
+    qsizetype plainFrom = from; // text[plainFrom, i] needs no shaping
+    for (qsizetype i = from; i < limit; ++i) {
+        const QChar c = text.at(i);
+        if (!plainCharacter(c.unicode())) {
+            plainFrom = i + 1;
+            continue;
+        }
+        if (c.isSpace()) {
+            return i;
+        }
+        if (i + 1 - plainFrom >= safeStretch) {
+            return plainFrom + safeStretch / 2;
+        }
+    }
+    return limit;
+}
+
+void appendJoined(QList<Run>& runs, Run run) {
+    if (run.end <= run.start) {
+        return;
+    }
+    if (!runs.isEmpty() && runs.last().end == run.start) {
+        runs.last().end = run.end;
+    } else {
+        runs.append(run);
+    }
+}
+
+} // namespace
+
+QList<Run> runsWithoutShaping(QStringView paragraph) {
+    if (paragraph.size() <= longParagraph) {
+        return {};
+    }
+    return plainRuns(paragraph);
+}
+
+QList<Run> runsWithoutShapingAfterEdit(QStringView paragraph, const QList<Run>& before, qsizetype lengthBefore,
+                                       qsizetype at, qsizetype removed, qsizetype added) {
+    if (paragraph.size() <= longParagraph || lengthBefore <= longParagraph || at < 0 || added < 0 || removed < 0 ||
+        at + added > paragraph.size() || at + removed > lengthBefore ||
+        paragraph.size() - added != lengthBefore - removed) {
+        return runsWithoutShaping(paragraph);
+    }
+    // The cuts lie in text the edit left alone, so they hold before it as after it: the runs
+    // before the first and after the second stay, the second moved by what the edit added.
+    const qsizetype shift = added - removed;
+    const qsizetype first = cutBefore(paragraph, at, 0);
+    const qsizetype second = cutAfter(paragraph, at + added, paragraph.size());
+    QList<Run> runs;
+    runs.reserve(before.size() + 2);
+    for (const Run& run : before) {
+        if (run.start >= first) {
+            break;
+        }
+        appendJoined(runs, Run{run.start, std::min(run.end, first)});
+    }
+    for (const Run& run : plainRuns(paragraph.sliced(first, second - first))) {
+        appendJoined(runs, Run{run.start + first, run.end + first});
+    }
+    for (const Run& run : before) {
+        const qsizetype start = std::max(run.start + shift, second);
+        const qsizetype end = run.end + shift;
+        if (run.end + shift > second) {
+            appendJoined(runs, Run{start, end});
+        }
+    }
+    return runs;
+}
+
+QList<Run> runsWithoutShapingIn(QStringView text) {
+    QList<Run> runs;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text.at(i) != u'\n' && text.at(i) != u'\r' && text.at(i) != QChar::ParagraphSeparator) {
+            continue;
+        }
+        if (i - start > longParagraph) {
+            for (const Run& run : runsWithoutShaping(text.mid(start, i - start))) {
+                runs.append(Run{start + run.start, start + run.end});
+            }
+        }
+        start = i + 1;
+    }
+    return runs;
 }
 
 bool keepLayoutIfLong(const QTextBlock& paragraph) {
@@ -163,15 +341,10 @@ bool keepLayoutIfLong(const QTextBlock& paragraph) {
     return true;
 }
 
-bool isShapedText(QStringView text) {
-    return !hasLongParagraph(text) || !shapingIsOptional(text);
-}
-
-QFont withShaping(QFont font, bool shaped) {
-    const auto strategy = font.styleStrategy();
-    font.setStyleStrategy(shaped ? QFont::StyleStrategy(strategy & ~QFont::PreferNoShaping)
-                                 : QFont::StyleStrategy(strategy | QFont::PreferNoShaping));
-    return font;
+QTextCharFormat withoutShaping() {
+    QTextCharFormat format;
+    format.setFontStyleStrategy(QFont::PreferNoShaping);
+    return format;
 }
 
 qreal lineHeight(const QFont& font, qreal lineSpacing) {
@@ -224,8 +397,11 @@ Lines laidOut(const QString& text, const QFont& font, qreal width, const Options
     } else {
         QTextLayout textLayout(t, font);
         QTextOption option;
-        option.setWrapMode(options.betweenWordsOnly ? QTextOption::WordWrap : wrapModeFor(t));
+        option.setWrapMode(options.betweenWordsOnly ? QTextOption::WordWrap
+                                                    : QTextOption::WrapAtWordBoundaryOrAnywhere);
         textLayout.setTextOption(option);
+        // A label that breaks only between words keeps doing so past a long run too.
+        const QList<Run> runs = options.betweenWordsOnly ? QList<Run>{} : longRuns(t);
         textLayout.beginLayout();
         QList<std::pair<int, int>> spans;
         QList<qreal> naturalWidths;
@@ -234,6 +410,10 @@ Lines laidOut(const QString& text, const QFont& font, qreal width, const Options
             QTextLine line = textLayout.createLine();
             if (!line.isValid()) {
                 break;
+            }
+            if (!runs.isEmpty()) {
+                option.setWrapMode(wrapModeAt(runs, line.textStart()));
+                textLayout.setTextOption(option);
             }
             line.setLineWidth(w);
             spans.append({line.textStart(), line.textLength()});

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <QTextCharFormat>
 #include <QTextOption>
 
 class QPainter;
@@ -49,19 +50,42 @@ QSizeF size(const QString& text, const QFont& font, qreal width, const Options& 
 bool draw(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font, const QColor& color,
           const Options& options = {});
 
-// Runs without white space longer than this wrap anywhere (wrapModeFor).
+// A stretch of a paragraph, in UTF-16 units: [start, end).
+struct Run {
+    qsizetype start = 0;
+    qsizetype end = 0;
+    bool operator==(const Run&) const = default;
+};
+
+// Runs without white space longer than this wrap anywhere (longRuns, wrapModeAt).
 constexpr qsizetype longRun = 4096;
 
-// How to wrap `text` into lines: at word boundaries, inside a word only where it is wider than
-// the line; but anywhere when the text holds a run of more than longRun characters without
-// white space. Qt looks for a word boundary to the end of such a run for every line it breaks
-// inside it, so laying it out takes time in the square of its length; wrapping anywhere keeps it
-// in proportion (and a run that long has no words to keep whole).
+// The runs of `paragraph` without white space that are longer than longRun, in order: a pasted key,
+// a base64 attachment, a long address. Qt looks for a word boundary to the end of such a run for
+// every line it breaks inside it, so laying it out at word boundaries takes time in the square of
+// its length; wrapped anywhere it takes time in proportion (and a run that long has no words to
+// keep whole).
+QList<Run> longRuns(QStringView paragraph);
+
+// How to wrap the line of a paragraph that starts at `lineStart`, given the paragraph's longRuns:
+// anywhere while the line starts inside a long run with more than longRun characters of it still
+// to come, else at word boundaries (inside a word only where it is wider than the line). So a long
+// run breaks itself into lines and the words around it keep theirs; its last stretch is laid out at
+// word boundaries, so that the words after it are not broken either.
+QTextOption::WrapMode wrapModeAt(const QList<Run>& longRuns, qsizetype lineStart);
+
+// A run without white space longer than this wraps a whole editor anywhere (wrapModeFor): a plain
+// text edit breaks all its paragraphs one way, and laid out at word boundaries a run this long
+// takes the layout of its paragraph several milliseconds, one several times as long a second.
+constexpr qsizetype veryLongRun = 16'384;
+
+// How to wrap the whole of `text` when it can have only one way: anywhere when it holds a run of
+// more than veryLongRun characters without white space, else at word boundaries.
 QTextOption::WrapMode wrapModeFor(QStringView text);
 
-// A text with a paragraph (a run between line breaks) longer than this is laid out without
-// shaping when it can do without (shapingIsOptional): a text view lays out a whole paragraph at
-// once, again after every change to it, and at this length shaping is most of that time.
+// A paragraph (a run between line breaks) longer than this is laid out without shaping where it
+// can do without (runsWithoutShaping): a text view lays out a whole paragraph at once, again after
+// every change to it, and at this length shaping is most of that time.
 constexpr qsizetype longParagraph = 10'000;
 
 // Whether `text` has a paragraph longer than longParagraph.
@@ -78,11 +102,26 @@ bool keepLayoutIfLong(const QTextBlock& paragraph);
 // none of them a combining mark, a joiner or beyond the Basic Multilingual Plane (emoji).
 bool shapingIsOptional(QStringView text);
 
-// Whether `text` is laid out shaped: unless a long paragraph can do without (see longParagraph).
-bool isShapedText(QStringView text);
+// The runs of `paragraph` to lay out without shaping: none when it is no longer than longParagraph
+// (shaped whole, as usual); else all of it but the words that need shaping (shapingIsOptional
+// fails for them: an emoji, a right-to-left or Indic word, a combining accent), each taken with the
+// rest of its word, up to 32 units each way. So a character that needs shaping costs its own word
+// the shaping, never the paragraph or the text around it.
+QList<Run> runsWithoutShaping(QStringView paragraph);
 
-// `font`, laid out shaped or not.
-QFont withShaping(QFont font, bool shaped);
+// runsWithoutShaping of `paragraph` after an edit that replaced `removed` units at `at` with the
+// `added` units there now, from `before`, the runs of the paragraph before the edit (`lengthBefore`
+// units long). Only the words around the edit are looked at again, so a keystroke costs what its
+// words cost, not what the paragraph does; the runs are those runsWithoutShaping gives.
+QList<Run> runsWithoutShapingAfterEdit(QStringView paragraph, const QList<Run>& before, qsizetype lengthBefore,
+                                       qsizetype at, qsizetype removed, qsizetype added);
+
+// runsWithoutShaping of every paragraph of `text` (split at "\n", "\r" and U+2029), in the
+// positions of `text`.
+QList<Run> runsWithoutShapingIn(QStringView text);
+
+// A character format that lays its text out without shaping (merged onto what is there).
+QTextCharFormat withoutShaping();
 
 // The height of one line: the font's line spacing plus the extra spacing.
 qreal lineHeight(const QFont& font, qreal lineSpacing = 0);

@@ -1,9 +1,10 @@
 #include "FernholmApp/components/activity/AnonymizedTextView.h"
-#include "FernholmApp/components/text/PacedLayout.h"
+#include "FernholmApp/components/text/OnDemandLayout.h"
 #include "FernholmApp/theme/Fonts.h"
 #include "FernholmApp/theme/TextPainting.h"
 #include "FernholmApp/theme/Theme.h"
 #include "FernholmKit/text/L10n.h"
+#include "app/support/UsersText.h"
 #include "app/support/ViewTesting.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -89,50 +90,6 @@ int laidOutLength(const QTextDocument& document) {
     }
     return length;
 }
-
-// Takes turns of the event loop, one at a time, until the view holds all of its text (a long one
-// comes in on a later turn); false if it never does.
-bool waitForWholeText(const AnonymizedTextView& view) {
-    QTimer wake; // a turn comes at least this often, also when nothing else does
-    wake.start(100);
-    QElapsedTimer waited;
-    waited.start();
-    while (view.shownLength() < view.joinedText().size() && waited.elapsed() < 60'000) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return view.shownLength() == view.joinedText().size();
-}
-
-// The most of a document laid out between two turns of its layout's timers, from when it is
-// watched on: each time the layout is about to take a timer turn, what was laid out since the
-// last one is counted.
-class LayoutSteps : public QObject {
-public:
-    explicit LayoutSteps(const QTextDocument& document) : m_document(document) {
-        m_document.documentLayout()->installEventFilter(this);
-        m_last = laidOutLength(m_document);
-    }
-    int largest() const { return m_largest; }
-    void restart() {
-        m_last = laidOutLength(m_document);
-        m_largest = 0;
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Timer) {
-            const int now = laidOutLength(m_document);
-            m_largest = std::max(m_largest, now - m_last);
-            m_last = now;
-        }
-        return false;
-    }
-
-private:
-    const QTextDocument& m_document;
-    int m_last = 0;
-    int m_largest = 0;
-};
 
 // Where segment `index` starts and ends in the document, for texts without "\r\n".
 std::pair<int, int> documentRange(const Segments& segments, int index) {
@@ -300,42 +257,56 @@ private Q_SLOTS:
         }
     }
 
-    // A text with a paragraph longer than Text::longParagraph is laid out without optional shaping,
-    // its values too; any other is shaped as usual.
-    void longParagraphs_data() {
+    // Shaping is decided per paragraph and per word: a paragraph longer than Text::longParagraph
+    // goes without it but for the words that need it (an emoji, a Hebrew word, a letter with a
+    // combining accent), each with the rest of its word; the short paragraphs beside it, and the
+    // values in them, are shaped as usual.
+    void shapingPerParagraphAndWord_data() {
         QTest::addColumn<Segments>("segments");
-        QTest::addColumn<bool>("shaped");
-        const QString words = QStringLiteral("Anna Kowal wrote to Marek. ");
+        QTest::addColumn<QStringList>("shapedWords"); // in the long paragraphs
+        const QString words = QStringLiteral("Zofia Wójcik wrote to Marek. ");
         const QString longOne = words.repeated(int(Text::longParagraph / words.size()) + 1);
-        QTest::newRow("a letter") << letter() << true;
-        QTest::newRow("many short paragraphs") << Segments{plain((words + u'\n').repeated(1000))} << true;
+        QTest::newRow("a letter") << letter() << QStringList();
+        QTest::newRow("many short paragraphs with an emoji")
+            << Segments{plain((words + test::shapedEmoji() + u'\n').repeated(1000))} << QStringList();
         QTest::newRow("a long paragraph round a token")
             << Segments{plain(longOne), token(QStringLiteral("[PERSON_1]"), QStringLiteral("Anna Kowal")),
                         plain(longOne)}
-            << false;
-        QTest::newRow("a long paragraph with an emoji")
-            << Segments{plain(longOne + QStringLiteral("\U0001F44D")),
-                        token(QStringLiteral("[PERSON_1]"), QStringLiteral("Anna Kowal"))}
-            << true;
-        QTest::newRow("a value making a short paragraph long")
-            << Segments{plain(QString(Text::longParagraph - 5, u'a')), restored(QStringLiteral("Anna Kowal"))} << false;
+            << QStringList();
+        QTest::newRow("a long paragraph with an emoji, a Hebrew word and an accent")
+            << Segments{plain(longOne + QStringLiteral("ok") + test::shapedEmoji() + QStringLiteral(" ") + longOne),
+                        restored(QStringLiteral("Cafe\u0301")),
+                        plain(QStringLiteral(" (\u05E9\u05DC\u05D5\u05DD) ") + longOne)}
+            << QStringList{QStringLiteral("ok") + test::shapedEmoji(), QStringLiteral("Cafe\u0301"),
+                           QStringLiteral("(\u05E9\u05DC\u05D5\u05DD)")};
+        QTest::newRow("a short paragraph, then a long one with an emoji")
+            << Segments{plain(words + test::shapedEmoji() + u'\n' + longOne + test::shapedEmoji())}
+            << QStringList{test::shapedEmoji()};
     }
 
-    void longParagraphs() {
+    void shapingPerParagraphAndWord() {
         QFETCH(Segments, segments);
-        QFETCH(bool, shaped);
+        QFETCH(QStringList, shapedWords);
         Fixture f(segments);
+        f.view->layout()->layOutAll();
         const auto isShaped = [](const QFont& font) {
             return !(font.styleStrategy() & QFont::PreferNoShaping);
         };
-        QCOMPARE(isShaped(f.view->document()->defaultFont()), shaped);
+        QStringList shapedInLong;
         for (QTextBlock block = f.view->document()->begin(); block.isValid(); block = block.next()) {
+            const bool isLong = block.length() - 1 > Text::longParagraph;
             for (const QTextLayout::FormatRange& range : block.textFormats()) {
-                QCOMPARE(isShaped(range.format.font()), shaped);
+                const QString text = block.text().mid(range.start, range.length);
+                if (!isLong) {
+                    QVERIFY2(isShaped(range.format.font()), qPrintable(text.left(40)));
+                } else if (isShaped(range.format.font())) {
+                    shapedInLong << text.trimmed();
+                }
             }
-            // A long paragraph keeps its layout between paints, shaped or not.
-            QCOMPARE(block.layout()->cacheEnabled(), block.length() - 1 > Text::longParagraph);
+            // A long paragraph keeps its layout between paints.
+            QCOMPARE(block.layout()->cacheEnabled(), isLong);
         }
+        QCOMPARE(shapedInLong, shapedWords);
         QCOMPARE(f.view->toPlainText(), f.view->joinedText());
     }
 
@@ -807,17 +778,20 @@ private Q_SLOTS:
         QVERIFY(f.selections.isEmpty());
     }
 
-    // New segments keep the scroll position and empty the selection.
-    // A long text in a scrolling view is laid out past what is shown in the background, in steps
-    // of a bounded size (the document's own steps double up to 200,000 characters at once), to
-    // its end, and the scroll range grows to the whole text without anything asking for it.
-    // A new text while the last one is still being laid out starts again from its beginning.
-    void aLongTextIsLaidOutInBoundedSteps_data() {
+    // A long text in a scrolling view is laid out as far as it is shown at once, and the rest in
+    // the background, a step per turn of the event loop with other work between the steps, to
+    // its end; the scroll range grows to the whole text without anything asking for it. A new text
+    // while the last one is still being laid out starts again from its beginning.
+    void aLongTextIsLaidOutInTheBackground_data() {
+        QTest::addColumn<Segments>("segments");
         QTest::addColumn<bool>("replacedHalfway");
-        QTest::newRow("one text") << false;
-        QTest::newRow("a new text halfway through") << true;
+        QTest::newRow("paragraphs") << paragraphs(500, QStringLiteral("Anna")) << false;
+        QTest::newRow("paragraphs, a new text halfway through") << paragraphs(500, QStringLiteral("Anna")) << true;
+        const test::UsersText prose = test::UsersText::prose(500'000, test::UsersText::Breaks::oneLine);
+        QTest::newRow("one line of Polish with emoji") << Segments{plain(prose.before)} << false;
     }
-    void aLongTextIsLaidOutInBoundedSteps() {
+    void aLongTextIsLaidOutInTheBackground() {
+        QFETCH(Segments, segments);
         QFETCH(bool, replacedHalfway);
         AnonymizedTextView view(Fonts::sans(14));
         view.setFitsContent(false);
@@ -826,95 +800,79 @@ private Q_SLOTS:
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         const QTextDocument& document = *view.document();
-        LayoutSteps steps(document);
+        OnDemandLayout* layout = view.layout();
 
-        view.setSegments(paragraphs(500, QStringLiteral("Anna")));
-        QVERIFY(waitForWholeText(view));
-        QVERIFY(document.characterCount() > 190'000);
-        QVERIFY(laidOutLength(document) < document.characterCount() / 10);
+        view.setSegments(segments);
+        QCOMPARE(view.shownLength(), view.joinedText().size());
+        QCOMPARE(view.toPlainText(), view.joinedText());
+        QCoreApplication::processEvents(); // paints the frame
+        const int shownAtOnce = layout->laidOutLines();
+        QVERIFY(shownAtOnce * QFontMetricsF(Fonts::sans(14)).lineSpacing() >= view.viewport()->height());
+        QVERIFY(!layout->isComplete());
         if (replacedHalfway) {
             // Turn by turn, so as to stop while it is still under way.
-            for (int turn = 0; turn < 100'000 && laidOutLength(document) <= document.characterCount() / 3; ++turn) {
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            while (!layout->isComplete() && laidOutLength(document) <= document.characterCount() / 3) {
+                QCoreApplication::processEvents();
             }
-            QVERIFY(laidOutLength(document) < document.characterCount());
+            QVERIFY(!layout->isComplete());
             view.setSegments(paragraphs(500, QStringLiteral("Marek")));
-            QVERIFY(waitForWholeText(view));
             QVERIFY(laidOutLength(document) < document.characterCount() / 10);
-            steps.restart();
+            QVERIFY(!layout->isComplete());
         }
-        const auto whole = [&document] {
-            return document.lastBlock().layout()->lineCount() > 0;
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(whole(), 60'000);
-        // A step reaches a little past its size: to the end of a block and of the layout's
-        // stretch of 2,000 pixels.
-        QVERIFY2(steps.largest() <= 3 * PacedLayout::sliceCharacters / 2, qPrintable(QString::number(steps.largest())));
-        QVERIFY(steps.largest() > 0);
-        QVERIFY(view.toPlainText().contains(replacedHalfway ? QStringLiteral("Marek") : QStringLiteral("Anna")));
+        // Other work gets its turns while the layout goes on.
+        int otherTurns = 0;
+        QTimer other;
+        QObject::connect(&other, &QTimer::timeout, &view, [&otherTurns] { ++otherTurns; });
+        other.start(0);
+        int turnsWithOtherWork = 0;
+        while (!layout->isComplete()) {
+            const int before = otherTurns;
+            QCoreApplication::processEvents();
+            turnsWithOtherWork += otherTurns > before ? 1 : 0;
+        }
+        // More than one step: the rest of a text, a single paragraph too, is not laid out at once.
+        QVERIFY2(turnsWithOtherWork > 1, qPrintable(QString::number(turnsWithOtherWork)));
+        QVERIFY(document.lastBlock().layout()->lineCount() > 0);
+        QVERIFY(view.toPlainText().contains(replacedHalfway ? QStringLiteral("Marek") : QStringLiteral(" ")));
 
         const int height = document.documentLayout()->documentSize().toSize().height();
         QTRY_COMPARE(view.verticalScrollBar()->maximum(), height - view.viewport()->height());
     }
 
-    void aLongTextComesInTwoTurns_data() {
-        QTest::addColumn<int>("length");
-        QTest::addColumn<bool>("fitted");
-        QTest::addColumn<bool>("inTwoTurns");
-        QTest::newRow("one long paragraph") << 120'000 << false << true;
-        QTest::newRow("a paragraph shorter than that") << 30'000 << false << false;
-        QTest::newRow("one long paragraph in a view that fits its text") << 120'000 << true << false;
-    }
-
-    // Laying out a paragraph takes all of it at once, and one of a hundred thousand characters
-    // takes longer than a frame. So a long text given to a view that scrolls goes into the
-    // document in two turns: at once as much as the window could show, which breaks into the
-    // same lines as the whole text does, and the whole on a later turn without anything asking
-    // for it. Copying a selection that runs to the end of the first part copies the rest too.
-    // A shorter text, or one in a view that fits its text, goes in whole at once.
-    void aLongTextComesInTwoTurns() {
-        QFETCH(int, length);
-        QFETCH(bool, fitted);
-        QFETCH(bool, inTwoTurns);
+    // One paragraph of 120,000 characters shows at once: the whole text goes into the document,
+    // only its lines in sight are laid out, and those break just as they do once the whole
+    // paragraph is laid out. Copying a selection to the end copies the whole text.
+    void aLongParagraphShowsItsFirstLinesAtOnce() {
         Segments segments;
         qsizetype joined = 0;
-        for (int i = 0; joined < length; ++i) {
-            segments << plain(QStringLiteral(" and the figures went on to "))
+        for (int i = 0; joined < 120'000; ++i) {
+            segments << plain(i % 40 == 39
+                                  ? QStringLiteral(" i zdjęcie ") + test::shapedEmoji() + QStringLiteral(" dla ")
+                                  : QStringLiteral(" and the figures went on to "))
                      << token(QStringLiteral("[PERSON_%1]").arg(i), QStringLiteral("Person %1").arg(i));
             joined += segments.at(segments.size() - 2).text.size() + segments.last().text.size();
         }
         AnonymizedTextView view(Fonts::sans(14));
-        view.setFitsContent(fitted);
         view.resize(420, 300);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
 
         view.setSegments(segments);
         const QString whole = view.joinedText();
-        QCOMPARE(whole.size(), joined);
-        if (!inTwoTurns) {
-            QCOMPARE(view.shownLength(), whole.size());
-            QCOMPARE(view.toPlainText(), whole);
-            return;
-        }
-        const qsizetype first = view.shownLength();
-        QVERIFY2(first < whole.size() / 10, qPrintable(QString::number(first)));
-        QCOMPARE(view.toPlainText(), whole.left(first));
-        // The first part fills the view, line for line as the whole text will.
-        const QTextDocument& document = *view.document();
-        const QTextBlock paragraph = document.begin();
-        QVERIFY(document.documentLayout()->blockBoundingRect(paragraph).height() > 2 * view.viewport()->height());
-        const auto linesInSight = [&document, &view] {
+        QCOMPARE(view.shownLength(), whole.size());
+        QCOMPARE(view.toPlainText(), whole);
+        const QImage firstFrame = test::render(&view, ColorScheme::light);
+        const QTextLayout* paragraph = view.document()->begin().layout();
+        QVERIFY(paragraph->lineCount() > 5);
+        QVERIFY2(paragraph->lineCount() < 100, qPrintable(QString::number(paragraph->lineCount())));
+        const auto linesInSight = [paragraph, &view] {
             QList<std::pair<int, int>> lines;
-            const QTextLayout* text = document.begin().layout();
-            for (int i = 0; i < text->lineCount() && text->lineAt(i).y() < view.viewport()->height(); ++i) {
-                lines.append({text->lineAt(i).textStart(), text->lineAt(i).textLength()});
+            for (int i = 0; i < paragraph->lineCount() && paragraph->lineAt(i).y() < view.viewport()->height(); ++i) {
+                lines.append({paragraph->lineAt(i).textStart(), paragraph->lineAt(i).textLength()});
             }
             return lines;
         };
         const QList<std::pair<int, int>> shownFirst = linesInSight();
-        QVERIFY(shownFirst.size() > 5);
-        const QImage firstFrame = test::render(&view, ColorScheme::light);
 
         QTextCursor toTheEnd(view.document());
         toTheEnd.setPosition(10);
@@ -922,13 +880,12 @@ private Q_SLOTS:
         view.setTextCursor(toTheEnd);
         view.copy();
         QCOMPARE(QApplication::clipboard()->text(), whole.mid(10));
+        view.setTextCursor(QTextCursor(view.document()));
         view.verticalScrollBar()->setValue(0); // selecting to the end scrolled there
 
-        QVERIFY(waitForWholeText(view));
-        QCOMPARE(view.toPlainText(), whole);
-        document.documentLayout()->blockBoundingRect(document.begin());
+        view.layout()->layOutAll();
         QCOMPARE(linesInSight(), shownFirst);
-        // Nothing in sight moves; only the scroll bar's handle shrinks.
+        // Nothing in sight moves; only the scroll bar's handle changes.
         const QImage wholeFrame = test::render(&view, ColorScheme::light);
         const qreal dpr = firstFrame.devicePixelRatio();
         const QRect text(QPoint(0, 0), view.viewport()->size() * dpr);
@@ -942,10 +899,11 @@ private Q_SLOTS:
         painter.end();
         test::saveScreenshot(both, QStringLiteral("anonymized-long-text-first-then-whole"));
         QVERIFY(firstFrame.copy(text) == wholeFrame.copy(text));
-        const int height = document.documentLayout()->documentSize().toSize().height();
+        const int height = view.document()->documentLayout()->documentSize().toSize().height();
         QTRY_COMPARE(view.verticalScrollBar()->maximum(), height - view.viewport()->height());
     }
 
+    // New segments keep the scroll position and empty the selection.
     void rebuildKeepsScroll() {
         // Long enough that the document lays it out in steps unless asked for all of it.
         Fixture f(longText(60));

@@ -28,6 +28,7 @@
 #include "app/support/PixelProbes.h"
 #include "app/support/StandInCheckout.h"
 #include "app/support/TestPlatform.h"
+#include "app/support/UsersText.h"
 #include "app/support/ViewTesting.h"
 #include "support/LoopbackPort.h"
 
@@ -251,6 +252,7 @@ bool visibleIn(const QWidget* widget, const QWidget* ancestor) {
 Q_DECLARE_METATYPE(Cache)
 Q_DECLARE_METATYPE(fernholm::ColorScheme)
 Q_DECLARE_METATYPE(fernholm::DetectionDetail)
+Q_DECLARE_METATYPE(fernholm::test::UsersText::Breaks)
 Q_DECLARE_METATYPE(std::optional<QString>)
 Q_DECLARE_METATYPE(std::optional<double>)
 Q_DECLARE_METATYPE(DetailRecord)
@@ -523,6 +525,8 @@ private Q_SLOTS:
         QTest::newRow("no spaces") << unbroken(50'000);
         // Marks take no width: the first guess at how much the lines hold is too short.
         QTest::newRow("combining marks") << marked(50'000);
+        QTest::newRow("Polish prose with emoji, one line")
+            << UsersText::prose(50'000, UsersText::Breaks::oneLine).before.trimmed();
     }
     void aLongPromptInACollapsedPanel() {
         QFETCH(QString, text);
@@ -578,6 +582,43 @@ private Q_SLOTS:
         QVERIFY(std::abs(plain->height() - twelve.heightForWidth(plain->width())) <= 1);
     }
 
+    // "Show all" and then "Show less" on a long prompt, with the page scrolled into the detail:
+    // the page stays where it was both times (the panel's top in the same place) and the text
+    // is back to its twelve lines.
+    void showAllThenShowLessKeepsThePlace_data() {
+        QTest::addColumn<UsersText::Breaks>("breaks");
+        QTest::newRow("Polish prose with emoji in paragraphs") << UsersText::Breaks::paragraphs;
+        QTest::newRow("Polish prose with emoji in one line") << UsersText::Breaks::oneLine;
+    }
+    void showAllThenShowLessKeepsThePlace() {
+        QFETCH(UsersText::Breaks, breaks);
+        const UsersText text = UsersText::prose(200'000, breaks);
+        Paged paged(Cache{{reqId, text.record(reqId)}}, 860, 320);
+        PromptPanel* written = paged.table()->promptView()->writtenPanel();
+        MarkedText* plain = written->plainText();
+        QScrollBar* bar = paged.page->verticalScrollBar();
+        QVERIFY(bar->maximum() > 40);
+        bar->setValue(bar->maximum() / 2);
+        paged.settle();
+        const int place = bar->value();
+        const int top = rectIn(written, paged.page->viewport()).top();
+        const int collapsed = plain->height();
+
+        QTest::mouseClick(written->toggle(), Qt::LeftButton);
+        paged.settle();
+        QCOMPARE(written->toggle()->text(), QStringLiteral("Show less"));
+        QVERIFY(plain->height() > 20 * collapsed);
+        QCOMPARE(bar->value(), place);
+        QCOMPARE(rectIn(written, paged.page->viewport()).top(), top);
+
+        QTest::mouseClick(written->toggle(), Qt::LeftButton);
+        paged.settle();
+        QCOMPARE(written->toggle()->text(), QStringLiteral("Show all"));
+        QCOMPARE(plain->height(), collapsed);
+        QCOMPARE(bar->value(), place);
+        QCOMPARE(rectIn(written, paged.page->viewport()).top(), top);
+    }
+
     // A prompt of 200,000 characters opened in the activity page: its panels collapsed, then
     // both shown whole and the page scrolled to their end.
     void aPromptOf200000Characters() {
@@ -618,12 +659,19 @@ private Q_SLOTS:
         bar->setValue(0);
         paged.settle();
         saveScreenshot(lightAndDark(paged.page.get()), QStringLiteral("eventdetail-200k-expanded"));
-        bar->setValue(bar->maximum());
-        paged.settle();
-        // The taller text ends the row; its "Show less" is in sight at the end of the page.
-        const QRect written = rectIn(view->writtenPanel()->toggle(), paged.page->viewport());
-        const QRect received = rectIn(view->receivedPanel()->toggle(), paged.page->viewport());
-        QVERIFY(paged.page->viewport()->rect().contains(written.bottom() > received.bottom() ? written : received));
+        // The taller text ends the row; its "Show less" is in sight at the end of the page, once
+        // the text is laid out to its end in the background (its height an estimate until then).
+        const auto lastToggleAtTheEnd = [&] {
+            bar->setValue(bar->maximum());
+            paged.settle();
+            const QRect written = rectIn(view->writtenPanel()->toggle(), paged.page->viewport());
+            const QRect received = rectIn(view->receivedPanel()->toggle(), paged.page->viewport());
+            return paged.page->viewport()->rect().contains(written.bottom() > received.bottom() ? written : received);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(laidOutToTheEnd(view->writtenPanel()->content()) &&
+                                     laidOutToTheEnd(view->receivedPanel()->content()),
+                                 60'000);
+        QTRY_VERIFY(lastToggleAtTheEnd());
         saveScreenshot(lightAndDark(paged.page.get()), QStringLiteral("eventdetail-200k-expanded-end"));
     }
 

@@ -9,10 +9,12 @@
 #include "FernholmApp/theme/Theme.h"
 #include "app/support/LayoutTesting.h"
 #include "app/support/PixelProbes.h"
+#include "app/support/UsersText.h"
 #include "app/support/ViewTesting.h"
 
 #include <QAccessible>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -20,6 +22,7 @@
 #include <QTextLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 using namespace fernholm;
@@ -28,6 +31,47 @@ Q_DECLARE_METATYPE(fernholm::ColorScheme)
 Q_DECLARE_METATYPE(fernholm::Spinner::Size)
 
 namespace {
+
+// The pieces of a paragraph laid out shaped: what its layout's formats leave with shaping.
+QStringList shapedPieces(const QTextBlock& block) {
+    QList<bool> without(block.length(), false);
+    for (const QTextLayout::FormatRange& range : block.layout()->formats()) {
+        if (range.format.fontStyleStrategy() & QFont::PreferNoShaping) {
+            for (int i = range.start; i < range.start + range.length; ++i) {
+                without[i] = true;
+            }
+        }
+    }
+    QStringList pieces;
+    QString piece;
+    const QString text = block.text();
+    for (int i = 0; i < text.size(); ++i) {
+        if (!without.at(i)) {
+            piece += text.at(i);
+        } else if (!piece.isEmpty()) {
+            pieces << piece;
+            piece.clear();
+        }
+    }
+    if (!piece.isEmpty()) {
+        pieces << piece;
+    }
+    return pieces;
+}
+
+// The lines of every paragraph of `editor`, as where each starts, laid out first.
+QList<QList<int>> lineStarts(const PlainTextEditor& editor) {
+    QList<QList<int>> out;
+    for (QTextBlock block = editor.document()->begin(); block.isValid(); block = block.next()) {
+        editor.document()->documentLayout()->blockBoundingRect(block);
+        QList<int> starts;
+        for (int i = 0; i < block.layout()->lineCount(); ++i) {
+            starts << block.layout()->lineAt(i).textStart();
+        }
+        out << starts;
+    }
+    return out;
+}
 
 // A window holding `widget` at the top, `width` wide, shown.
 struct Window {
@@ -209,57 +253,84 @@ private Q_SLOTS:
         QVERIFY(editor->hasFocus());
     }
 
-    // Text without white space for thousands of characters (a pasted key or blob) wraps anywhere,
-    // so that its first line fills up after a word; once no such run is left, words are kept
-    // whole again. Typing and deleting work on throughout.
-    void aLongRunWrapsAnywhere() {
+    // A run without white space of a few thousand characters (a pasted key, an address, a blob)
+    // breaks where it must while the words around it, and the other paragraphs, keep to their
+    // boundaries; only a run longer than Text::veryLongRun, which would cost every relayout of its
+    // paragraph seconds at word boundaries, has the whole editor wrap anywhere, until it is gone.
+    // Typing and deleting work on throughout.
+    void aLongRun_data() {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("wholeEditorAnywhere");
+        QTest::newRow("a base64 attachment of 5,000 characters") << 5'000 << false;
+        QTest::newRow("a run just within the limit") << int(Text::veryLongRun) << false;
+        QTest::newRow("a run of 20,000 characters") << 20'000 << true;
+    }
+
+    void aLongRun() {
+        QFETCH(int, length);
+        QFETCH(bool, wholeEditorAnywhere);
         auto* editor = new PlainTextEditor(Fonts::sans(14));
         Window window(editor, 300, 400);
         QVERIFY(window.exposed());
         const auto firstLine = [editor] {
             const QTextBlock block = editor->document()->firstBlock();
+            editor->document()->documentLayout()->blockBoundingRect(block);
             return block.layout()->lineCount() > 0 ? block.layout()->lineAt(0).textLength() : 0;
         };
-        editor->setText(QStringLiteral("word ") + QString(200, u'x'));
-        QTRY_COMPARE(firstLine(), 5); // "word " alone: the run starts a line of its own
+        const QString words = QStringLiteral("Zażółć gęślą jaźń\n");
+        editor->setText(words + QStringLiteral("word ") + QString(200, u'x'));
+        const QTextBlock second = editor->document()->findBlockByNumber(1);
+        const auto secondFirstLine = [editor, &second] {
+            editor->document()->documentLayout()->blockBoundingRect(second);
+            return second.layout()->lineAt(0).textLength();
+        };
+        QTRY_COMPARE(secondFirstLine(), 5); // "word " alone: the run starts a line of its own
 
         editor->setFocus();
         editor->moveCursor(QTextCursor::End);
-        editor->insertPlainText(QString(10'000, u'y')); // pasted
-        QTRY_VERIFY(firstLine() > 5);
+        editor->insertPlainText(test::base64Run(length - 200)); // pasted
+        QCoreApplication::processEvents();
+        QCOMPARE(editor->wordWrapMode() == QTextOption::WrapAnywhere, wholeEditorAnywhere);
+        QCOMPARE(secondFirstLine() > 5, wholeEditorAnywhere);
+        QCOMPARE(firstLine(), int(words.size()) - 1); // the paragraph before keeps its words
         QTest::keyClicks(editor, QStringLiteral("zz"));
-        QVERIFY(editor->text().endsWith(QStringLiteral("yzz")));
+        QVERIFY(editor->text().endsWith(QStringLiteral("zz")));
 
         QTextCursor run = editor->textCursor();
-        run.setPosition(5);
+        run.setPosition(int(words.size()) + 5);
         run.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
         editor->setTextCursor(run);
         QTest::keyClick(editor, Qt::Key_Delete);
         QTest::keyClicks(editor, QString(200, u'x'));
-        QCOMPARE(editor->text(), QStringLiteral("word ") + QString(200, u'x'));
-        QTRY_COMPARE(firstLine(), 5);
+        QCOMPARE(editor->text(), words + QStringLiteral("word ") + QString(200, u'x'));
+        QCOMPARE(editor->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+        QTRY_COMPARE(secondFirstLine(), 5);
     }
 
-    // While a paragraph is longer than Text::longParagraph (a pasted document without line
-    // breaks), the text is laid out without optional shaping, so that every keystroke does not
-    // shape it all again; once none is, it is shaped as usual. The text itself is untouched.
-    void aLongParagraphIsNotShaped_data() {
+    // A paragraph longer than Text::longParagraph (a pasted document without line breaks) is laid
+    // out without shaping but for the words that need it, so that a keystroke does not shape it
+    // all again; short paragraphs are shaped as usual. The text itself is untouched.
+    void shapingPerParagraphAndWord_data() {
         QTest::addColumn<QString>("pasted");
-        QTest::addColumn<bool>("shaped");
-        const QString words = QStringLiteral("Anna Kowal wrote to Marek. ");
+        QTest::addColumn<QStringList>("shaped"); // what of the long paragraph keeps its shaping
+        const QString words = QStringLiteral("Zofia Wójcik napisała do Marka. ");
         const QString longOne = words.repeated(int(Text::longParagraph / words.size()) + 1);
-        QTest::newRow("short paragraphs") << (words + u'\n').repeated(500) << true;
-        QTest::newRow("one long paragraph") << longOne << false;
-        QTest::newRow("a long paragraph after a short one") << words + u'\n' + longOne << false;
-        QTest::newRow("a long run without spaces") << QString(Text::longParagraph + 1, u'x') << false;
-        QTest::newRow("a long paragraph in a script that needs shaping")
-            << QStringLiteral("مرحبا بالعالم ").repeated(int(Text::longParagraph / 14) + 1) << true;
-        QTest::newRow("a long paragraph with a combining mark") << longOne + QStringLiteral("ge\u0328s") << true;
+        QTest::newRow("short paragraphs with emoji")
+            << (words + test::shapedEmoji() + u'\n').repeated(500) << QStringList();
+        QTest::newRow("one long paragraph") << longOne << QStringList();
+        QTest::newRow("a long paragraph with an emoji and a Hebrew word")
+            << longOne + QStringLiteral("ok") + test::shapedEmoji() + QStringLiteral(" (\u05E9\u05DC\u05D5\u05DD) ") +
+                   longOne
+            << QStringList{QStringLiteral("ok") + test::shapedEmoji(), QStringLiteral("(\u05E9\u05DC\u05D5\u05DD)")};
+        QTest::newRow("a long run without spaces") << QString(Text::longParagraph + 1, u'x') << QStringList();
+        QTest::newRow("a long paragraph in Arabic")
+            << QStringLiteral("مرحبا بالعالم ").repeated(int(Text::longParagraph / 14) + 1)
+            << QStringLiteral("مرحبا بالعالم ").repeated(int(Text::longParagraph / 14) + 1).trimmed().split(u' ');
     }
 
-    void aLongParagraphIsNotShaped() {
+    void shapingPerParagraphAndWord() {
         QFETCH(QString, pasted);
-        QFETCH(bool, shaped);
+        QFETCH(QStringList, shaped);
         auto* editor = new PlainTextEditor(Fonts::sans(14));
         Window window(editor, 300, 400);
         QVERIFY(window.exposed());
@@ -267,25 +338,93 @@ private Q_SLOTS:
         editor->setText(QStringLiteral("Dear team,\n"));
         editor->moveCursor(QTextCursor::End);
         editor->insertPlainText(pasted);
-        QCOMPARE(editor->isShaped(), shaped);
-        QCOMPARE(!(editor->document()->defaultFont().styleStrategy() & QFont::PreferNoShaping), shaped);
+        for (QTextBlock block = editor->document()->begin(); block.isValid(); block = block.next()) {
+            if (block.length() - 1 <= Text::longParagraph) {
+                QVERIFY(block.layout()->formats().isEmpty());
+                continue;
+            }
+            QStringList pieces = shapedPieces(block);
+            for (QString& piece : pieces) {
+                piece = piece.trimmed();
+            }
+            pieces.removeAll(QString());
+            QCOMPARE(pieces, shaped);
+        }
+        QCOMPARE(editor->document()->defaultFont().styleStrategy() & QFont::PreferNoShaping, 0);
         QTest::keyClicks(editor, QStringLiteral("ok"));
         QCOMPARE(editor->text(), QStringLiteral("Dear team,\n") + pasted + QStringLiteral("ok"));
-        QCOMPARE(editor->isShaped(), shaped);
-        // A letter that needs shaping, typed in, has the text shaped.
-        editor->insertPlainText(QStringLiteral("ب"));
-        QVERIFY(editor->isShaped());
 
-        // Cutting the pasted text away shapes what is left as usual again.
+        // Cutting the pasted text away leaves nothing laid out without shaping.
         QTextCursor cut = editor->textCursor();
         cut.setPosition(11);
         cut.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
         editor->setTextCursor(cut);
         QTest::keyClick(editor, Qt::Key_Delete);
         QCOMPARE(editor->text(), QStringLiteral("Dear team,\n"));
-        QVERIFY(editor->isShaped());
-        QCOMPARE(editor->font().family(), Fonts::sans(14).family());
-        QCOMPARE(editor->font().pixelSize(), Fonts::sans(14).pixelSize());
+        for (QTextBlock block = editor->document()->begin(); block.isValid(); block = block.next()) {
+            QVERIFY(block.layout()->formats().isEmpty());
+        }
+    }
+
+    // An emoji (or a letter that needs shaping) typed into a long paragraph is shaped with its
+    // word, and nothing else of the paragraph changes: its lines are those of an editor given the
+    // typed text afresh, the rest still without shaping.
+    void typedIntoALongParagraph_data() {
+        QTest::addColumn<int>("at"); // thousandths of the paragraph
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("an emoji in the middle") << 500 << test::shapedEmoji();
+        QTest::newRow("an emoji at the end") << 1000 << QStringLiteral(" ") + test::shapedEmoji();
+        QTest::newRow("an emoji at the start") << 0 << test::shapedEmoji() + QStringLiteral(" ");
+        QTest::newRow("a Hebrew letter") << 500 << QStringLiteral("\u05E9");
+        QTest::newRow("a combining accent") << 500 << QStringLiteral("\u0301");
+    }
+
+    void typedIntoALongParagraph() {
+        QFETCH(int, at);
+        QFETCH(QString, typed);
+        const QString prose = test::UsersText::prose(30'000, test::UsersText::Breaks::oneLine).before;
+        auto* editor = new PlainTextEditor(Fonts::sans(14));
+        Window window(editor, 300, 400);
+        QVERIFY(window.exposed());
+        editor->setText(prose);
+        editor->setFocus();
+        QTextCursor place(editor->document());
+        place.setPosition(int(prose.size()) * at / 1000);
+        if (at > 0 && at < 1000) {
+            place.movePosition(QTextCursor::EndOfWord);
+        }
+        editor->setTextCursor(place);
+        const int position = place.position();
+        // As a keyboard or an input method hands it over: one key with the text.
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, typed);
+        QCoreApplication::sendEvent(editor, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, typed);
+        QCoreApplication::sendEvent(editor, &release);
+        QCoreApplication::processEvents();
+        const QString expected = prose.left(position) + typed + prose.mid(position);
+        QCOMPARE(editor->text(), expected);
+
+        // The word it went into is shaped, with it.
+        const QTextBlock block = editor->document()->firstBlock();
+        const QStringList pieces = shapedPieces(block);
+        const auto holds = [&](const QString& piece) {
+            return piece.contains(typed.trimmed());
+        };
+        QVERIFY(std::any_of(pieces.cbegin(), pieces.cend(), holds));
+        qsizetype shapedLength = 0;
+        for (const QString& piece : pieces) {
+            shapedLength += piece.size();
+        }
+        QVERIFY2(shapedLength < expected.size() / 10, qPrintable(QString::number(shapedLength)));
+
+        // Laid out as an editor given that text afresh.
+        auto* fresh = new PlainTextEditor(Fonts::sans(14));
+        Window freshWindow(fresh, 300, 400);
+        QVERIFY(freshWindow.exposed());
+        fresh->setText(expected);
+        QTRY_COMPARE(fresh->viewport()->width(), editor->viewport()->width());
+        QCOMPARE(shapedPieces(fresh->document()->firstBlock()), pieces);
+        QCOMPARE(lineStarts(*fresh), lineStarts(*editor));
     }
 
     // A long paragraph keeps its layout between paints (working out where a caret goes in it
@@ -314,7 +453,7 @@ private Q_SLOTS:
         QVERIFY(window.exposed());
         editor->setFocus();
         editor->setText(before + longOne + QStringLiteral("\nRegards"));
-        QVERIFY(!editor->isShaped());
+        QVERIFY(!editor->document()->findBlockByNumber(1).layout()->formats().isEmpty());
         // Painted, and a caret far into the paragraph placed, so that its layout is in use.
         editor->moveCursor(QTextCursor::End);
         QCoreApplication::processEvents();
@@ -345,7 +484,6 @@ private Q_SLOTS:
         QVERIFY(freshWindow.exposed());
         fresh->setText(editor->text());
         QTRY_COMPARE(fresh->viewport()->width(), editor->viewport()->width()); // its scroll bar shown
-        QCOMPARE(fresh->isShaped(), editor->isShaped());
         QCOMPARE(fresh->document()->blockCount(), editor->document()->blockCount());
         for (int i = 0; i < editor->document()->blockCount(); ++i) {
             const QTextBlock edited = editor->document()->findBlockByNumber(i);
@@ -353,6 +491,7 @@ private Q_SLOTS:
             editor->document()->documentLayout()->blockBoundingRect(edited);
             fresh->document()->documentLayout()->blockBoundingRect(made);
             QCOMPARE(edited.layout()->lineCount(), made.layout()->lineCount());
+            QCOMPARE(edited.layout()->formats(), made.layout()->formats());
         }
         const int length = int(editor->text().size());
         for (const int position : {0, length / 3, 2 * length / 3, length - 3, length}) {

@@ -4,6 +4,8 @@
 #include "FernholmApp/components/activity/EventDetail.h"
 #include "FernholmApp/components/activity/EventRow.h"
 #include "FernholmApp/components/activity/EventRowList.h"
+#include "FernholmApp/components/activity/PromptPanel.h"
+#include "FernholmApp/components/activity/PromptView.h"
 #include "FernholmApp/components/activity/RedactionTable.h"
 #include "FernholmApp/components/activity/ReportBlockedButton.h"
 #include "FernholmApp/components/controls/SegmentedControl.h"
@@ -14,13 +16,17 @@
 #include "FernholmApp/model/ActivityFeed.h"
 #include "FernholmApp/model/AppModel.h"
 #include "FernholmApp/pages/activity/ActivityScreen.h"
+#include "FernholmApp/theme/Theme.h"
 #include "FernholmKit/presentation/ActivityText.h"
 #include "FernholmKit/text/L10n.h"
 #include "app/support/ActivityFeedAccess.h"
+#include "app/support/PixelProbes.h"
 #include "app/support/TestPlatform.h"
+#include "app/support/UsersText.h"
 #include "app/support/ViewTesting.h"
 #include "support/TestHttpServer.h"
 
+#include <QAbstractButton>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -360,6 +366,93 @@ private Q_SLOTS:
         QCOMPARE(log.screen->findChildren<EventRow*>().size(), listed);
         QVERIFY(!open);
         QVERIFY(!focused);
+    }
+
+    // A request of 200,000 characters of Polish prose with emoji, opened and then shown whole in
+    // both panels: the card of its day grows far past the 32,767 pixels of the raster engine's
+    // coordinates, and still the row over the detail shows its time and its chevron and the card
+    // keeps its round corners, in both schemes, also after the window is resized.
+    void aDetailShownWholeIsDrawnRight() {
+        Log log;
+        const QString ts = QStringLiteral("2025-03-05T08:01:00Z");
+        const UsersText text = UsersText::prose(200'000);
+        ActivityFeedAccess::setRecentEvents(log.model->activity(), {anEvent(ts, "redacted")}, 0);
+        ActivityFeedAccess::setDetailCache(log.model->activity(), {{ts, text.record(ts)}});
+        log.show();
+        const DayGroup group = log.screen->groups().first();
+        const qint64 id = group.rows.first().id;
+        EventRowList* rows = log.screen->rowsFor(group.id);
+        auto* card = qobject_cast<Surface*>(rows->parentWidget());
+        QVERIFY(card);
+        QTest::mouseClick(rows->eventRowFor(id), Qt::LeftButton);
+        auto* detail = qobject_cast<EventDetail*>(rows->detailFor(id));
+        QVERIFY(detail);
+        PromptView* prompt = detail->table()->promptView();
+        QTRY_VERIFY(prompt->writtenPanel()->toggle()->isVisible());
+        QTRY_VERIFY(prompt->receivedPanel()->toggle()->isVisible());
+        saveScreenshot(lightAndDark(log.screen.get()), QStringLiteral("activity-200k-prose-collapsed"));
+
+        QTest::mouseClick(prompt->writtenPanel()->toggle(), Qt::LeftButton);
+        QTest::mouseClick(prompt->receivedPanel()->toggle(), Qt::LeftButton);
+        // The texts are laid out in the background and the panels grow as they are: the pixels
+        // are looked at once both are laid out to their ends and the panels placed at the
+        // heights that tell.
+        const auto settled = [&] {
+            for (PromptPanel* panel : {prompt->writtenPanel(), prompt->receivedPanel()}) {
+                if (!laidOutToTheEnd(panel->content()) || panel->height() != prompt->height()) {
+                    return false;
+                }
+            }
+            return prompt->height() == prompt->heightForWidth(prompt->width());
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), 60'000);
+        QVERIFY(card->height() > 32'767);
+        auto* row = qobject_cast<EventRow*>(rows->eventRowFor(id));
+        QVERIFY(row);
+        const auto check = [&](const QString& when) {
+            QCoreApplication::sendPostedEvents();
+            for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+                const QString where =
+                    when + (scheme == ColorScheme::light ? QStringLiteral(", light") : QStringLiteral(", dark"));
+                const QImage image = render(log.screen.get(), scheme);
+                const QColor surface = Theme::surface.resolve(scheme);
+                const QRect time(row->timeLabel()->mapTo(log.screen.get(), QPoint(0, 0)), row->timeLabel()->size());
+                const QRect chevron(row->chevron()->mapTo(log.screen.get(), QPoint(0, 0)), row->chevron()->size());
+                // The first digit of the time, and the chevron at the row's end.
+                QVERIFY2(hasInk(image, QRectF(time.left(), time.top(), 8, time.height()), surface), qPrintable(where));
+                QVERIFY2(hasInk(image, QRectF(chevron), surface), qPrintable(where));
+                // The card's fill reaches into its top corners up to where they round off; the
+                // page shows in the very corner.
+                const QPoint topLeft = card->mapTo(log.screen.get(), QPoint(0, 0));
+                const QPoint topRight = card->mapTo(log.screen.get(), QPoint(card->width(), 0));
+                const QColor page = sample(image, QPointF(topLeft) + QPointF(-6.5, 40.5));
+                for (const QPointF& inside :
+                     {QPointF(topLeft) + QPointF(32.5, 4.5), QPointF(topRight) + QPointF(-32.5, 4.5)}) {
+                    FERNHOLM_COMPARE_COLOR(sample(image, inside), surface, 4);
+                }
+                for (const QPointF& outside :
+                     {QPointF(topLeft) + QPointF(1.5, 1.5), QPointF(topRight) + QPointF(-1.5, 1.5)}) {
+                    FERNHOLM_COMPARE_COLOR(sample(image, outside), page, 4);
+                }
+                // What the card holds is drawn too: the received panel's own fill above its title.
+                const QWidget* received = prompt->receivedPanel();
+                const QPoint panel = received->mapTo(log.screen.get(), QPoint(received->width() / 2, 6));
+                FERNHOLM_COMPARE_COLOR(sample(image, QPointF(panel) + QPointF(0.5, 0.5)),
+                                       Theme::feature.resolve(scheme), 4);
+            }
+        };
+        check(QStringLiteral("shown whole"));
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        saveScreenshot(lightAndDark(log.screen.get()), QStringLiteral("activity-200k-prose-whole"));
+        // The window takes its new size at once, the detail only as the page's layout reaches it.
+        const int widthBefore = prompt->width();
+        log.screen->resize(760, 1100);
+        QTRY_VERIFY(prompt->width() < widthBefore);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), 60'000);
+        QVERIFY(card->height() > 32'767);
+        check(QStringLiteral("after a resize"));
     }
 
     void headerTexts() {

@@ -1,5 +1,6 @@
 #include "app/support/ViewTesting.h"
 
+#include "FernholmApp/components/text/OnDemandLayout.h"
 #include "FernholmApp/theme/BrandFonts.h"
 #include "FernholmApp/theme/Theme.h"
 
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QLayout>
 #include <QPainter>
+#include <QTextEdit>
 #include <QWidget>
 
 #include <cmath>
@@ -110,6 +112,12 @@ QString saveScreenshot(const QImage& image, const QString& name) {
     }
     const QString path = folder.filePath(name + QStringLiteral(".png"));
     return image.save(path, "PNG") ? path : QString();
+}
+
+bool laidOutToTheEnd(const QWidget* text) {
+    const auto* edit = qobject_cast<const QTextEdit*>(text);
+    const auto* layout = edit ? qobject_cast<const OnDemandLayout*>(edit->document()->documentLayout()) : nullptr;
+    return layout && layout->isComplete();
 }
 
 } // namespace fernholm::test

@@ -39,6 +39,10 @@ QImage lightAndDark(QWidget* widget, qreal dpr = 2.0);
 // stored images); returns the file's path, or an empty string when it could not be written.
 QString saveScreenshot(const QImage& image, const QString& name);
 
+// Whether `text` (a text edit on an OnDemandLayout) has laid its document out to the end: the
+// background work is over and its height is measured, no longer estimated.
+bool laidOutToTheEnd(const QWidget* text);
+
 } // namespace fernholm::test
 
 // QVERIFY2 with both colours in the message.

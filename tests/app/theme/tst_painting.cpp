@@ -4,6 +4,7 @@
 #include "FernholmApp/theme/TextPainting.h"
 #include "FernholmApp/theme/Theme.h"
 #include "FernholmKit/async/BlockingWork.h"
+#include "app/support/UsersText.h"
 #include "app/support/ViewTesting.h"
 
 #include <QFontMetricsF>
@@ -804,14 +805,166 @@ private Q_SLOTS:
         QTest::newRow("a combining kana mark") << QStringLiteral("\u304B\u3099") << false;
     }
 
+    // A keystroke looks again only at the words around it: what it decides is what deciding the
+    // whole paragraph anew decides.
+    void shapingAfterAnEdit_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("at");
+        QTest::addColumn<int>("removed");
+        QTest::addColumn<QString>("added");
+        const QString prose = test::UsersText::prose(30'000, test::UsersText::Breaks::oneLine).before;
+        const int middle = int(prose.size() / 2);
+        const int emoji = int(std::find_if(prose.cbegin(), prose.cend(), [](QChar c) { return c.isHighSurrogate(); }) -
+                              prose.cbegin());
+        QVERIFY(emoji < prose.size());
+        const int hebrew = int(std::find_if(prose.cbegin(), prose.cend(),
+                                            [](QChar c) { return c.unicode() >= 0x05D0 && c.unicode() <= 0x05EA; }) -
+                               prose.cbegin());
+        QVERIFY(hebrew < prose.size());
+        const int space = int(prose.indexOf(u' ', emoji + 2));
+        QString chained; // no spaces, an emoji every 40 letters: the shaped runs reach into each other
+        while (chained.size() < 15'000) {
+            chained += QString(40, u'x') + test::shapedEmoji();
+        }
+        const QString base64 = test::base64Run(30'000);
+        QTest::newRow("a letter into Polish prose") << prose << middle << 0 << QStringLiteral("ą");
+        QTest::newRow("an emoji into prose") << prose << middle << 0 << test::shapedEmoji();
+        QTest::newRow("an emoji beside an emoji") << prose << emoji << 0 << test::shapedEmoji();
+        QTest::newRow("an emoji deleted") << prose << emoji << 2 << QString();
+        QTest::newRow("the space after an emoji deleted") << prose << space << 1 << QString();
+        QTest::newRow("a letter into a Hebrew word") << prose << hebrew + 1 << 0 << QStringLiteral("ש");
+        QTest::newRow("a right-to-left word typed") << prose << middle << 0 << QStringLiteral(" שלום ");
+        QTest::newRow("a combining accent") << prose << middle << 0 << QStringLiteral("\u0301");
+        QTest::newRow("a letter at the start") << prose << 0 << 0 << QStringLiteral("Z");
+        QTest::newRow("an emoji at the end") << prose << int(prose.size()) << 0 << test::shapedEmoji();
+        QTest::newRow("a word replaced by a paste") << prose << middle << 3'000 << prose.left(2'000);
+        QTest::newRow("cut below the long length") << prose << 100 << 25'000 << QString();
+        QTest::newRow("a letter into emoji without spaces") << chained << 7'001 << 0 << QStringLiteral("y");
+        QTest::newRow("an emoji out of emoji without spaces") << chained << 40 << 2 << QString();
+        QTest::newRow("an emoji into base64") << base64 << 12'345 << 0 << test::shapedEmoji();
+        QTest::newRow("a space into base64") << base64 << 20'000 << 0 << QStringLiteral(" ");
+    }
+
+    void shapingAfterAnEdit() {
+        QFETCH(QString, text);
+        QFETCH(int, at);
+        QFETCH(int, removed);
+        QFETCH(QString, added);
+        const QList<Text::Run> before = Text::runsWithoutShaping(text);
+        const QString edited = QString(text).replace(at, removed, added);
+        const QList<Text::Run> after =
+            Text::runsWithoutShapingAfterEdit(edited, before, text.size(), at, removed, added.size());
+        QCOMPARE(after, Text::runsWithoutShaping(edited));
+    }
+
     void optionalShaping() {
         QFETCH(QString, text);
         QFETCH(bool, optional);
         QCOMPARE(Text::shapingIsOptional(text), optional);
-        // Only a long paragraph goes without.
-        QVERIFY(Text::isShapedText(text));
-        const QString longParagraph = text + QString(Text::longParagraph, u'a');
-        QCOMPARE(Text::isShapedText(longParagraph), !optional);
+        // Only a long paragraph goes without, and only where it can.
+        QVERIFY(Text::runsWithoutShaping(text).isEmpty());
+        const QString filler(Text::longParagraph, u'a');
+        const QString longParagraph = filler + u' ' + text;
+        const QList<Text::Run> plain = Text::runsWithoutShaping(longParagraph);
+        if (optional) {
+            const QList<Text::Run> whole{Text::Run{0, longParagraph.size()}};
+            QCOMPARE(plain, whole);
+        } else {
+            // The filler goes without; what needs shaping in the text keeps it.
+            QVERIFY(!plain.isEmpty());
+            QCOMPARE(plain.first().start, 0);
+            QVERIFY(plain.first().end >= filler.size());
+            qsizetype without = 0;
+            for (const Text::Run& run : plain) {
+                without += run.end - run.start;
+            }
+            QVERIFY(without < longParagraph.size());
+        }
+    }
+
+    // In a long paragraph, only the words that need shaping keep it: each with the rest of its
+    // word (at most 32 units each way), the characters after it that need shaping too with it.
+    void shapedWords_data() {
+        QTest::addColumn<QString>("paragraph");
+        QTest::addColumn<QStringList>("shaped");
+        const QString prose = QStringLiteral("Zażółć gęślą jaźń, Łódź i Kraków. ").repeated(320);
+        QTest::newRow("Polish prose") << prose << QStringList();
+        QTest::newRow("an emoji after a word") << prose + QStringLiteral("super\U0001F44D\U0001F3FD ") + prose
+                                               << QStringList{QStringLiteral("super\U0001F44D\U0001F3FD")};
+        QTest::newRow("an emoji at the start")
+            << QStringLiteral("\U0001F600 ") + prose << QStringList{QStringLiteral("\U0001F600")};
+        QTest::newRow("a combining accent")
+            << prose + QStringLiteral("Cafe\u0301 ") + prose << QStringList{QStringLiteral("Cafe\u0301")};
+        QTest::newRow("a Hebrew word in brackets") << prose + QStringLiteral("(\u05E9\u05DC\u05D5\u05DD) ") + prose
+                                                   << QStringList{QStringLiteral("(\u05E9\u05DC\u05D5\u05DD)")};
+        QTest::newRow("a family emoji with joiners")
+            << prose + QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467 ") + prose
+            << QStringList{QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467")};
+        // A run of 5,000 characters keeps shaping only near the character that needs it.
+        const QString blob = test::base64Run(5'000);
+        QTest::newRow("an emoji inside a base64 run")
+            << prose + blob.left(2'500) + QStringLiteral("\U0001F600") + blob.mid(2'500) + QStringLiteral(" ") + prose
+            << QStringList{blob.mid(2'500 - 32, 32) + QStringLiteral("\U0001F600") + blob.mid(2'500, 32)};
+    }
+
+    void shapedWords() {
+        QFETCH(QString, paragraph);
+        QFETCH(QStringList, shaped);
+        QVERIFY(paragraph.size() > Text::longParagraph);
+        // What lies between the runs without shaping is shaped.
+        QStringList found;
+        qsizetype from = 0;
+        for (const Text::Run& run : Text::runsWithoutShaping(paragraph)) {
+            if (run.start > from) {
+                found << paragraph.mid(from, run.start - from);
+            }
+            from = run.end;
+        }
+        if (from < paragraph.size()) {
+            found << paragraph.mid(from);
+        }
+        QCOMPARE(found, shaped);
+    }
+
+    // A run without white space longer than Text::longRun breaks anywhere; the words around it,
+    // and the other paragraphs, break only at their boundaries.
+    void aLongRunBreaksItselfNotItsNeighbours_data() {
+        QTest::addColumn<QString>("text");
+        const QString words = QStringLiteral("Przejrzyj proszę zestawienie i napisz podsumowanie dla Zofii. ");
+        const QString url = QStringLiteral("https://example.pl/") + test::base64Run(5'000).replace(u'+', u'/');
+        QTest::newRow("a base64 run between words")
+            << words.repeated(3) + test::base64Run(5'000) + u' ' + words.repeated(3);
+        QTest::newRow("a long address at the start") << url + u' ' + words.repeated(4);
+        QTest::newRow("a run at the end") << words.repeated(4) + test::base64Run(6'000);
+        QTest::newRow("a run in the second paragraph")
+            << words.repeated(3) + QChar::LineSeparator + words + test::base64Run(5'000) + u' ' + words;
+    }
+
+    void aLongRunBreaksItselfNotItsNeighbours() {
+        QFETCH(QString, text);
+        const QFont font = Fonts::sans(13);
+        const qreal width = 240;
+        const Text::Lines laid = Text::layout(text, font, width);
+        // Every word outside the run is on one line, whole.
+        const QStringList words = QString(text).replace(QChar::LineSeparator, u' ').split(u' ', Qt::SkipEmptyParts);
+        int runLines = 0;
+        for (const QString& word : words) {
+            if (word.size() > Text::longRun) {
+                continue;
+            }
+            const bool whole = std::any_of(laid.lines.cbegin(), laid.lines.cend(),
+                                           [&word](const QString& line) { return line.split(u' ').contains(word); });
+            QVERIFY2(whole, qPrintable(word));
+        }
+        // The run fills its lines to the width, whole lines of it.
+        const QFontMetricsF metrics(font);
+        for (const QString& line : laid.lines) {
+            if (!line.contains(u' ') && line.size() > 10) {
+                ++runLines;
+                QVERIFY(metrics.horizontalAdvance(line) <= width);
+            }
+        }
+        QVERIFY2(runLines > 20, qPrintable(QString::number(runLines)));
     }
 
     void shrinkToFit_data() {

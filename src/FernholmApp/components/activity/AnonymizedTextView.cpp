@@ -1,6 +1,6 @@
 #include "FernholmApp/components/activity/AnonymizedTextView.h"
 
-#include "FernholmApp/components/text/PacedLayout.h"
+#include "FernholmApp/components/text/OnDemandLayout.h"
 #include "FernholmApp/components/text/TextPreview.h"
 #include "FernholmApp/theme/Fonts.h"
 #include "FernholmApp/theme/Painting.h"
@@ -70,11 +70,6 @@ constexpr qreal pillOutset = 3;                         // a pill reaches this f
 constexpr qreal pillRadius = 5;
 constexpr int unofferedWidth = 400; // the width fitted to when none is offered
 constexpr int heightSlack = 2;      // added to the fitted height, which is rounded up
-// A text longer than this, given to a view that scrolls, goes into the document in two turns:
-// first what the window could show, then the whole. Laying out a paragraph is all or nothing, and
-// one of a few hundred thousand characters takes longer than a frame.
-constexpr qsizetype stagedAbove = 50'000;
-constexpr int restDelay = 10; // milliseconds: the frame showing the first part is painted first
 
 // A value's run is a link. Links side by side take turns between these two names, so that two
 // values with nothing between them stay two links; which value a link stands for is told by where
@@ -147,12 +142,10 @@ AnonymizedTextView::AnonymizedTextView(const QFont& textFont, bool dark, QWidget
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     viewport()->setAutoFillBackground(false);
     document()->setUndoRedoEnabled(false);
-    new PacedLayout(document(), this); // a long text goes on laying out without holding the window up
-    m_rest.setSingleShot(true);
-    m_rest.setInterval(restDelay);
-    connect(&m_rest, &QTimer::timeout, this, &AnonymizedTextView::showRest);
+    // A long text is laid out as far as it is shown, and the rest in the background.
+    document()->setDocumentLayout(new OnDemandLayout(document()));
     m_scheme = Appearance::schemeOf(this);
-    fill(*document(), m_font, m_scheme);
+    m_fill = fill(m_scheme);
 
     setPalette(viewPalette(m_scheme));
 
@@ -165,9 +158,20 @@ AnonymizedTextView::AnonymizedTextView(const QFont& textFont, bool dark, QWidget
         }
     });
     connect(&Appearance::instance(), &Appearance::schemeChanged, this, &AnonymizedTextView::syncScheme);
+    // The height a fitted view asks for follows its layout as it gets to the end of a long text.
+    connect(layout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] {
+        if (m_fitsContent) {
+            m_heights.clear();
+            updateGeometry();
+        }
+    });
 }
 
 AnonymizedTextView::~AnonymizedTextView() = default;
+
+OnDemandLayout* AnonymizedTextView::layout() const {
+    return static_cast<OnDemandLayout*>(document()->documentLayout());
+}
 
 void AnonymizedTextView::setSegments(const QList<AnonymizedSegment>& segments) {
     if (segments == m_segments) {
@@ -183,27 +187,7 @@ void AnonymizedTextView::setSegments(const QList<AnonymizedSegment>& segments) {
     for (const AnonymizedSegment& segment : m_segments) {
         m_joined += segment.text;
     }
-    m_wrap = Text::wrapModeFor(m_joined);
-    m_shaped = Text::isShapedText(m_joined);
     m_shownLength = -1;
-    m_rest.stop();
-    showFirst(firstStage());
-    if (m_shownLength < m_joined.size() && !previewing()) {
-        m_rest.start();
-    }
-}
-
-qsizetype AnonymizedTextView::firstStage() const {
-    if (previewing() || m_fitsContent || m_joined.size() <= stagedAbove) {
-        return previewLength();
-    }
-    // The view is no larger than its window.
-    const QSize room = window()->size();
-    const qreal line = QFontMetricsF(m_font).lineSpacing() + lineSpacing;
-    return TextPreview::length(m_joined, int(std::ceil(room.height() / line)), room.width());
-}
-
-void AnonymizedTextView::showRest() {
     showFirst(previewLength());
 }
 
@@ -233,7 +217,7 @@ void AnonymizedTextView::coverWidth(int width) {
     }
     showFirst(std::max(m_shownLength, TextPreview::length(m_joined, *m_maxLines, width)));
     // Glyphs narrower than the estimate (marks, zero-width characters) leave too few lines.
-    while (m_shownLength < m_joined.size() && linesAt(width) <= *m_maxLines) {
+    while (m_shownLength < m_joined.size() && linesAt(width, *m_maxLines + 1) <= *m_maxLines) {
         showFirst(TextPreview::grown(m_shownLength, m_joined.size()));
     }
 }
@@ -243,7 +227,7 @@ void AnonymizedTextView::setClipsToMaxLines(bool clips) {
         return;
     }
     m_clips = clips;
-    setVerticalScrollBarPolicy(clips ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    syncScrollBarPolicy();
     showFirst(previewLength());
     if (clips) {
         verticalScrollBar()->setValue(0);
@@ -287,6 +271,7 @@ void AnonymizedTextView::setFitsContent(bool fits) {
         return;
     }
     m_fitsContent = fits;
+    syncScrollBarPolicy();
     // Fitted, it takes the height its text needs at the width it gets, and no more.
     QSizePolicy policy = sizePolicy();
     policy.setVerticalPolicy(fits ? QSizePolicy::Preferred : QSizePolicy::Expanding);
@@ -305,13 +290,21 @@ void AnonymizedTextView::setMaxLines(std::optional<int> lines) {
     }
     m_maxLines = lines;
     m_heights.clear();
+    syncScrollBarPolicy();
     showFirst(previewLength());
     updateGeometry();
 }
 
-AnonymizedTextView::Fill AnonymizedTextView::fill(QTextDocument& document, const QFont& textFont,
-                                                  ColorScheme scheme) const {
-    const QFont font = Text::withShaping(textFont, m_shaped);
+void AnonymizedTextView::syncScrollBarPolicy() {
+    // A clipped view never scrolls, and a view as tall as all its text has nothing to scroll to
+    // (while a long text is still being measured, its estimated height must not bring the bar in).
+    const bool scrolls = !m_clips && !(m_fitsContent && !m_maxLines);
+    setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+}
+
+AnonymizedTextView::Fill AnonymizedTextView::fill(ColorScheme scheme) {
+    QTextDocument& document = *this->document();
+    const QFont& font = m_shownFont;
     document.clear();
     document.setDefaultFont(font);
     document.setDocumentMargin(0);
@@ -329,16 +322,11 @@ AnonymizedTextView::Fill AnonymizedTextView::fill(QTextDocument& document, const
     base.setForeground(Theme::ink.resolve(scheme));
 
     const qreal size = sizeOf(font);
-    const QFont lightToken = Text::withShaping(Fonts::mono(std::min(size, qreal(12)), 500), m_shaped);
-    const QFont darkToken = Text::withShaping(Fonts::mono(std::max(size - 1, qreal(1)), 400), m_shaped);
+    const QFont lightToken = Fonts::mono(std::min(size, qreal(12)), 500);
+    const QFont darkToken = Fonts::mono(std::max(size - 1, qreal(1)), 400);
 
-    if (&document != this->document()) {
-        QTextOption option = document.defaultTextOption();
-        option.setWrapMode(m_wrap);
-        document.setDefaultTextOption(option);
-    }
-
-    // The looks, made once: plain text, and a restored value and a token under either link name.
+    // The looks, made once: plain text, and a restored value and a token under either link name;
+    // each shaped, and as laid out in a long paragraph where it can do without (Text::runsWithoutShaping).
     QTextCharFormat restoredFormat[2] = {base, base};
     QTextCharFormat tokenFormat[2] = {base, base};
     for (int name = 0; name < 2; ++name) {
@@ -352,6 +340,22 @@ AnonymizedTextView::Fill AnonymizedTextView::fill(QTextDocument& document, const
             }
         }
     }
+    const auto unshaped = [](QTextCharFormat format) {
+        format.merge(Text::withoutShaping());
+        return format;
+    };
+    const QTextCharFormat plainUnshaped = unshaped(base);
+    const QTextCharFormat restoredUnshaped[2] = {unshaped(restoredFormat[0]), unshaped(restoredFormat[1])};
+    const QTextCharFormat tokenUnshaped[2] = {unshaped(tokenFormat[0]), unshaped(tokenFormat[1])};
+
+    // Where the text's long paragraphs go without shaping, in the positions of the shown text.
+    QString shownText;
+    shownText.reserve(m_shownLength);
+    for (const AnonymizedSegment& segment : std::as_const(m_shown)) {
+        shownText += segment.text;
+    }
+    const QList<Text::Run> withoutShaping = Text::runsWithoutShapingIn(shownText);
+    auto nextRun = withoutShaping.cbegin();
 
     Fill out;
     out.segments.reserve(m_shown.size());
@@ -361,26 +365,30 @@ AnonymizedTextView::Fill AnonymizedTextView::fill(QTextDocument& document, const
     // The view's caret would go along with every insertion to the end of the text, and moving it
     // back to the start would itemize the whole first paragraph once more, only to find where the
     // caret was. Behind a stand-in character it stays at the start; the stand-in goes at the end.
-    const bool standIn = &document == this->document() && !m_shown.isEmpty();
+    const bool standIn = !m_shown.isEmpty();
     if (standIn) {
         cursor.insertText(QStringLiteral(" "));
-        const_cast<AnonymizedTextView*>(this)->setTextCursor(QTextCursor(&document));
+        setTextCursor(QTextCursor(&document));
     }
     const int origin = cursor.position();
     cursor.beginEditBlock();
-    int linkName = 0; // the name the next value's link takes
-    for (const AnonymizedSegment& segment : m_shown) {
+    int linkName = 0;     // the name the next value's link takes
+    qsizetype offset = 0; // where the segment starts in the shown text
+    for (const AnonymizedSegment& segment : std::as_const(m_shown)) {
         const QTextCharFormat* format = &base;
+        const QTextCharFormat* plainFormat = &plainUnshaped;
         std::optional<Band> band;
         switch (segment.kind) {
         case AnonymizedSegment::Kind::plain:
             break;
         case AnonymizedSegment::Kind::restored:
             format = &restoredFormat[linkName];
+            plainFormat = &restoredUnshaped[linkName];
             band = Band::restored;
             break;
         case AnonymizedSegment::Kind::token:
             format = &tokenFormat[linkName];
+            plainFormat = &tokenUnshaped[linkName];
             if (!m_dark) {
                 band = Band::token;
             }
@@ -395,15 +403,33 @@ AnonymizedTextView::Fill AnonymizedTextView::fill(QTextDocument& document, const
         const int start = cursor.position() - origin;
         const QString& text = segment.text;
         qsizetype runStart = 0;
-        const auto insertRun = [&](qsizetype end) {
-            if (end > runStart) {
-                QString run = text.mid(runStart, end - runStart);
-                for (QChar& c : run) {
-                    if (isFrameMarker(c)) {
-                        c = QChar::ReplacementCharacter;
-                    }
+        // Inserts text[from, to) in pieces: shaped, or not where a long paragraph can do without.
+        const auto insertPiece = [&](qsizetype from, qsizetype to, const QTextCharFormat& look) {
+            QString piece = text.mid(from, to - from);
+            for (QChar& c : piece) {
+                if (isFrameMarker(c)) {
+                    c = QChar::ReplacementCharacter;
                 }
-                cursor.insertText(run, *format);
+            }
+            cursor.insertText(piece, look);
+        };
+        const auto insertRun = [&](qsizetype end) {
+            qsizetype at = runStart;
+            while (at < end) {
+                while (nextRun != withoutShaping.cend() && nextRun->end <= offset + at) {
+                    ++nextRun;
+                }
+                if (nextRun == withoutShaping.cend() || nextRun->start >= offset + end) {
+                    insertPiece(at, end, *format);
+                    break;
+                }
+                const qsizetype plainFrom = std::max(nextRun->start - offset, at);
+                const qsizetype plainTo = std::min(nextRun->end - offset, end);
+                if (plainFrom > at) {
+                    insertPiece(at, plainFrom, *format);
+                }
+                insertPiece(plainFrom, plainTo, *plainFormat);
+                at = plainTo;
             }
         };
         for (qsizetype k = 0; k < text.size(); ++k) {
@@ -424,6 +450,7 @@ AnonymizedTextView::Fill AnonymizedTextView::fill(QTextDocument& document, const
         if (band && end > start) {
             out.bands.append(BandRun{Range{start, end}, *band});
         }
+        offset += text.size();
     }
     if (standIn) {
         cursor.setPosition(0);
@@ -431,9 +458,6 @@ AnonymizedTextView::Fill AnonymizedTextView::fill(QTextDocument& document, const
         cursor.removeSelectedText();
     }
     cursor.endEditBlock();
-    for (QTextBlock paragraph = document.begin(); paragraph.isValid(); paragraph = paragraph.next()) {
-        Text::keepLayoutIfLong(paragraph);
-    }
     return out;
 }
 
@@ -445,26 +469,18 @@ void AnonymizedTextView::rebuild() {
     m_rebuilding = true;
     m_scheme = Appearance::schemeOf(this);
     m_shownFont = m_font;
-    setWordWrapMode(m_wrap);
-    // Filled with a page size, the document would lay out everything it is given at once; with
-    // none, it lays nothing out until the page size is back, and then lays itself out in steps,
-    // as far as it is shown (QTextDocumentLayout lays out a whole new text lazily, a change at
-    // once).
-    const QSizeF page = document()->pageSize();
-    document()->setPageSize(QSizeF(0, 0));
-    m_fill = fill(*document(), m_shownFont, m_scheme); // leaves the caret at the start
-    document()->setPageSize(page);
+    m_fill = fill(m_scheme); // leaves the caret at the start; lays nothing out yet
     m_rebuilding = false;
 
-    // The document lays itself out in steps as far as it is shown; to go back to the scroll
-    // position, lay it out that far now (and no further).
+    // To go back to the scroll position, lay the text out that far now (and no further), and let
+    // the scroll bar know how far it reaches.
     if (vertical > 0) {
-        layOutDownTo(vertical + viewport()->height());
+        layout()->layOutTo(vertical + viewport()->height());
     }
+    layout()->announceSize();
     verticalScrollBar()->setValue(vertical);
     horizontalScrollBar()->setValue(horizontal);
 
-    m_measure.reset();
     m_heights.clear();
     m_lines.clear();
     if (m_fitsContent) {
@@ -473,15 +489,6 @@ void AnonymizedTextView::rebuild() {
     viewport()->update();
     if (hadSelection) {
         selectionDidChange();
-    }
-}
-
-void AnonymizedTextView::layOutDownTo(qreal y) {
-    const QAbstractTextDocumentLayout* layout = document()->documentLayout();
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-        if (layout->blockBoundingRect(block).bottom() >= y) { // lays out up to this block
-            break;
-        }
     }
 }
 
@@ -770,44 +777,22 @@ QSize AnonymizedTextView::minimumSizeHint() const {
     return QSize(QTextBrowser::minimumSizeHint().width(), 0);
 }
 
-int AnonymizedTextView::lineCount(int width) const {
+int AnonymizedTextView::lineCount(int width, int limit) const {
     // Measuring may put more of a clipped text in the document; what is shown stays the same.
     const_cast<AnonymizedTextView*>(this)->coverWidth(std::max(width, 0));
-    return linesAt(std::max(width, 0));
+    return linesAt(std::max(width, 0), limit);
 }
 
-int AnonymizedTextView::linesAt(int width) const {
+int AnonymizedTextView::linesAt(int width, int limit) const {
+    // Counted to the end before, or at least as far as now asked.
     if (const auto known = m_lines.constFind(width); known != m_lines.constEnd()) {
-        return *known;
+        if (known->toTheEnd || known->lines >= limit) {
+            return std::min(known->lines, limit);
+        }
     }
-    const QTextDocument* doc = laidOutAt(width);
-    int lines = 0;
-    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
-        lines += block.layout() ? block.layout()->lineCount() : 0;
-    }
-    m_lines.insert(width, lines);
+    const int lines = layout()->lineCountAt(std::max(qreal(width), 2 * insetH), limit);
+    m_lines.insert(width, Counted{lines, lines < limit});
     return lines;
-}
-
-const QTextDocument* AnonymizedTextView::laidOutAt(int width) const {
-    // The margins come off the width inside the document; a width below them leaves no room.
-    const qreal textWidth = std::max(qreal(std::max(width, 0)), 2 * insetH);
-    if (document()->pageSize().width() == textWidth && m_shownFont == m_font) {
-        document()->documentLayout()->documentSize(); // completes its layout
-        return document();
-    }
-    if (!m_measure) {
-        m_measure = std::make_unique<QTextDocument>();
-        m_measure->setUndoRedoEnabled(false);
-        fill(*m_measure, m_shownFont, m_scheme);
-        m_measureWidth = -1;
-    }
-    if (m_measureWidth != textWidth) {
-        m_measure->setTextWidth(textWidth);
-        m_measureWidth = textWidth;
-    }
-    m_measure->documentLayout()->documentSize();
-    return m_measure.get();
 }
 
 // 2 x the vertical inset plus the text's height at `width`, at most maxLines lines of the font,
@@ -818,10 +803,18 @@ int AnonymizedTextView::fittingHeight(int width) const {
         return *cached;
     }
     const_cast<AnonymizedTextView*>(this)->coverWidth(width);
-    qreal height = laidOutAt(width)->documentLayout()->documentSize().height();
+    // The margins come off the width inside the document; a width below them leaves no room.
+    const OnDemandLayout* text = layout();
+    qreal height = 0;
     if (m_maxLines) {
         const qreal lineHeight = QFontMetricsF(m_font).lineSpacing() + lineSpacing;
-        height = std::min(height, 2 * insetV + lineHeight * *m_maxLines);
+        const qreal cap = 2 * insetV + lineHeight * *m_maxLines;
+        // Only as much of the text as the cap shows is laid out to tell whether it is shorter.
+        height = linesAt(width, *m_maxLines + 1) > *m_maxLines
+                     ? cap
+                     : std::min(cap, text->heightAt(std::max(qreal(width), 2 * insetH)));
+    } else {
+        height = text->heightAt(std::max(qreal(width), 2 * insetH));
     }
     const int result = int(std::ceil(height - 1e-6)) + heightSlack;
     if (m_heights.size() > 16) {

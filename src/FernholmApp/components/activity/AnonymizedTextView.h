@@ -10,10 +10,9 @@
 #include <QString>
 #include <QTextBrowser>
 #include <QTextOption>
-#include <QTimer>
 
 #include <functional>
-#include <memory>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -21,6 +20,8 @@ class QMenu;
 class QTextDocument;
 
 namespace fernholm {
+
+class OnDemandLayout;
 
 // A checked text shown as the AI service receives it, read-only and selectable: plain runs in
 // ink, restored values in green on a faint green pill, placeholder tokens in the monospaced
@@ -51,10 +52,11 @@ namespace fernholm {
 // the segments (element-wise) or `interactive` change. A rebuild keeps the scroll position and
 // empties the selection; a font or callback change alone leaves the shown text as it is (a new
 // font shows from the next rebuild), so give the font before the first segments.
-// A view that scrolls, given a text of more than 50,000 characters, puts in at once only as much
-// as its window could show, and the whole text a turn later (a rebuild): laying out one long
-// paragraph whole takes longer than a frame. Copying a selection that runs to the end of that
-// first part copies the rest of the text too.
+// The text is laid out as far as it is shown and the rest in the background (OnDemandLayout), so
+// a view given half a million characters shows its first lines in a frame; a paragraph longer than
+// Text::longParagraph is laid out without shaping but for the words that need it
+// (Text::runsWithoutShaping), and a run without white space longer than Text::longRun wraps anywhere
+// while the words around it keep their boundaries.
 //
 //     auto* text = new AnonymizedTextView(Fonts::sans(15), /*dark=*/true, card);
 //     text->setOnActivate([workbench](const AnonymizedSegment& s) { ... });
@@ -97,8 +99,7 @@ public:
     // Selecting all that is shown and copying it copies the whole text.
     bool clipsToMaxLines() const { return m_clips; }
     void setClipsToMaxLines(bool clips);
-    // How much of joinedText() is in the document now: all of it, unless clipped or a long text
-    // is still coming in.
+    // How much of joinedText() is in the document now: all of it, unless clipped.
     qsizetype shownLength() const { return m_shownLength; }
 
     bool isDark() const { return m_dark; }
@@ -126,9 +127,14 @@ public:
     // hide candidate.
     QMenu* createContextMenu();
 
-    // The number of lines the text takes in a view `width` wide (no line cap). A clipped view lays
-    // out only its first lines: it counts at least one more than its cap when the text is longer.
-    int lineCount(int width) const;
+    // The number of lines the text takes in a view `width` wide (no line cap), counted no further
+    // than `limit`: only so many lines are laid out to tell. A clipped view lays out only its first
+    // lines: it counts at least one more than its cap when the text is longer. At a width the view
+    // is not laid out at, a long text's count is an estimate.
+    int lineCount(int width, int limit = std::numeric_limits<int>::max()) const;
+
+    // The document's layout.
+    OnDemandLayout* layout() const;
 
     bool hasHeightForWidth() const override;
     int heightForWidth(int width) const override;
@@ -160,24 +166,18 @@ private:
         QList<int> crlfBreaks; // positions of line breaks that stand for "\r\n" (two characters)
     };
 
-    Fill fill(QTextDocument& document, const QFont& font, ColorScheme scheme) const;
+    // Fills the document with the shown segments.
+    Fill fill(ColorScheme scheme);
     bool previewing() const { return m_clips && m_fitsContent && m_maxLines.has_value(); }
     // Puts the first `length` units of the text in the document (rebuilding it when that changes).
     void showFirst(qsizetype length);
     qsizetype previewLength() const;
-    // What a new text puts in the document at first: the whole of it, or of a long text in a view
-    // that scrolls, only as much as the window could show; the rest follows on a later turn.
-    qsizetype firstStage() const;
-    void showRest();
     // While previewing: makes sure enough of the text is in the document to tell at `width`
     // whether it goes past the cap.
     void coverWidth(int width);
-    int linesAt(int width) const;
-    // The shown text laid out in a view `width` wide: the view's own document when it is laid
-    // out at that width already, else the measuring document.
-    const QTextDocument* laidOutAt(int width) const;
-    void layOutDownTo(qreal y);
+    int linesAt(int width, int limit) const;
     void rebuild();
+    void syncScrollBarPolicy();
     void syncScheme();
     void recolor();
     void selectionDidChange();
@@ -195,7 +195,6 @@ private:
     QList<AnonymizedSegment> m_shown; // the segments in the document: all, or the first ones
     qsizetype m_shownLength = 0;
     bool m_clips = false;
-    QTextOption::WrapMode m_wrap = QTextOption::WrapAtWordBoundaryOrAnywhere;
     bool m_interactive = true;
     QFont m_font;
     QFont m_shownFont; // the font of the text as last built
@@ -211,13 +210,13 @@ private:
     Fill m_fill;
     ColorScheme m_scheme = ColorScheme::light; // what the palette and the text colours are for
     bool m_rebuilding = false;
-    bool m_shaped = true;                             // Text::isShapedText()
-    std::optional<QPoint> m_releasedAt;               // where a click lets go, while it does
-    mutable std::unique_ptr<QTextDocument> m_measure; // built on demand for heightForWidth
-    mutable qreal m_measureWidth = -1;
-    mutable QHash<int, int> m_heights; // width -> fitting height
-    mutable QHash<int, int> m_lines;   // width -> lines of the shown text
-    QTimer m_rest;                     // puts in the rest of a text shown in part (firstStage)
+    std::optional<QPoint> m_releasedAt; // where a click lets go, while it does
+    struct Counted {
+        int lines = 0;
+        bool toTheEnd = false; // all lines, not only as many as were asked for
+    };
+    mutable QHash<int, int> m_heights;   // width -> fitting height
+    mutable QHash<int, Counted> m_lines; // width -> lines of the shown text
 };
 
 } // namespace fernholm

@@ -137,9 +137,9 @@ bool PromptPanel::passesLimitAt(int width) const {
     }
     const int inner = std::max(1, width - 2 * padH);
     if (m_tokens && !m_tokens->isHidden()) {
-        return m_tokens->lineCount(inner + 2 * pillInsetH) > lineLimit;
+        return m_tokens->lineCount(inner + 2 * pillInsetH, lineLimit + 1) > lineLimit;
     }
-    return m_plain->lineCount(inner) > lineLimit;
+    return m_plain->lineCount(inner, lineLimit + 1) > lineLimit;
 }
 
 QWidget* PromptPanel::content() const {
@@ -296,6 +296,16 @@ void PromptPanel::resizeEvent(QResizeEvent* event) {
 void PromptPanel::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     arrange(width(), true);
+}
+
+bool PromptPanel::event(QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest) {
+        // The text asks for another height (a long one is measured further as it is laid out in
+        // the background): it is placed anew and the panel's own height follows.
+        arrange(width(), true);
+        updateGeometry();
+    }
+    return QWidget::event(event);
 }
 
 void PromptPanel::paintEvent(QPaintEvent*) {

@@ -114,20 +114,32 @@ int PromptView::arrange(int width, bool apply) const {
     }
     const int count = int(shown.size());
     const int each = std::max(1, (width - gap * (count - 1)) / count);
+    // Each panel is asked its height at the width it gets (a long text is measured exactly only
+    // at the width it is laid out at); the last takes what the division left over.
+    QList<int> widths;
     int height = 0;
-    for (PromptPanel* panel : shown) {
-        height = std::max(height, panel->heightForWidth(each));
+    for (int i = 0, x = 0; i < count; ++i) {
+        const int w = i == count - 1 ? std::max(1, width - x) : each;
+        widths.append(w);
+        height = std::max(height, shown[i]->heightForWidth(w));
+        x += w + gap;
     }
     if (apply) {
-        int x = 0;
-        for (int i = 0; i < count; ++i) {
-            // The last panel takes what the division left over.
-            const int w = i == count - 1 ? std::max(1, width - x) : each;
-            shown[i]->setGeometry(x, 0, w, height);
-            x += w + gap;
+        for (int i = 0, x = 0; i < count; ++i) {
+            shown[i]->setGeometry(x, 0, widths[i], height);
+            x += widths[i] + gap;
         }
     }
     return height;
+}
+
+bool PromptView::event(QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest) {
+        // A panel asks for another height (its long text measured further): the row follows.
+        arrange(width(), true);
+        updateGeometry();
+    }
+    return QWidget::event(event);
 }
 
 int PromptView::heightForWidth(int width) const {

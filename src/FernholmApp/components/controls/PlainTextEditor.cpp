@@ -1,6 +1,7 @@
 #include "FernholmApp/components/controls/PlainTextEditor.h"
 
 #include "FernholmApp/components/controls/ScrollBar.h"
+#include "FernholmApp/components/text/ShapingHighlighter.h"
 #include "FernholmApp/theme/TextPainting.h"
 #include "FernholmApp/theme/Theme.h"
 #include "FernholmApp/theme/ThemePalette.h"
@@ -32,24 +33,16 @@ PlainTextEditor::PlainTextEditor(const QFont& font, const QString& placeholder, 
     setPlaceholderText(placeholder);
     syncPalette();
 
-    // A change that makes a long run without white space wraps the text anywhere, and one that
-    // makes a long paragraph lays the text out without shaping where it can do without
-    // (Text::isShapedText), before the changed lines are laid out (the document signals the change
-    // first); a change that leaves none goes back after.
+    // A long paragraph goes without shaping but for the words that need it, paragraph by paragraph.
+    new ShapingHighlighter(document());
+    // A change that makes a very long run without white space wraps the text anywhere, before the
+    // changed lines are laid out (the document signals the change first); a change that leaves
+    // none goes back after. A long paragraph keeps its layout between layouts.
     connect(document(), &QTextDocument::contentsChange, this, [this](int position, int, int added) {
         const QTextBlock first = document()->findBlock(position);
         const QTextBlock last = document()->findBlock(position + added);
-        if (!isShaped() && added > 0) {
-            QTextCursor change(document());
-            change.setPosition(position);
-            change.setPosition(position + added, QTextCursor::KeepAnchor);
-            if (!Text::shapingIsOptional(change.selectedText())) {
-                setFont(Text::withShaping(this->font(), true));
-            }
-        }
-        bool longParagraph = false;
         for (QTextBlock block = first; block.isValid(); block = block.next()) {
-            longParagraph = Text::keepLayoutIfLong(block) || longParagraph;
+            Text::keepLayoutIfLong(block);
             if (wordWrapMode() != QTextOption::WrapAnywhere &&
                 Text::wrapModeFor(block.text()) == QTextOption::WrapAnywhere) {
                 setWordWrapMode(QTextOption::WrapAnywhere);
@@ -57,9 +50,6 @@ PlainTextEditor::PlainTextEditor(const QFont& font, const QString& placeholder, 
             if (block == last) {
                 break;
             }
-        }
-        if (longParagraph && isShaped() && Text::shapingIsOptional(toPlainText())) {
-            setFont(Text::withShaping(this->font(), false));
         }
     });
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
@@ -70,17 +60,10 @@ PlainTextEditor::PlainTextEditor(const QFont& font, const QString& placeholder, 
         if (wordWrapMode() == QTextOption::WrapAnywhere && Text::wrapModeFor(text) != QTextOption::WrapAnywhere) {
             setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         }
-        if (!isShaped() && !Text::hasLongParagraph(text)) {
-            setFont(Text::withShaping(this->font(), true));
-        }
         if (!m_settingText) {
             Q_EMIT textEdited(text);
         }
     });
-}
-
-bool PlainTextEditor::isShaped() const {
-    return !(font().styleStrategy() & QFont::PreferNoShaping);
 }
 
 void PlainTextEditor::setText(const QString& text) {

@@ -25,9 +25,10 @@ namespace fernholm {
 // The text starts 5 px in from the left and right edges and at the top edge. textEdited() is
 // emitted for every change the user makes (typing, paste, cut, undo), never for setText(), which
 // also leaves an equal text (and so the cursor and the undo history) alone. Tab moves the focus on.
-// Lines wrap at word boundaries, or anywhere while the text holds a very long run without white
-// space (Text::wrapModeFor), and the text is laid out without shaping while it holds a very long
-// paragraph and can do without (Text::isShapedText), so that typing into a pasted blob stays quick.
+// Lines wrap at word boundaries, or anywhere while the text holds a run without white space longer
+// than Text::veryLongRun (Text::wrapModeFor: one way for all paragraphs). A paragraph longer than
+// Text::longParagraph is laid out without shaping but for the words that need it
+// (ShapingHighlighter), so that typing into a pasted document stays quick, an emoji included.
 //
 // Height: by default the preferred height is a few lines, or the minimum height when that is more,
 // and the editor scrolls its text.
@@ -55,9 +56,6 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
-
-    // Whether the text is laid out shaped (Text::isShapedText).
-    bool isShaped() const;
 
 Q_SIGNALS:
     void textEdited(const QString& text);

@@ -1,5 +1,6 @@
 #include "FernholmApp/components/text/MarkedText.h"
 
+#include "FernholmApp/components/text/OnDemandLayout.h"
 #include "FernholmApp/components/text/TextPreview.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -70,7 +71,8 @@ void MarkedText::showFirst(qsizetype length) {
         shownLength += segment.text.size();
     }
     m_shownLength = shownLength;
-    SelectableText::setText(joined(m_shown), m_joined);
+    showText(joined(m_shown));
+    updateGeometry();
     m_heights.clear();
     m_lines.clear();
     m_markScheme.reset();
@@ -83,7 +85,7 @@ void MarkedText::coverWidth(int width) {
     }
     showFirst(std::max(m_shownLength, TextPreview::length(m_joined, *m_maxLines, width)));
     // Glyphs narrower than the estimate (marks, zero-width characters) leave too few lines.
-    while (m_shownLength < m_joined.size() && linesAt(width) <= *m_maxLines) {
+    while (m_shownLength < m_joined.size() && linesAt(width, *m_maxLines + 1) <= *m_maxLines) {
         showFirst(TextPreview::grown(m_shownLength, m_joined.size()));
     }
 }
@@ -156,24 +158,23 @@ void MarkedText::applyMarks(ColorScheme scheme) {
     all.endEditBlock();
 }
 
-int MarkedText::linesAt(int width) const {
+int MarkedText::linesAt(int width, int limit) const {
     const int w = width < 0 ? -1 : std::max(width, 1);
+    // Counted to the end before, or at least as far as now asked.
     if (const auto known = m_lines.constFind(w); known != m_lines.constEnd()) {
-        return *known;
+        if (known->toTheEnd || known->lines >= limit) {
+            return std::min(known->lines, limit);
+        }
     }
-    const QTextDocument* doc = laidOutAt(w);
-    int lines = 0;
-    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
-        lines += block.layout() ? block.layout()->lineCount() : 0;
-    }
-    m_lines.insert(w, lines);
+    const int lines = layout()->lineCountAt(w, limit);
+    m_lines.insert(w, Counted{lines, lines < limit});
     return lines;
 }
 
-int MarkedText::lineCount(int width) const {
+int MarkedText::lineCount(int width, int limit) const {
     // Measuring may have to put more of a capped text in the view; what is shown stays the same.
     const_cast<MarkedText*>(this)->coverWidth(width < 0 ? -1 : std::max(width, 1));
-    return linesAt(width);
+    return linesAt(width, limit);
 }
 
 QSize MarkedText::sizeHint() const {
@@ -187,26 +188,8 @@ int MarkedText::heightForWidth(int width) const {
         return *known;
     }
     const_cast<MarkedText*>(this)->coverWidth(width);
-    const QTextDocument* doc = laidOutAt(width);
-    int height = int(std::ceil(doc->size().height() - 1e-6));
-    if (m_maxLines) {
-        // Down to the bottom of the last line shown.
-        int seen = 0;
-        for (QTextBlock block = doc->begin(); block.isValid() && seen < *m_maxLines; block = block.next()) {
-            const QTextLayout* layout = block.layout();
-            if (!layout) {
-                continue;
-            }
-            if (seen + layout->lineCount() < *m_maxLines) {
-                seen += layout->lineCount();
-                continue;
-            }
-            const QTextLine line = layout->lineAt(*m_maxLines - seen - 1);
-            const QRectF blockRect = doc->documentLayout()->blockBoundingRect(block);
-            height = std::min(height, int(std::ceil(blockRect.top() + line.y() + line.height() - 1e-6)));
-            break;
-        }
-    }
+    // Down to the bottom of the last line shown.
+    const int height = int(std::ceil(layout()->heightAt(width, m_maxLines.value_or(0)) - 1e-6));
     if (m_heights.size() > 32) {
         m_heights.clear();
     }

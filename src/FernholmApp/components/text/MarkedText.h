@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 
+#include <limits>
 #include <optional>
 
 namespace fernholm {
@@ -40,9 +41,11 @@ public:
 
     // The marked runs as (start, length) in the joined text.
     QList<std::pair<int, int>> markedRanges() const;
-    // How many lines the text takes at `width`; with a line cap, only the text's first lines are
-    // laid out, so a text longer than the cap counts at least one line more than the cap.
-    int lineCount(int width) const;
+    // How many lines the text takes at `width`, counted no further than `limit`: only so many are
+    // laid out to tell. With a line cap, only the text's first lines are in the view, so a text
+    // longer than the cap counts at least one line more than the cap. At a width the view is not
+    // laid out at, a long text's count is an estimate.
+    int lineCount(int width, int limit = std::numeric_limits<int>::max()) const;
     // How much of the text (UTF-16 units of text()) is in the view now.
     qsizetype shownLength() const { return m_shownLength; }
 
@@ -61,7 +64,7 @@ private:
     // With a line cap: makes sure enough of the text is in the view to tell at `width` whether it
     // goes past the cap.
     void coverWidth(int width);
-    int linesAt(int width) const;
+    int linesAt(int width, int limit) const;
     void applyMarks(ColorScheme scheme);
 
     QList<AnonymizedSegment> m_segments;
@@ -70,8 +73,12 @@ private:
     qsizetype m_shownLength = 0;
     std::optional<int> m_maxLines;
     std::optional<ColorScheme> m_markScheme;
-    mutable QHash<int, int> m_heights; // width -> height, for what is in the view
-    mutable QHash<int, int> m_lines;   // width -> lines, for what is in the view
+    struct Counted {
+        int lines = 0;
+        bool toTheEnd = false; // all lines, not only as many as were asked for
+    };
+    mutable QHash<int, int> m_heights;   // width -> height, for what is in the view
+    mutable QHash<int, Counted> m_lines; // width -> lines, for what is in the view
 };
 
 } // namespace fernholm

@@ -1,5 +1,6 @@
 #include "FernholmApp/components/text/SelectableText.h"
 
+#include "FernholmApp/components/text/OnDemandLayout.h"
 #include "FernholmApp/theme/Metrics.h"
 #include "FernholmApp/theme/TextPainting.h"
 #include "FernholmApp/theme/ThemePalette.h"
@@ -40,22 +41,26 @@ SelectableText::SelectableText(const QString& text, const QFont& font, const The
     document()->setDocumentMargin(0);
     setFont(font);
     document()->setDefaultFont(font);
-    setWordWrapMode(Text::wrapModeFor(text));
+    // Words wrap at their boundaries; a run without white space long enough to cost the layout
+    // its breaks wraps anywhere by itself (OnDemandLayout).
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    document()->setDocumentLayout(new OnDemandLayout(document()));
+    connect(layout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] {
+        m_heights.clear();
+        m_natural.reset();
+        updateGeometry();
+    });
     setPlainText(text);
+    withoutShapingWhereLong();
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
 }
 
 void SelectableText::setText(const QString& text) {
-    setText(text, text);
-}
-
-void SelectableText::setText(const QString& text, QStringView whole) {
     if (m_maxLines > 0) {
         if (text != m_full) {
             m_full = text;
-            setWordWrapMode(Text::wrapModeFor(whole));
             forgetMeasures();
             showCut();
         }
@@ -64,11 +69,41 @@ void SelectableText::setText(const QString& text, QStringView whole) {
     if (text == toPlainText()) {
         return;
     }
-    setWordWrapMode(Text::wrapModeFor(whole));
+    showText(text);
+    updateGeometry();
+}
+
+void SelectableText::showText(const QString& text) {
     setPlainText(text);
+    withoutShapingWhereLong();
     applyLineSpacing();
     forgetMeasures();
-    updateGeometry();
+}
+
+void SelectableText::withoutShapingWhereLong() {
+    if (document()->characterCount() <= Text::longParagraph) {
+        return;
+    }
+    QTextCursor cursor(document());
+    const QTextCharFormat withoutShaping = Text::withoutShaping();
+    // One change for all the runs: the layout and the view hear of it once, not once per run
+    // (each time laying the long paragraph's first line out again).
+    cursor.beginEditBlock();
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        if (block.length() - 1 <= Text::longParagraph) {
+            continue;
+        }
+        for (const Text::Run& run : Text::runsWithoutShaping(block.text())) {
+            cursor.setPosition(block.position() + int(run.start));
+            cursor.setPosition(block.position() + int(run.end), QTextCursor::KeepAnchor);
+            cursor.mergeCharFormat(withoutShaping);
+        }
+    }
+    cursor.endEditBlock();
+}
+
+OnDemandLayout* SelectableText::layout() const {
+    return static_cast<OnDemandLayout*>(document()->documentLayout());
 }
 
 SelectableText::~SelectableText() = default;
@@ -83,9 +118,7 @@ void SelectableText::setMaxLines(int lines) {
     }
     m_maxLines = lines;
     if (lines == 0) {
-        setPlainText(m_full);
-        applyLineSpacing();
-        forgetMeasures();
+        showText(m_full);
         updateGeometry();
         return;
     }
@@ -104,11 +137,10 @@ QString SelectableText::cutAt(int width) const {
 void SelectableText::showCut() {
     const QString shown = cutAt(viewport()->width());
     if (shown != toPlainText()) {
-        setPlainText(shown);
-        applyLineSpacing();
         // The heights of the cut text at other widths stay: each measures its own cut.
-        m_measure.reset();
-        m_natural.reset();
+        const QHash<int, int> heights = m_heights;
+        showText(shown);
+        m_heights = heights;
     }
     updateGeometry();
 }
@@ -170,38 +202,15 @@ QString SelectableText::selectedText() const {
     return text;
 }
 
-const QTextDocument* SelectableText::laidOutAt(int width) const {
-    if (width >= 0 && document()->pageSize().width() == qreal(width)) {
-        document()->documentLayout()->documentSize(); // completes the layout
-        return document();
-    }
-    if (!m_measure) {
-        m_measure.reset(document()->clone());
-        m_measure->setUndoRedoEnabled(false);
-        m_measure->setDefaultFont(document()->defaultFont());
-        m_measure->setDefaultTextOption(document()->defaultTextOption());
-        m_measure->setDocumentMargin(document()->documentMargin());
-        m_measure->rootFrame()->setFrameFormat(document()->rootFrame()->frameFormat());
-        m_measureWidth = width - 1;
-    }
-    if (m_measureWidth != width) {
-        m_measure->setTextWidth(width);
-        m_measureWidth = width;
-    }
-    m_measure->documentLayout()->documentSize();
-    return m_measure.get();
-}
-
 void SelectableText::forgetMeasures() {
-    m_measure.reset();
     m_heights.clear();
     m_natural.reset();
 }
 
 QSize SelectableText::sizeHint() const {
     if (!m_natural) {
-        const QTextDocument* natural = laidOutAt(-1);
-        m_natural = QSize(ceilToInt(natural->idealWidth()), ceilToInt(natural->size().height()));
+        const QSizeF natural = layout()->naturalSize();
+        m_natural = QSize(ceilToInt(natural.width()), ceilToInt(natural.height()));
     }
     return *m_natural;
 }
@@ -236,7 +245,7 @@ int SelectableText::heightForWidth(int width) const {
         cut.setTextWidth(width);
         height = ceilToInt(cut.size().height());
     } else {
-        height = ceilToInt(laidOutAt(width)->size().height());
+        height = ceilToInt(layout()->heightAt(width));
     }
     if (m_heights.size() > 32) {
         m_heights.clear();

@@ -5,10 +5,11 @@
 #include <QHash>
 #include <QTextEdit>
 
-#include <memory>
 #include <optional>
 
 namespace fernholm {
+
+class OnDemandLayout;
 
 // Plain text the user can select with the mouse and copy (Ctrl+C, or Copy in its context
 // menu), wrapped to as many lines as it needs at word boundaries, inside a word that is longer
@@ -55,15 +56,11 @@ public:
     int heightForWidth(int width) const override;
 
 protected:
-    // setText, wrapped into lines as `whole` needs (Text::wrapModeFor), of which `text` is the
-    // first part.
-    void setText(const QString& text, QStringView whole);
-
-    // The shown text laid out at `width` (-1: each paragraph on one line): the shown document
-    // itself when it is laid out at that width already, else a copy of it kept for measuring,
-    // made once per text and laid out again only for another width.
-    const QTextDocument* laidOutAt(int width) const;
-    // The shown text changed its content or its formats: what was measured goes.
+    // The document's layout: laid out as far as it is shown (OnDemandLayout).
+    OnDemandLayout* layout() const;
+    // Puts `text` in the document as it is shown (line spacing, shaping), forgetting the measures.
+    void showText(const QString& text);
+    // What was measured of the text goes (its content or formats changed).
     void forgetMeasures();
 
     void paintEvent(QPaintEvent* event) override;
@@ -74,13 +71,14 @@ protected:
 
 private:
     void applyLineSpacing();
+    // A paragraph longer than Text::longParagraph goes without shaping but for the words that
+    // need it (Text::runsWithoutShaping).
+    void withoutShapingWhereLong();
     // The text cut to maxLines at `width`.
     QString cutAt(int width) const;
     void showCut();
 
     ThemeColor m_color;
-    mutable std::unique_ptr<QTextDocument> m_measure;
-    mutable int m_measureWidth = 0;
     mutable QHash<int, int> m_heights; // width -> height
     mutable std::optional<QSize> m_natural;
     qreal m_lineSpacing = 0;
