@@ -14,6 +14,9 @@ class DebPackageTest : public QObject {
     QTemporaryDir m_root;
     QString m_package;
     QString m_stage;
+    // What lintian says of the package: it unpacks and reads every binary, which takes minutes for
+    // a sanitizer build, so it is asked once.
+    Run m_lintian;
 
     // The control fields of the package, as dpkg-deb shows them.
     QString field(const QString& name) const {
@@ -36,6 +39,8 @@ private Q_SLOTS:
         m_stage = m_root.filePath(QStringLiteral("stage"));
         const Run installed = install(QStringLiteral("/usr"), m_stage);
         QVERIFY2(installed.code == 0, qPrintable(installed.output));
+
+        m_lintian = run(QStringLiteral("lintian"), {QStringLiteral("--fail-on"), QStringLiteral("error"), m_package});
     }
 
     void theControlFieldsNameThisRelease() {
@@ -109,18 +114,15 @@ private Q_SLOTS:
         QVERIFY2(!contents.output.contains(QLatin1String("postinst")) &&
                      !contents.output.contains(QLatin1String("postrm")),
                  qPrintable(contents.output));
-        const Run checked = run(QStringLiteral("lintian"), {m_package});
-        QVERIFY2(!checked.output.contains(QLatin1String("ldconfig")), qPrintable(checked.output));
+        QVERIFY2(!m_lintian.output.contains(QLatin1String("ldconfig")), qPrintable(m_lintian.output));
     }
 
     void lintianFindsNoErrors() {
-        const Run checked =
-            run(QStringLiteral("lintian"), {QStringLiteral("--fail-on"), QStringLiteral("error"), m_package});
-        QVERIFY2(checked.code == 0, qPrintable(checked.output));
+        QVERIFY2(m_lintian.code == 0, qPrintable(m_lintian.output));
         QVERIFY2(!QRegularExpression(QStringLiteral("^E: "), QRegularExpression::MultilineOption)
-                      .match(checked.output)
+                      .match(m_lintian.output)
                       .hasMatch(),
-                 qPrintable(checked.output));
+                 qPrintable(m_lintian.output));
     }
 };
 

@@ -338,12 +338,20 @@ public:
     // (those it finds at its first reading are old news to it, and raise no notice); whether the
     // gateway took it.
     bool blockRequest() {
-        QFile dump(m_home.filePath(QStringLiteral("gateway.json")));
-        if (!dump.open(QIODevice::ReadOnly)) {
-            qWarning() << "the stand-in gateway wrote nothing to" << dump.fileName();
+        // The gateway is launched once the program has started, which a loaded machine delays.
+        const QString dumpPath = m_home.filePath(QStringLiteral("gateway.json"));
+        QString input;
+        const auto launched = [&] {
+            QFile dump(dumpPath);
+            input = dump.open(QIODevice::ReadOnly)
+                        ? QJsonDocument::fromJson(dump.readAll()).object().value(QLatin1String("stdin")).toString()
+                        : QString();
+            return !input.isEmpty();
+        };
+        if (!QTest::qWaitFor(launched, patienceMs)) {
+            qWarning() << "the stand-in gateway wrote nothing to" << dumpPath;
             return false;
         }
-        const QString input = QJsonDocument::fromJson(dump.readAll()).object().value(QLatin1String("stdin")).toString();
         const QByteArray token = input.split(u'\n').value(1).trimmed().toUtf8();
         const auto eventsRead = [&] {
             const QJsonArray requests = exchange(QStringLiteral("GET"), QStringLiteral("/fake/log"), token)
