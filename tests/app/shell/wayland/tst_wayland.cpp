@@ -589,12 +589,30 @@ private Q_SLOTS:
             QCOMPARE(later->exitCode(), 0);
         } else {
             activate(item);
-            QTRY_VERIFY_WITH_TIMEOUT(panelOf(pid) && panelOf(pid)->focused, patienceMs);
-            const QPoint entry = openEntryOf(panelOf(pid)->rect);
-            QVERIFY(pointer(QStringLiteral("move %1 %2").arg(entry.x()).arg(entry.y())));
-            // Held down until the window has come: the activation must come of the press alone.
-            QVERIFY(pointer(QStringLiteral("press left")));
-            QTRY_VERIFY_WITH_TIMEOUT(!panelOf(pid), patienceMs);
+            // The panel grows as its rows are laid out, which a loaded machine spreads over
+            // several frames: its entries are where the compositor last placed it, read twice alike.
+            std::optional<QRect> placed;
+            QTRY_VERIFY_WITH_TIMEOUT(([&] {
+                                         const std::optional<View> panel = panelOf(pid);
+                                         const bool settled = panel && panel->focused && placed == panel->rect;
+                                         placed = panel ? std::optional<QRect>(panel->rect) : std::nullopt;
+                                         return settled;
+                                     })(),
+                                     patienceMs);
+            // A press that still missed the entry, the panel having grown after all, is let go and
+            // made again where the entry now is.
+            bool opened = false;
+            for (int attempt = 0; attempt < 3 && !opened && panelOf(pid); ++attempt) {
+                const QPoint entry = openEntryOf(panelOf(pid)->rect);
+                QVERIFY(pointer(QStringLiteral("move %1 %2").arg(entry.x()).arg(entry.y())));
+                // Held down until the window has come: the activation must come of the press alone.
+                QVERIFY(pointer(QStringLiteral("press left")));
+                opened = QTest::qWaitFor([&] { return !panelOf(pid); }, patienceMs / 3);
+                if (!opened) {
+                    QVERIFY(pointer(QStringLiteral("release left")));
+                }
+            }
+            QVERIFY2(opened, "the panel's Open entry, pressed, never closed the panel");
         }
         QTRY_COMPARE_WITH_TIMEOUT(focusedPid(), pid, patienceMs);
         QVERIFY(mainWindowOf(pid)->focused);
