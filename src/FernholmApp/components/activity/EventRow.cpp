@@ -1,5 +1,7 @@
 #include "FernholmApp/components/activity/EventRow.h"
 
+#include "FernholmApp/components/controls/AccessibleExpandable.h"
+
 #include "FernholmApp/components/controls/EnterKey.h"
 #include "FernholmApp/components/controls/FocusRing.h"
 #include "FernholmApp/components/text/ProviderLogo.h"
@@ -23,6 +25,15 @@
 #include <numbers>
 
 namespace fernholm {
+
+// What a screen reader is told of whether it can open and is open (AccessibleExpandable).
+void fillExpandState(const EventRow& row, QAccessible::State& s) {
+    if (row.isExpandable()) {
+        s.expandable = true;
+        s.expanded = row.isExpanded();
+        s.collapsed = !row.isExpanded();
+    }
+}
 
 namespace {
 
@@ -72,36 +83,9 @@ void passMouseThrough(QWidget* widget) {
 
 // A button that tells a screen reader whether the row can open and whether it is open, so that
 // opening one is announced.
-class AccessibleEventRow final : public QAccessibleWidget {
-public:
-    explicit AccessibleEventRow(EventRow* row) : QAccessibleWidget(row, QAccessible::Button) {}
-
-    QAccessible::State state() const override {
-        QAccessible::State s = QAccessibleWidget::state();
-        if (row()->isExpandable()) {
-            s.expandable = true;
-            s.expanded = row()->isExpanded();
-            s.collapsed = !row()->isExpanded();
-        }
-        return s;
-    }
-
-    QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
-    void doAction(const QString& name) override {
-        if (name != pressAction()) {
-            QAccessibleWidget::doAction(name);
-        } else if (row()->isEnabled()) {
-            row()->click();
-        }
-    }
-
-private:
-    EventRow* row() const { return static_cast<EventRow*>(widget()); }
-};
-
 QAccessibleInterface* accessibleFactory(const QString& className, QObject* object) {
     if (className == QLatin1String("fernholm::EventRow") && object && object->isWidgetType()) {
-        return new AccessibleEventRow(static_cast<EventRow*>(object));
+        return new AccessibleExpandable<EventRow>(static_cast<EventRow*>(object));
     }
     return nullptr;
 }

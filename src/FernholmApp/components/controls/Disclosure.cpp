@@ -1,5 +1,6 @@
 #include "FernholmApp/components/controls/Disclosure.h"
 
+#include "FernholmApp/components/controls/AccessibleExpandable.h"
 #include "FernholmApp/components/controls/EnterKey.h"
 #include "FernholmApp/components/controls/FocusRing.h"
 #include "FernholmApp/components/controls/Motion.h"
@@ -18,42 +19,29 @@
 
 namespace fernholm {
 
+// What a screen reader is told of whether it can open and is open (AccessibleExpandable).
+void fillExpandState(const DisclosureHeader& header, QAccessible::State& s) {
+    s.expandable = true;
+    s.expanded = header.isOpen();
+    s.collapsed = !header.isOpen();
+}
+
 namespace {
 
 constexpr int turnMilliseconds = 150;
 constexpr qreal chevronGap = 5; // between the chevron and the label
 constexpr int contentGap = 4;   // between the label row and the content
 
-class AccessibleDisclosure final : public QAccessibleWidget {
+class AccessibleDisclosure final : public AccessibleExpandable<DisclosureHeader> {
 public:
-    explicit AccessibleDisclosure(DisclosureHeader* header) : QAccessibleWidget(header, QAccessible::Button) {}
+    using AccessibleExpandable::AccessibleExpandable;
 
     QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Name && header()->accessibleName().isEmpty()) {
-            return header()->label();
+        if (t == QAccessible::Name && control()->accessibleName().isEmpty()) {
+            return control()->label();
         }
         return QAccessibleWidget::text(t);
     }
-
-    QAccessible::State state() const override {
-        QAccessible::State s = QAccessibleWidget::state();
-        s.expandable = true;
-        s.expanded = header()->isOpen();
-        s.collapsed = !header()->isOpen();
-        return s;
-    }
-
-    QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
-    void doAction(const QString& name) override {
-        if (name != pressAction()) {
-            QAccessibleWidget::doAction(name);
-        } else if (header()->isEnabled()) {
-            header()->click();
-        }
-    }
-
-private:
-    DisclosureHeader* header() const { return static_cast<DisclosureHeader*>(widget()); }
 };
 
 QAccessibleInterface* accessibleFactory(const QString& className, QObject* object) {
