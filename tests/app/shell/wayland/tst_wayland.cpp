@@ -16,6 +16,7 @@
 //   later launch, and the panel's "Open Tarvine" pressed with the pointer.
 // - Screenshots of the window and the panel, light, and dark as the desktop's portal prefers.
 
+#include "support/BuildTree.h"
 #include "support/ProcessesUnder.h"
 #include "support/SniWatcher.h"
 
@@ -275,9 +276,9 @@ public:
     }
     bool start(uint colorScheme) {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(
-            QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral(FERNHOLM_SETTINGS_PORTAL), QStringLiteral("--color-scheme"), QString::number(colorScheme)});
+        m_process.start(QStringLiteral("/usr/bin/python3"),
+                        {fernholm::test::inSource(FERNHOLM_SETTINGS_PORTAL), QStringLiteral("--color-scheme"),
+                         QString::number(colorScheme)});
         return m_process.waitForStarted() && m_process.waitForReadyRead(patienceMs) &&
                m_process.readLine().trimmed() == "ready";
     }
@@ -288,7 +289,7 @@ private:
 
 // The tray's watcher, started and ended by the test.
 struct Watcher : fernholm::test::SniWatcher {
-    Watcher() : SniWatcher(QStringLiteral(FERNHOLM_SNI_WATCHER), patienceMs) {}
+    Watcher() : SniWatcher(fernholm::test::inSource(FERNHOLM_SNI_WATCHER), patienceMs) {}
 };
 
 // One user's session for the program: a home of its own, the stand-in checkout, settings that
@@ -298,7 +299,8 @@ public:
     explicit Session(const QString& appearance = QStringLiteral("light")) {
         m_checkout = m_home.filePath(QStringLiteral("checkout"));
         QDir().mkpath(m_checkout + QStringLiteral("/.venv/bin"));
-        m_linked = QFile::link(QStringLiteral(FERNHOLM_FAKE_GATEWAY), m_checkout + QStringLiteral("/.venv/bin/python"));
+        m_linked = QFile::link(fernholm::test::inBuild(FERNHOLM_FAKE_GATEWAY),
+                               m_checkout + QStringLiteral("/.venv/bin/python"));
         m_env = QProcessEnvironment::systemEnvironment();
         m_env.insert(QStringLiteral("HOME"), m_home.path());
         m_env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral(".config")));
@@ -376,7 +378,7 @@ public:
         auto program = std::make_unique<QProcess>();
         program->setProcessEnvironment(m_env);
         program->setProcessChannelMode(QProcess::ForwardedChannels);
-        program->start(QStringLiteral(FERNHOLM_PROGRAM), {});
+        program->start(fernholm::test::inBuild(FERNHOLM_PROGRAM), {});
         m_programs.push_back(std::move(program));
         return m_programs.back().get();
     }
@@ -410,8 +412,8 @@ private:
 
 // sway's output, as grim takes it.
 QString screenshot(const QString& name) {
-    QDir().mkpath(QStringLiteral(FERNHOLM_SCREENSHOTS));
-    const QString path = QStringLiteral(FERNHOLM_SCREENSHOTS "/wayland-%1.png").arg(name);
+    QDir().mkpath(fernholm::test::inBuild(FERNHOLM_SCREENSHOTS));
+    const QString path = fernholm::test::inBuild(FERNHOLM_SCREENSHOTS "/wayland-%1.png").arg(name);
     QProcess grim;
     grim.start(QStringLiteral("grim"), {path});
     if (!grim.waitForFinished(20'000) || grim.exitCode() != 0) {
@@ -591,14 +593,18 @@ private Q_SLOTS:
             activate(item);
             // The panel grows as its rows are laid out, which a loaded machine spreads over
             // several frames: its entries are where the compositor last placed it, read twice alike.
+            // The check remembers what it read, so it is waited on once: QTRY_VERIFY would read it
+            // again after it held, and fail if the panel moved in between.
             std::optional<QRect> placed;
-            QTRY_VERIFY_WITH_TIMEOUT(([&] {
-                                         const std::optional<View> panel = panelOf(pid);
-                                         const bool settled = panel && panel->focused && placed == panel->rect;
-                                         placed = panel ? std::optional<QRect>(panel->rect) : std::nullopt;
-                                         return settled;
-                                     })(),
-                                     patienceMs);
+            const bool settled = QTest::qWaitFor(
+                [&] {
+                    const std::optional<View> panel = panelOf(pid);
+                    const bool same = panel && panel->focused && placed == panel->rect;
+                    placed = panel ? std::optional<QRect>(panel->rect) : std::nullopt;
+                    return same;
+                },
+                patienceMs);
+            QVERIFY2(settled, "the panel never stood still, focused, in two readings");
             // A press that still missed the entry, the panel having grown after all, is let go and
             // made again where the entry now is.
             bool opened = false;
