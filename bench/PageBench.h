@@ -7,6 +7,7 @@
 #include "FernholmApp/model/Config.h"
 #include "FernholmApp/model/Platform.h"
 #include "FernholmApp/theme/BrandFonts.h"
+#include "support/BuildTree.h"
 #include "support/MemoryDefaults.h"
 #include "support/MemoryKeychain.h"
 #include "support/MemoryLoginItem.h"
@@ -38,7 +39,7 @@ inline int runPageBenchmarks(int argc, char** argv) {
     }
     qputenv("FERNHOLM_NO_ANIMATIONS", "1");
     QApplication app(argc, argv);
-    BrandFonts::setResourceRoots(QStringList{QStringLiteral(FERNHOLM_RESOURCES)});
+    BrandFonts::setResourceRoots(QStringList{fernholm::test::inSource(FERNHOLM_RESOURCES)});
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -9,6 +9,7 @@
 //                 Goals: under 16 ms at N = 1,000; under 4 ms at N = 1.
 #include "GuiFrame.h"
 #include "PageBench.h"
+#include "support/BuildTree.h"
 
 #include "FernholmApp/model/ActivityFeed.h"
 #include "FernholmApp/model/AppModel.h"
@@ -57,7 +58,7 @@ public:
     Rig() {
         const QString python = m_folder.filePath(QStringLiteral("repo/.venv/bin/python"));
         QDir().mkpath(QFileInfo(python).absolutePath());
-        m_placed = QFile::link(QStringLiteral(FERNHOLM_FAKE_GATEWAY), python);
+        m_placed = QFile::link(fernholm::test::inBuild(FERNHOLM_FAKE_GATEWAY), python);
 
         Platform platform;
         platform.defaults = std::make_shared<test::MemoryDefaults>();

@@ -1,6 +1,7 @@
 #include "FernholmApp/components/activity/AnonymizedTextView.h"
 #include "FernholmApp/theme/BrandFonts.h"
 #include "FernholmApp/theme/Fonts.h"
+#include "support/BuildTree.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -77,7 +78,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
-    BrandFonts::setResourceRoots(QStringList{QStringLiteral(FERNHOLM_RESOURCES)});
+    BrandFonts::setResourceRoots(QStringList{fernholm::test::inSource(FERNHOLM_RESOURCES)});
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -12,6 +12,7 @@
 #include "FernholmApp/shell/FernholmApplication.h"
 #include "FernholmApp/shell/MainWindow.h"
 #include "FernholmApp/studio/loader/StudioLoader.h"
+#include "support/BuildTree.h"
 
 #include <QApplication>
 #include <QDir>
@@ -116,7 +117,7 @@ int child(bool shown) {
     probe.close();
     options.platform = Platform::system();
     options.tray = false;
-    const StudioWiring studio = studioOnDemand({QStringLiteral(FERNHOLM_STUDIO_MODULE)});
+    const StudioWiring studio = studioOnDemand({fernholm::test::inBuild(FERNHOLM_STUDIO_MODULE)});
     const std::shared_ptr<void> keep = prepareStudio(studio, options);
     FernholmApplication shell(std::move(options));
     studio.attach(shell.model());
@@ -162,7 +163,7 @@ void BM_IdleMemoryAndProcessorTime(benchmark::State& state) {
     QTemporaryDir home;
     const QString checkout = home.filePath(QStringLiteral("checkout"));
     QDir().mkpath(checkout + QStringLiteral("/.venv/bin"));
-    QFile::link(QStringLiteral(FERNHOLM_FAKE_GATEWAY), checkout + QStringLiteral("/.venv/bin/python"));
+    QFile::link(fernholm::test::inBuild(FERNHOLM_FAKE_GATEWAY), checkout + QStringLiteral("/.venv/bin/python"));
     const QString config = home.filePath(QStringLiteral(".config"));
     {
         QSettings settings(config + QStringLiteral("/Orvendale/Tarvine.conf"), QSettings::IniFormat);

@@ -15,6 +15,7 @@
 #include "FernholmApp/model/ProtectionStatus.h"
 #include "FernholmApp/model/Supervision.h"
 #include "app/support/AppModelAccess.h"
+#include "support/BuildTree.h"
 #include "support/MemoryDefaults.h"
 #include "support/MemoryKeychain.h"
 #include "support/MemoryLoginItem.h"
@@ -75,7 +76,7 @@ void BM_FrozenGateway(benchmark::State& state) {
         QTemporaryDir folder;
         const QString python = folder.filePath(QStringLiteral("repo/.venv/bin/python"));
         QDir().mkpath(QFileInfo(python).absolutePath());
-        if (!QFile::link(QStringLiteral(FERNHOLM_FAKE_GATEWAY), python)) {
+        if (!QFile::link(fernholm::test::inBuild(FERNHOLM_FAKE_GATEWAY), python)) {
             state.SkipWithError("cannot place the stand-in gateway");
             return;
         }

@@ -8,6 +8,7 @@
 #include "FernholmApp/theme/BrandFonts.h"
 #include "FernholmApp/theme/Fonts.h"
 #include "FernholmApp/theme/Theme.h"
+#include "support/BuildTree.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -117,7 +118,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
-    BrandFonts::setResourceRoots(QStringList{QStringLiteral(FERNHOLM_RESOURCES)});
+    BrandFonts::setResourceRoots(QStringList{fernholm::test::inSource(FERNHOLM_RESOURCES)});
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

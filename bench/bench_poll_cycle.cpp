@@ -21,6 +21,7 @@
 #include "FernholmKit/control/BoundedReply.h"
 #include "FernholmKit/http/LoopbackManager.h"
 #include "app/support/AppModelAccess.h"
+#include "support/BuildTree.h"
 #include "support/MemoryDefaults.h"
 #include "support/MemoryKeychain.h"
 #include "support/MemoryLoginItem.h"
@@ -101,7 +102,7 @@ public:
     explicit Rig(std::chrono::milliseconds pollInterval) {
         const QString python = m_folder.filePath(QStringLiteral("repo/.venv/bin/python"));
         QDir().mkpath(QFileInfo(python).absolutePath());
-        m_placed = QFile::link(QStringLiteral(FERNHOLM_FAKE_GATEWAY), python);
+        m_placed = QFile::link(fernholm::test::inBuild(FERNHOLM_FAKE_GATEWAY), python);
         m_notifications = std::make_shared<QuietNotifications>();
 
         Platform platform;

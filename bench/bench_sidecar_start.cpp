@@ -14,6 +14,7 @@
 //                  (setup + proof)
 // The manual time reported per iteration is `overhead`.
 #include "FernholmKit/supervision/SidecarProcess.h"
+#include "support/BuildTree.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -54,7 +55,7 @@ static void BM_StartToReady(benchmark::State& state) {
     QTemporaryDir temp;
     const QString python = temp.filePath(QStringLiteral("repo/.venv/bin/python"));
     QDir().mkpath(QFileInfo(python).absolutePath());
-    if (!QFile::link(QStringLiteral(FERNHOLM_FAKE_GATEWAY), python)) {
+    if (!QFile::link(fernholm::test::inBuild(FERNHOLM_FAKE_GATEWAY), python)) {
         state.SkipWithError("cannot place the stand-in gateway");
         return;
     }
@@ -116,7 +117,7 @@ static void BM_ProofExchange(benchmark::State& state) {
     QTemporaryDir temp;
     const QString python = temp.filePath(QStringLiteral("repo/.venv/bin/python"));
     QDir().mkpath(QFileInfo(python).absolutePath());
-    QFile::link(QStringLiteral(FERNHOLM_FAKE_GATEWAY), python);
+    QFile::link(fernholm::test::inBuild(FERNHOLM_FAKE_GATEWAY), python);
     const int port = freePort();
     SidecarProcess process(SidecarProcess::checkoutRuntime(temp.filePath(QStringLiteral("repo"))), port, {},
                            std::nullopt, token);

@@ -1,4 +1,5 @@
 #include "FernholmKit/control/Models.h"
+#include "support/BuildTree.h"
 
 #include <QFile>
 
@@ -7,7 +8,7 @@
 using namespace fernholm;
 
 static void BM_DecodeFullStatus(benchmark::State& state) {
-    QFile file(QStringLiteral(FERNHOLM_TEST_DATA "/status/full.json"));
+    QFile file(fernholm::test::inSource(FERNHOLM_TEST_DATA "/status/full.json"));
     if (!file.open(QIODevice::ReadOnly)) {
         state.SkipWithError("missing tests/data/status/full.json");
         return;

@@ -3,6 +3,7 @@
 // locked on, as an organisation would lock it.
 #include "fakegateway/FakeGateway.h"
 #include "fakegateway/Wire.h"
+#include "support/BuildTree.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -23,7 +24,7 @@ const QStringList codeOptions{QStringLiteral("blank"), QStringLiteral("keep")};
 
 QString cataloguePath() {
     const QString path = qEnvironmentVariable("FAKE_GW_CATALOGUE");
-    return path.isEmpty() ? QStringLiteral(FAKE_GW_DEFAULT_CATALOGUE) : path;
+    return path.isEmpty() ? fernholm::test::inSource(FAKE_GW_DEFAULT_CATALOGUE) : path;
 }
 
 // The catalogue's categories, each type with its switch and lock. A catalogue that cannot be

@@ -1,2 +1,2 @@
-# The layering test reads the sources and the architecture note.
-target_compile_definitions(tst_layers PRIVATE FERNHOLM_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+# The layering test reads the sources and the architecture note, from the checkout its build tree
+# was configured from (support/BuildTree.h).

@@ -2,6 +2,8 @@
 // note and the code cannot drift apart: an include the table does not allow fails with its file
 // and line, and so does a source file that no row of the table holds.
 
+#include "support/BuildTree.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QDirIterator>
@@ -13,7 +15,7 @@
 
 namespace {
 
-const QString kSourceRoot = QStringLiteral(FERNHOLM_SOURCE_DIR);
+const QString kSourceRoot = fernholm::test::sourceRoot();
 const QString kVersionHeader = QStringLiteral("FernholmKit/Version.h");
 
 // One row of the table: a folder relative to src/ ending in "/", and the folders it may include.

@@ -2,6 +2,8 @@
 // What the packaging tests share: running a tool, installing the built tree into a folder, and
 // listing what an install put there.
 
+#include "support/BuildTree.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QProcess>
@@ -40,8 +42,7 @@ inline Run install(const QString& prefix, const QString& destdir = {}) {
         env.insert(QStringLiteral("DESTDIR"), destdir);
     }
     return run(QStringLiteral(FERNHOLM_CMAKE),
-               {QStringLiteral("--install"), QStringLiteral(FERNHOLM_BUILD_DIR), QStringLiteral("--prefix"), prefix},
-               env);
+               {QStringLiteral("--install"), fernholm::test::buildRoot(), QStringLiteral("--prefix"), prefix}, env);
 }
 
 // Every file (and link) below `root`, relative to it, sorted; folders are not listed.

@@ -1,6 +1,7 @@
 // The Debian package: `cpack -G DEB` of the build tree into a temporary folder, read back with
 // dpkg-deb and checked with lintian, against an install of the same tree (DESTDIR, prefix /usr).
 #include "InstalledTree.h"
+#include "support/BuildTree.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -28,9 +29,9 @@ private Q_SLOTS:
     void initTestCase() {
         QVERIFY(m_root.isValid());
         const QString output = m_root.filePath(QStringLiteral("package"));
-        const Run packed =
-            run(QStringLiteral(FERNHOLM_CPACK),
-                {"-G", "DEB", "--config", QStringLiteral(FERNHOLM_BUILD_DIR "/CPackConfig.cmake"), "-B", output});
+        const Run packed = run(QStringLiteral(FERNHOLM_CPACK),
+                               {"-G", "DEB", "--config",
+                                fernholm::test::buildRoot() + QStringLiteral("/CPackConfig.cmake"), "-B", output});
         QVERIFY2(packed.code == 0, qPrintable(packed.output));
         const QStringList debs = QDir(output).entryList({QStringLiteral("*.deb")}, QDir::Files);
         QCOMPARE(debs.size(), 1);

@@ -17,6 +17,7 @@
 #include "FernholmKit/text/L10n.h"
 #include "app/support/LayoutTesting.h"
 #include "app/support/ViewTesting.h"
+#include "support/BuildTree.h"
 
 #include <QAccessible>
 #include <QFontDatabase>
@@ -226,8 +227,8 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, image);
         QVERIFY(!providerMark(name).has_value());
-        BrandFonts::setResourceRoots(
-            QStringList{QStringLiteral(FERNHOLM_TEST_DATA "/brand"), QStringLiteral(FERNHOLM_RESOURCES)});
+        BrandFonts::setResourceRoots(QStringList{fernholm::test::inSource(FERNHOLM_TEST_DATA "/brand"),
+                                                 fernholm::test::inSource(FERNHOLM_RESOURCES)});
         const auto mark = providerMark(name);
         QCOMPARE(mark.has_value(), !image.isEmpty());
         if (mark) {
@@ -282,8 +283,8 @@ private Q_SLOTS:
         QFETCH(bool, withImages);
         QFETCH(qreal, logoSize);
         if (withImages) {
-            BrandFonts::setResourceRoots(
-                QStringList{QStringLiteral(FERNHOLM_TEST_DATA "/brand"), QStringLiteral(FERNHOLM_RESOURCES)});
+            BrandFonts::setResourceRoots(QStringList{fernholm::test::inSource(FERNHOLM_TEST_DATA "/brand"),
+                                                     fernholm::test::inSource(FERNHOLM_RESOURCES)});
         }
         ProviderTile tile(name, 40, Theme::tile);
         QCOMPARE(tile.logo()->logoSize(), logoSize);
@@ -594,7 +595,8 @@ private Q_SLOTS:
             }
         });
         for (const QString& face : proportionalFaces) {
-            const int id = QFontDatabase::addApplicationFont(QStringLiteral(FERNHOLM_RESOURCES "/Fonts/") + face);
+            const int id =
+                QFontDatabase::addApplicationFont(fernholm::test::inSource(FERNHOLM_RESOURCES "/Fonts/") + face);
             QVERIFY2(id >= 0, qPrintable(face));
             QVERIFY(!QFontDatabase::isFixedPitch(QFontDatabase::applicationFontFamilies(id).value(0)));
             registered.append(id);

@@ -21,7 +21,7 @@ add_test(NAME tst_activatablenotifier
 # The icon a notification names is found where the package's icons are rendered.
 set(dunst_icons ${CMAKE_BINARY_DIR}/packaging/icons/48x48/apps)
 configure_file(${notifications_dir}/dunstrc.in ${CMAKE_CURRENT_BINARY_DIR}/dunstrc @ONLY)
-target_compile_definitions(tst_dunstnotifier PRIVATE FERNHOLM_DUNST_ICONS="${dunst_icons}")
+target_compile_definitions(tst_dunstnotifier PRIVATE FERNHOLM_DUNST_ICONS="packaging/icons/48x48/apps")
 add_dependencies(tst_dunstnotifier app_icons)
 add_test(NAME tst_dunstnotifier
          COMMAND timeout --kill-after=5 60

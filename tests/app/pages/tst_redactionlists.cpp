@@ -23,6 +23,7 @@
 #include "app/support/StandInCheckout.h"
 #include "app/support/TestPlatform.h"
 #include "app/support/ViewTesting.h"
+#include "support/BuildTree.h"
 #include "support/LoopbackPort.h"
 
 #include <QAccessible>
@@ -106,7 +107,7 @@ constexpr int patienceMs = 30'000;
 
 // The stand-in's catalogue with an organisation's policy added to it, written into `folder`.
 QString catalogueWithPolicy(const QTemporaryDir& folder) {
-    QFile source(QStringLiteral(FERNHOLM_TEST_DATA "/redaction/catalogue.json"));
+    QFile source(fernholm::test::inSource(FERNHOLM_TEST_DATA "/redaction/catalogue.json"));
     if (!source.open(QIODevice::ReadOnly)) {
         return {};
     }

@@ -4,9 +4,9 @@
 add_executable(tst_desktopscheme desktopscheme/tst_desktopscheme.cpp)
 target_link_libraries(tst_desktopscheme PRIVATE FernholmApp FernholmAppTestSupport FernholmTestSupport Qt6::Test)
 target_compile_definitions(tst_desktopscheme PRIVATE
-    FERNHOLM_RESOURCES="${CMAKE_SOURCE_DIR}/resources"
-    FERNHOLM_SCREENSHOTS="${FERNHOLM_SCREENSHOTS}"
-    FERNHOLM_SETTINGS_PORTAL="${CMAKE_SOURCE_DIR}/tests/support/settings_portal.py")
+    FERNHOLM_RESOURCES="resources"
+    FERNHOLM_SCREENSHOTS="${FERNHOLM_SCREENSHOTS_IN_BUILD}"
+    FERNHOLM_SETTINGS_PORTAL="tests/support/settings_portal.py")
 add_test(NAME tst_desktopscheme
          COMMAND ${CMAKE_SOURCE_DIR}/tests/support/with-secret-service.sh --deadline 90 --keyring none
                  $<TARGET_FILE:tst_desktopscheme>)

@@ -7,9 +7,9 @@ if(TARGET tarvine)
     target_link_libraries(tst_endings PRIVATE Qt6::DBus Qt6::Network Qt6::Test)
     target_include_directories(tst_endings PRIVATE ${CMAKE_SOURCE_DIR}/tests)
     target_compile_definitions(tst_endings PRIVATE
-        FERNHOLM_PROGRAM="$<TARGET_FILE:tarvine>"
-        FERNHOLM_FAKE_GATEWAY="$<TARGET_FILE:fake_gateway>"
-        FERNHOLM_DRIVER="${CMAKE_CURRENT_SOURCE_DIR}/endtoend/drive.py")
+        FERNHOLM_PROGRAM="$<PATH:RELATIVE_PATH,$<TARGET_FILE:tarvine>,${CMAKE_BINARY_DIR}>"
+        FERNHOLM_FAKE_GATEWAY="$<PATH:RELATIVE_PATH,$<TARGET_FILE:fake_gateway>,${CMAKE_BINARY_DIR}>"
+        FERNHOLM_DRIVER="tests/app/shell/endtoend/drive.py")
     add_dependencies(tst_endings tarvine fake_gateway)
     add_test(NAME tst_endings COMMAND timeout --kill-after=10 900 $<TARGET_FILE:tst_endings>)
     set_tests_properties(tst_endings PROPERTIES TIMEOUT 950 RESOURCE_LOCK "port9090;xserver"

@@ -8,10 +8,10 @@ if(TARGET tarvine)
     target_link_libraries(tst_endtoend PRIVATE Qt6::Widgets Qt6::Network Qt6::Test)
     target_include_directories(tst_endtoend PRIVATE ${CMAKE_SOURCE_DIR}/tests)
     target_compile_definitions(tst_endtoend PRIVATE
-        FERNHOLM_PROGRAM="$<TARGET_FILE:tarvine>"
-        FERNHOLM_FAKE_GATEWAY="$<TARGET_FILE:fake_gateway>"
-        FERNHOLM_DRIVER="${CMAKE_CURRENT_SOURCE_DIR}/endtoend/drive.py"
-        FERNHOLM_SCREENSHOTS="${FERNHOLM_SCREENSHOTS}")
+        FERNHOLM_PROGRAM="$<PATH:RELATIVE_PATH,$<TARGET_FILE:tarvine>,${CMAKE_BINARY_DIR}>"
+        FERNHOLM_FAKE_GATEWAY="$<PATH:RELATIVE_PATH,$<TARGET_FILE:fake_gateway>,${CMAKE_BINARY_DIR}>"
+        FERNHOLM_DRIVER="tests/app/shell/endtoend/drive.py"
+        FERNHOLM_SCREENSHOTS="${FERNHOLM_SCREENSHOTS_IN_BUILD}")
     add_dependencies(tst_endtoend tarvine fake_gateway)
     add_test(NAME tst_endtoend
              COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/endtoend/with-desktop.sh 600 $<TARGET_FILE:tst_endtoend>)

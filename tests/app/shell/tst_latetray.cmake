@@ -3,8 +3,8 @@
 add_executable(tst_latetray latetray/tst_latetray.cpp)
 target_link_libraries(tst_latetray PRIVATE FernholmApp FernholmAppTestSupport FernholmTestSupport Qt6::Test)
 target_compile_definitions(tst_latetray PRIVATE
-    FERNHOLM_RESOURCES="${CMAKE_SOURCE_DIR}/resources"
-    FERNHOLM_SCREENSHOTS="${FERNHOLM_SCREENSHOTS}")
+    FERNHOLM_RESOURCES="resources"
+    FERNHOLM_SCREENSHOTS="${FERNHOLM_SCREENSHOTS_IN_BUILD}")
 add_test(NAME tst_latetray
          COMMAND timeout --kill-after=5 90 xvfb-run -a -s "-screen 0 1024x768x24" $<TARGET_FILE:tst_latetray>)
 set_tests_properties(tst_latetray PROPERTIES TIMEOUT 120

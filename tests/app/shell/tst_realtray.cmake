@@ -4,8 +4,8 @@
 add_executable(tst_realtray tray/tst_realtray.cpp)
 target_link_libraries(tst_realtray PRIVATE FernholmApp FernholmAppTestSupport FernholmTestSupport Qt6::Test)
 target_compile_definitions(tst_realtray PRIVATE
-    FERNHOLM_RESOURCES="${CMAKE_SOURCE_DIR}/resources"
-    FERNHOLM_SCREENSHOTS="${FERNHOLM_SCREENSHOTS}")
+    FERNHOLM_RESOURCES="resources"
+    FERNHOLM_SCREENSHOTS="${FERNHOLM_SCREENSHOTS_IN_BUILD}")
 add_test(NAME tst_realtray
          COMMAND timeout --kill-after=5 90 xvfb-run -a -s "-screen 0 1024x768x24"
                  ${CMAKE_CURRENT_SOURCE_DIR}/tray/with-trayer.sh $<TARGET_FILE:tst_realtray>)

@@ -7,10 +7,10 @@
 add_executable(tst_statusnotifier statusnotifier/tst_statusnotifier.cpp)
 target_link_libraries(tst_statusnotifier PRIVATE FernholmApp FernholmAppTestSupport FernholmTestSupport Qt6::Test)
 target_compile_definitions(tst_statusnotifier PRIVATE
-    FERNHOLM_RESOURCES="${CMAKE_SOURCE_DIR}/resources"
-    FERNHOLM_SCREENSHOTS="${FERNHOLM_SCREENSHOTS}"
-    FERNHOLM_SNI_WATCHER="${CMAKE_SOURCE_DIR}/tests/support/sni_watcher.py"
-    FERNHOLM_DBUSMENU_CLICK="${CMAKE_SOURCE_DIR}/tests/support/dbusmenu_click.py")
+    FERNHOLM_RESOURCES="resources"
+    FERNHOLM_SCREENSHOTS="${FERNHOLM_SCREENSHOTS_IN_BUILD}"
+    FERNHOLM_SNI_WATCHER="tests/support/sni_watcher.py"
+    FERNHOLM_DBUSMENU_CLICK="tests/support/dbusmenu_click.py")
 add_test(NAME tst_statusnotifier
          COMMAND timeout --kill-after=5 120 xvfb-run -a -s "-screen 0 1024x768x24"
                  dbus-run-session -- $<TARGET_FILE:tst_statusnotifier>)

@@ -9,11 +9,11 @@ if(TARGET tarvine)
     target_link_libraries(tst_wayland PRIVATE Qt6::Widgets Qt6::Network Qt6::DBus Qt6::Test)
     target_include_directories(tst_wayland PRIVATE ${CMAKE_SOURCE_DIR}/tests)
     target_compile_definitions(tst_wayland PRIVATE
-        FERNHOLM_PROGRAM="$<TARGET_FILE:tarvine>"
-        FERNHOLM_FAKE_GATEWAY="$<TARGET_FILE:fake_gateway>"
-        FERNHOLM_SNI_WATCHER="${CMAKE_SOURCE_DIR}/tests/support/sni_watcher.py"
-        FERNHOLM_SETTINGS_PORTAL="${CMAKE_SOURCE_DIR}/tests/support/settings_portal.py"
-        FERNHOLM_SCREENSHOTS="${FERNHOLM_SCREENSHOTS}")
+        FERNHOLM_PROGRAM="$<PATH:RELATIVE_PATH,$<TARGET_FILE:tarvine>,${CMAKE_BINARY_DIR}>"
+        FERNHOLM_FAKE_GATEWAY="$<PATH:RELATIVE_PATH,$<TARGET_FILE:fake_gateway>,${CMAKE_BINARY_DIR}>"
+        FERNHOLM_SNI_WATCHER="tests/support/sni_watcher.py"
+        FERNHOLM_SETTINGS_PORTAL="tests/support/settings_portal.py"
+        FERNHOLM_SCREENSHOTS="${FERNHOLM_SCREENSHOTS_IN_BUILD}")
     add_dependencies(tst_wayland tarvine fake_gateway virtual_pointer)
     add_test(NAME tst_wayland
              COMMAND ${CMAKE_SOURCE_DIR}/tests/support/with-sway.sh 900 $<TARGET_FILE:virtual_pointer>

@@ -7,6 +7,7 @@
 #include "FernholmKit/text/L10n.h"
 #include "app/support/AppModelAccess.h"
 #include "app/support/TestPlatform.h"
+#include "support/BuildTree.h"
 #include "support/TestHttpServer.h"
 
 #include <QApplication>
@@ -48,7 +49,7 @@ ScriptedReply html(const QByteArray& body, QList<QPair<QByteArray, QByteArray>> 
 }
 
 QByteArray fixture(const QString& name) {
-    QFile file(QStringLiteral(FERNHOLM_TEST_DATA "/studio/") + name);
+    QFile file(fernholm::test::inSource(FERNHOLM_TEST_DATA "/studio/") + name);
     if (!file.open(QIODevice::ReadOnly)) {
         qFatal("missing fixture %s", qPrintable(name));
     }

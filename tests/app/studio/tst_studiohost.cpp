@@ -7,6 +7,7 @@
 #include "FernholmKit/text/L10n.h"
 #include "app/support/PixelProbes.h"
 #include "app/support/ViewTesting.h"
+#include "support/BuildTree.h"
 #include "support/ClientFixtures.h"
 #include "support/FileSizeLimit.h"
 #include "support/LoopbackPort.h"
@@ -94,7 +95,7 @@ private:
 };
 
 QByteArray fixture(const QString& name) {
-    QFile file(QStringLiteral(FERNHOLM_TEST_DATA "/studio/") + name);
+    QFile file(fernholm::test::inSource(FERNHOLM_TEST_DATA "/studio/") + name);
     if (!file.open(QIODevice::ReadOnly)) {
         qFatal("missing fixture %s", qPrintable(name));
     }
@@ -550,7 +551,7 @@ private Q_SLOTS:
         const QString before = Appearance::instance().appAppearance();
         const auto restore = qScopeGuard([before] { Appearance::instance().setAppAppearance(before); });
         Appearance::instance().setAppAppearance(appearance);
-        StandInGateway standIn(QStringLiteral(FERNHOLM_FAKE_GATEWAY));
+        StandInGateway standIn(fernholm::test::inBuild(FERNHOLM_FAKE_GATEWAY));
         QCOMPARE(standIn.start(), SidecarState::ready());
         m_model->port = standIn.port();
         m_model->token = standIn.token();
@@ -1065,7 +1066,7 @@ private Q_SLOTS:
     void theStandInsStudioPageSavesItsSampleThroughTheSavePath() {
         QFETCH(QString, language);
         QFETCH(QString, title);
-        StandInGateway standIn(QStringLiteral(FERNHOLM_FAKE_GATEWAY));
+        StandInGateway standIn(fernholm::test::inBuild(FERNHOLM_FAKE_GATEWAY));
         QCOMPARE(standIn.start(), SidecarState::ready());
         m_model->port = standIn.port();
         m_model->token = standIn.token();
@@ -1089,7 +1090,7 @@ private Q_SLOTS:
     }
 
     void theStandInsStudioRefusesAWrongToken() {
-        StandInGateway standIn(QStringLiteral(FERNHOLM_FAKE_GATEWAY));
+        StandInGateway standIn(fernholm::test::inBuild(FERNHOLM_FAKE_GATEWAY));
         QCOMPARE(standIn.start(), SidecarState::ready());
         m_model->port = standIn.port();
         m_model->token = QStringLiteral("not-the-token");

@@ -2,7 +2,7 @@
 # and again on an X server where the module's OpenGL context is really made. The web engine runs
 # as in the other studio tests: as root Chromium refuses to start with its sandbox, and the flags
 # keep it from reaching out while the tests run.
-target_compile_definitions(tst_studioondemand PRIVATE FERNHOLM_STUDIO_MODULE="$<TARGET_FILE:tarvine_studio>")
+target_compile_definitions(tst_studioondemand PRIVATE FERNHOLM_STUDIO_MODULE="$<PATH:RELATIVE_PATH,$<TARGET_FILE:tarvine_studio>,${CMAKE_BINARY_DIR}>")
 add_dependencies(tst_studioondemand tarvine_studio)
 set(on_demand_environment
     "QTWEBENGINE_DISABLE_SANDBOX=1"

@@ -19,6 +19,7 @@
 #include "app/support/StandInCheckout.h"
 #include "app/support/TestPlatform.h"
 #include "app/support/ViewTesting.h"
+#include "support/BuildTree.h"
 #include "support/LoopbackPort.h"
 
 #include <QApplication>
@@ -131,7 +132,7 @@ private Q_SLOTS:
         options.config = quickConfig(freeLoopbackPort());
         options.platform = fakes.platform();
         options.tray = false;
-        const StudioWiring studio = studioOnDemand({QStringLiteral(FERNHOLM_STUDIO_MODULE)});
+        const StudioWiring studio = studioOnDemand({fernholm::test::inBuild(FERNHOLM_STUDIO_MODULE)});
         const std::shared_ptr<void> keep = prepareStudio(studio, options);
         FernholmApplication app(std::move(options));
         studio.attach(app.model());
@@ -196,7 +197,7 @@ private Q_SLOTS:
         options.config = quickConfig(freeLoopbackPort());
         options.platform = fakes.platform();
         options.tray = false;
-        const StudioWiring studio = studioOnDemand({QStringLiteral(FERNHOLM_STUDIO_MODULE)});
+        const StudioWiring studio = studioOnDemand({fernholm::test::inBuild(FERNHOLM_STUDIO_MODULE)});
         const std::shared_ptr<void> keep = prepareStudio(studio, options);
         FernholmApplication app(std::move(options));
         studio.attach(app.model());

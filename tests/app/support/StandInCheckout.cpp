@@ -1,4 +1,5 @@
 #include "app/support/StandInCheckout.h"
+#include "support/BuildTree.h"
 
 #include "support/ClientFixtures.h"
 
@@ -17,7 +18,7 @@ namespace fernholm::test {
 StandInCheckout::StandInCheckout() {
     const QString python = QDir(repo()).filePath(QStringLiteral(".venv/bin/python"));
     m_valid = m_folder.isValid() && QDir().mkpath(QFileInfo(python).absolutePath()) &&
-              QFile::link(QStringLiteral(FERNHOLM_FAKE_GATEWAY), python);
+              QFile::link(fernholm::test::inBuild(FERNHOLM_FAKE_GATEWAY), python);
 }
 
 Environment StandInCheckout::environment(const Environment& extra) const {

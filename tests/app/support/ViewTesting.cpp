@@ -1,4 +1,5 @@
 #include "app/support/ViewTesting.h"
+#include "support/BuildTree.h"
 
 #include "FernholmApp/components/text/OnDemandLayout.h"
 #include "FernholmApp/theme/BrandFonts.h"
@@ -16,7 +17,7 @@
 namespace fernholm::test {
 
 void useBundledResources() {
-    BrandFonts::setResourceRoots(QStringList{QStringLiteral(FERNHOLM_RESOURCES)});
+    BrandFonts::setResourceRoots(QStringList{fernholm::test::inSource(FERNHOLM_RESOURCES)});
 }
 
 QImage render(QWidget* widget, ColorScheme scheme, qreal dpr, bool backdrop) {
@@ -106,7 +107,7 @@ QImage lightAndDark(QWidget* widget, qreal dpr) {
 }
 
 QString saveScreenshot(const QImage& image, const QString& name) {
-    const QDir folder(QStringLiteral(FERNHOLM_SCREENSHOTS));
+    const QDir folder(fernholm::test::inBuild(FERNHOLM_SCREENSHOTS));
     if (!folder.mkpath(QStringLiteral("."))) {
         return {};
     }

@@ -1,6 +1,7 @@
 #include "FernholmApp/theme/BrandFonts.h"
 #include "FernholmApp/theme/Fonts.h"
 #include "app/support/ViewTesting.h"
+#include "support/BuildTree.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,7 +16,7 @@ using namespace fernholm;
 
 namespace {
 
-const QString bundledFonts = QStringLiteral(FERNHOLM_RESOURCES "/Fonts");
+const QString bundledFonts = fernholm::test::inSource(FERNHOLM_RESOURCES "/Fonts");
 
 // A resource root with a Fonts folder holding the given files; a name "a.TTF <- DMSans_400Regular.ttf"
 // copies a bundled face under another name, any other name gets a few bytes of text.

@@ -1,3 +1,3 @@
 # The stand-in gateway's control API, spoken to through the real client.
-target_compile_definitions(tst_fakegateway PRIVATE FERNHOLM_FAKE_GATEWAY="$<TARGET_FILE:fake_gateway>")
+target_compile_definitions(tst_fakegateway PRIVATE FERNHOLM_FAKE_GATEWAY="$<PATH:RELATIVE_PATH,$<TARGET_FILE:fake_gateway>,${CMAKE_BINARY_DIR}>")
 add_dependencies(tst_fakegateway fake_gateway)

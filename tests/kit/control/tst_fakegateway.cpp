@@ -3,6 +3,7 @@
 #include "FernholmKit/control/GatewayClient.h"
 #include "FernholmKit/control/Telemetry.h"
 #include "FernholmKit/presentation/Workbench.h"
+#include "support/BuildTree.h"
 #include "support/ClientFixtures.h"
 #include "support/KitPrinters.h"
 #include "support/SidecarPrinters.h"
@@ -82,7 +83,7 @@ class FakeGatewayTest : public QObject {
 
 private Q_SLOTS:
     void init() {
-        m_gateway = std::make_unique<StandInGateway>(QStringLiteral(FERNHOLM_FAKE_GATEWAY));
+        m_gateway = std::make_unique<StandInGateway>(fernholm::test::inBuild(FERNHOLM_FAKE_GATEWAY));
         QCOMPARE(m_gateway->start(), SidecarState::ready());
     }
     void cleanup() { m_gateway.reset(); }

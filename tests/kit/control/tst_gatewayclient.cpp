@@ -1,4 +1,5 @@
 #include "FernholmKit/control/GatewayClient.h"
+#include "support/BuildTree.h"
 #include "support/ClientFixtures.h"
 #include "support/KitPrinters.h"
 #include "support/TestHttpServer.h"
@@ -23,7 +24,7 @@ using fernholm::test::testToken;
 namespace {
 
 QByteArray statusBody() {
-    QFile file(QStringLiteral(FERNHOLM_TEST_DATA "/status/minimal.json"));
+    QFile file(fernholm::test::inSource(FERNHOLM_TEST_DATA "/status/minimal.json"));
     file.open(QIODevice::ReadOnly);
     return file.readAll();
 }

@@ -1,4 +1,5 @@
 #include "FernholmKit/control/Models.h"
+#include "support/BuildTree.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -13,7 +14,7 @@ using namespace fernholm;
 namespace {
 
 QByteArray fixture(const QString& name) {
-    QFile file(QStringLiteral(FERNHOLM_TEST_DATA "/status/") + name);
+    QFile file(fernholm::test::inSource(FERNHOLM_TEST_DATA "/status/") + name);
     if (!file.open(QIODevice::ReadOnly)) {
         qFatal("missing fixture %s", qPrintable(name));
     }

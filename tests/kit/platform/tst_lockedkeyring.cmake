@@ -6,9 +6,10 @@ target_link_libraries(keyring_step PRIVATE FernholmKit Qt6::DBus)
 target_include_directories(keyring_step PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 add_executable(tst_lockedkeyring sessionbus/tst_lockedkeyring.cpp)
 target_link_libraries(tst_lockedkeyring PRIVATE Qt6::Core Qt6::Test)
+target_include_directories(tst_lockedkeyring PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_compile_definitions(tst_lockedkeyring PRIVATE
-    FERNHOLM_SECRET_SERVICE_WRAPPER="${CMAKE_SOURCE_DIR}/tests/support/with-secret-service.sh"
-    FERNHOLM_KEYRING_STEP="$<TARGET_FILE:keyring_step>")
+    FERNHOLM_SECRET_SERVICE_WRAPPER="tests/support/with-secret-service.sh"
+    FERNHOLM_KEYRING_STEP="$<PATH:RELATIVE_PATH,$<TARGET_FILE:keyring_step>,${CMAKE_BINARY_DIR}>")
 add_dependencies(tst_lockedkeyring keyring_step)
 add_test(NAME tst_lockedkeyring COMMAND tst_lockedkeyring)
 set_tests_properties(tst_lockedkeyring PROPERTIES TIMEOUT 120)

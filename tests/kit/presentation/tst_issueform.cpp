@@ -1,6 +1,7 @@
 #include "FernholmKit/control/GatewayClient.h"
 #include "FernholmKit/presentation/IssueReport.h"
 #include "FernholmKit/text/L10n.h"
+#include "support/BuildTree.h"
 #include "support/ClientFixtures.h"
 #include "support/KitPrinters.h"
 #include "support/StandInGateway.h"
@@ -689,7 +690,7 @@ private Q_SLOTS:
     // --- Through the stand-in gateway ---
 
     void reportThroughTheStandInGateway() {
-        StandInGateway gateway(QStringLiteral(FERNHOLM_FAKE_GATEWAY));
+        StandInGateway gateway(fernholm::test::inBuild(FERNHOLM_FAKE_GATEWAY));
         QCOMPARE(gateway.start(), SidecarState::ready());
         const QString ts = QStringLiteral("2026-05-01T10:00:00+02:00");
         const auto passed = gateway.hook("POST", QStringLiteral("/fake/request"),

@@ -1,6 +1,7 @@
 // The gateway does not outlive the program that launched it, however that program ends: the
 // stand-in here sets no parent-death signal of its own (FAKE_GW_DESKTOP_PROXY=1, as the gateway
 // does), and its launcher, a small program of its own, is killed under it.
+#include "support/BuildTree.h"
 #include "support/LoopbackPort.h"
 
 #include <QDir>
@@ -40,7 +41,8 @@ private Q_SLOTS:
         QTemporaryDir folder;
         const QString checkout = folder.filePath(QStringLiteral("repo"));
         QVERIFY(QDir().mkpath(checkout + QStringLiteral("/.venv/bin")));
-        QVERIFY(QFile::link(QStringLiteral(FERNHOLM_FAKE_GATEWAY), checkout + QStringLiteral("/.venv/bin/python")));
+        QVERIFY(QFile::link(fernholm::test::inBuild(FERNHOLM_FAKE_GATEWAY),
+                            checkout + QStringLiteral("/.venv/bin/python")));
         const QString dump = folder.filePath(QStringLiteral("dump.json"));
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -49,7 +51,7 @@ private Q_SLOTS:
         QProcess launcher;
         launcher.setProcessEnvironment(env);
         launcher.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        launcher.start(QStringLiteral(FERNHOLM_LAUNCH_GATEWAY),
+        launcher.start(fernholm::test::inBuild(FERNHOLM_LAUNCH_GATEWAY),
                        {checkout, QString::number(fernholm::test::freeLoopbackPort())});
         QVERIFY(launcher.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(launcher.canReadLine() || launcher.state() == QProcess::NotRunning, 30'000);

@@ -3,6 +3,7 @@
 #include "FernholmKit/control/GatewayClient.h"
 #include "FernholmKit/platform/Installation.h"
 #include "FernholmKit/supervision/SidecarProcess.h"
+#include "support/BuildTree.h"
 #include "support/KitPrinters.h"
 #include "support/LoopbackPort.h"
 #include "support/SidecarPrinters.h"
@@ -47,7 +48,7 @@ void placeFake(const QString& path) {
         return;
     }
     QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-    QVERIFY(QFile::link(QStringLiteral(FERNHOLM_FAKE_GATEWAY), path));
+    QVERIFY(QFile::link(fernholm::test::inBuild(FERNHOLM_FAKE_GATEWAY), path));
 }
 
 PortProbe neverProven(int* calls = nullptr) {

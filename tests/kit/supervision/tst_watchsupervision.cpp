@@ -7,6 +7,7 @@
 #include "FernholmKit/supervision/SidecarProcess.h"
 #include "FernholmKit/supervision/SidecarWatch.h"
 #include "FernholmKit/supervision/SystemProxyCleaner.h"
+#include "support/BuildTree.h"
 #include "support/DesktopProxySettings.h"
 #include "support/LoopbackPort.h"
 #include "support/SidecarPrinters.h"
@@ -220,7 +221,8 @@ private Q_SLOTS:
         // A checkout whose interpreter is the stand-in gateway.
         const QString repo = m_temp->filePath(QStringLiteral("repo"));
         QVERIFY(QDir().mkpath(repo + QStringLiteral("/.venv/bin")));
-        QVERIFY(QFile::link(QStringLiteral(FERNHOLM_FAKE_GATEWAY), repo + QStringLiteral("/.venv/bin/python")));
+        QVERIFY(
+            QFile::link(fernholm::test::inBuild(FERNHOLM_FAKE_GATEWAY), repo + QStringLiteral("/.venv/bin/python")));
 
         Environment environment = SidecarProcess::currentEnvironment();
         environment.insert(QStringLiteral("TARVINE_REPO"), repo);

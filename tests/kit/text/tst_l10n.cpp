@@ -1,6 +1,7 @@
 #include "FernholmKit/control/GatewayError.h"
 #include "FernholmKit/text/L10n.h"
 #include "FernholmKit/text/StringsFile.h"
+#include "support/BuildTree.h"
 #include "support/MemoryDefaults.h"
 
 #include <QTest>
@@ -15,9 +16,9 @@ Q_DECLARE_METATYPE(fernholm::TrArgs)
 
 namespace {
 
-const QString kFixtures = QStringLiteral(FERNHOLM_TEST_DATA "/l10n/tables");
-const QString kMalformed = QStringLiteral(FERNHOLM_TEST_DATA "/l10n/malformed");
-const QString kNowhere = QStringLiteral(FERNHOLM_TEST_DATA "/l10n/no-such-folder");
+const QString kFixtures = fernholm::test::inSource(FERNHOLM_TEST_DATA "/l10n/tables");
+const QString kMalformed = fernholm::test::inSource(FERNHOLM_TEST_DATA "/l10n/malformed");
+const QString kNowhere = fernholm::test::inSource(FERNHOLM_TEST_DATA "/l10n/no-such-folder");
 
 using Table = StringsFile::Table;
 

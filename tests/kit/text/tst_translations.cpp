@@ -1,6 +1,7 @@
 #include "FernholmKit/presentation/ActivityText.h"
 #include "FernholmKit/text/L10n.h"
 #include "FernholmKit/text/StringsFile.h"
+#include "support/BuildTree.h"
 #include "support/SourceKeyScanner.h"
 
 #include <QDirIterator>
@@ -17,7 +18,7 @@ using fernholm::test::SourceKeyScanner;
 
 namespace {
 
-const QString kSourceRoot = QStringLiteral(FERNHOLM_SOURCE_DIR);
+const QString kSourceRoot = fernholm::test::sourceRoot();
 
 QString quoted(const QString& text) {
     QString out = text;
@@ -126,7 +127,7 @@ struct Catalogue {
 };
 
 std::optional<Catalogue> readCatalogue(QString* error) {
-    QFile file(QStringLiteral(FERNHOLM_TEST_DATA "/redaction/catalogue.json"));
+    QFile file(fernholm::test::inSource(FERNHOLM_TEST_DATA "/redaction/catalogue.json"));
     if (!file.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("cannot read the redaction catalogue");
         return std::nullopt;

@@ -1,5 +1,6 @@
 #include "FernholmApp/components/controls/VSwitch.h"
 #include "FernholmApp/theme/Theme.h"
+#include "support/BuildTree.h"
 
 #include "app/support/AtspiTesting.h"
 
@@ -36,7 +37,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(QAccessible::isActive(), 20000); // the bridge connects to the bus in the background
 
         const test::AtspiClientRun client =
-            test::runAtspiClient(QStringLiteral(FERNHOLM_ATSPI_CLIENT), {QStringLiteral("Protection")});
+            test::runAtspiClient(fernholm::test::inSource(FERNHOLM_ATSPI_CLIENT), {QStringLiteral("Protection")});
         QVERIFY2(client.finished, "the client did not finish in time");
         QVERIFY2(client.exitCode == 0, qPrintable(client.output));
         QCOMPARE(client.output.trimmed(), QStringLiteral("toggled"));

@@ -2,6 +2,7 @@
 // inside xvfb-run and dbus-run-session (see notifications.cmake); read back through dunstctl.
 #include "FernholmApp/model/SystemNotifier.h"
 #include "FernholmKit/platform/DBusNotificationCenter.h"
+#include "support/BuildTree.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -90,7 +91,7 @@ private Q_SLOTS:
         QCOMPARE(history(), QStringList{"Firefox still skips Tarvine"});
         // It named the program's icon, which dunst found among the icons of the package.
         QCOMPARE(history(QStringLiteral("icon_path")),
-                 QStringList{QStringLiteral(FERNHOLM_DUNST_ICONS "/com.orvendale.tarvine.png")});
+                 QStringList{fernholm::test::inBuild(FERNHOLM_DUNST_ICONS "/com.orvendale.tarvine.png")});
     }
 };
 

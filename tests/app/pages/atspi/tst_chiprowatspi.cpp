@@ -1,4 +1,5 @@
 #include "FernholmApp/pages/workbench/WorkbenchChipRow.h"
+#include "support/BuildTree.h"
 
 #include "app/support/AtspiTesting.h"
 
@@ -38,7 +39,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(QAccessible::isActive(), 20000); // the bridge connects to the bus in the background
 
         const test::AtspiClientRun client = test::runAtspiClient(
-            QStringLiteral(FERNHOLM_ATSPI_CLIENT),
+            fernholm::test::inSource(FERNHOLM_ATSPI_CLIENT),
             {QStringLiteral("Found values"), QStringLiteral("Hidden by you, invoice, [HIDDEN_1]")});
         QVERIFY2(client.finished, "the client did not finish in time");
         QVERIFY2(client.exitCode == 0, qPrintable(client.output));

@@ -20,6 +20,7 @@
 #include "app/support/AppModelAccess.h"
 #include "app/support/AtspiTesting.h"
 #include "app/support/TestPlatform.h"
+#include "support/BuildTree.h"
 #include "support/StatusFixtures.h"
 
 #include <QAccessible>
@@ -62,7 +63,7 @@ QList<Read> parse(const QString& output) {
 
 // What the client reads under the object with `role` and `name`; fails the test when it finds none.
 QList<Read> describe(const QStringList& arguments) {
-    const AtspiClientRun client = runAtspiClient(QStringLiteral(FERNHOLM_ATSPI_CLIENT), arguments);
+    const AtspiClientRun client = runAtspiClient(fernholm::test::inSource(FERNHOLM_ATSPI_CLIENT), arguments);
     if (!client.finished || client.exitCode != 0) {
         qWarning().noquote() << "the client failed:" << client.output;
         return {};

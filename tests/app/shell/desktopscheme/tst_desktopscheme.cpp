@@ -11,6 +11,7 @@
 #include "FernholmKit/text/L10n.h"
 #include "app/support/TestPlatform.h"
 #include "app/support/ViewTesting.h"
+#include "support/BuildTree.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -37,9 +38,9 @@ public:
     }
     bool start(uint scheme) {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(
-            QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral(FERNHOLM_SETTINGS_PORTAL), QStringLiteral("--color-scheme"), QString::number(scheme)});
+        m_process.start(QStringLiteral("/usr/bin/python3"),
+                        {fernholm::test::inSource(FERNHOLM_SETTINGS_PORTAL), QStringLiteral("--color-scheme"),
+                         QString::number(scheme)});
         return m_process.waitForStarted() && m_process.waitForReadyRead(patienceMs) &&
                m_process.readLine().trimmed() == "ready";
     }

@@ -12,6 +12,7 @@
 //
 // The program uses the real port 9090, so no two such tests run at once.
 
+#include "support/BuildTree.h"
 #include "support/ProcessesUnder.h"
 
 #include <QDBusAbstractAdaptor>
@@ -138,7 +139,8 @@ public:
             return QStringLiteral("no temporary folder");
         }
         QDir().mkpath(checkout() + QStringLiteral("/.venv/bin"));
-        if (!QFile::link(QStringLiteral(FERNHOLM_FAKE_GATEWAY), checkout() + QStringLiteral("/.venv/bin/python"))) {
+        if (!QFile::link(fernholm::test::inBuild(FERNHOLM_FAKE_GATEWAY),
+                         checkout() + QStringLiteral("/.venv/bin/python"))) {
             return QStringLiteral("cannot link the stand-in gateway");
         }
         QDir().mkpath(home("run"));
@@ -244,7 +246,7 @@ public:
         auto program = std::make_unique<QProcess>();
         program->setProcessEnvironment(env);
         program->setProcessChannelMode(errorsRead ? QProcess::ForwardedOutputChannel : QProcess::ForwardedChannels);
-        program->start(QStringLiteral(FERNHOLM_PROGRAM), {});
+        program->start(fernholm::test::inBuild(FERNHOLM_PROGRAM), {});
         m_programs.push_back(std::move(program));
         return m_programs.back().get();
     }
@@ -302,8 +304,9 @@ public:
     QStringList gateways() const { return processesUnder(checkout()); }
 
     QString drive(const QStringList& arguments, int* code) const {
-        return run(QStringList{QStringLiteral("/usr/bin/python3"), QStringLiteral(FERNHOLM_DRIVER)} + arguments, m_env,
-                   code);
+        return run(QStringList{QStringLiteral("/usr/bin/python3"), fernholm::test::inSource(FERNHOLM_DRIVER)} +
+                       arguments,
+                   m_env, code);
     }
 
     void killX() { m_x.kill(); }

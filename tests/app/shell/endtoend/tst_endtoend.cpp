@@ -13,6 +13,7 @@
 // - The lock and the socket live in the user's runtime folder: nothing in the shared temporary
 //   folder, where a stranger's socket at the old name is never spoken to.
 
+#include "support/BuildTree.h"
 #include "support/ProcessesUnder.h"
 
 #include <QDir>
@@ -80,7 +81,8 @@ public:
     Session() {
         m_checkout = m_home.filePath(QStringLiteral("checkout"));
         QDir().mkpath(m_checkout + QStringLiteral("/.venv/bin"));
-        m_linked = QFile::link(QStringLiteral(FERNHOLM_FAKE_GATEWAY), m_checkout + QStringLiteral("/.venv/bin/python"));
+        m_linked = QFile::link(fernholm::test::inBuild(FERNHOLM_FAKE_GATEWAY),
+                               m_checkout + QStringLiteral("/.venv/bin/python"));
         m_temp = m_home.filePath(QStringLiteral("tmp"));
         QDir().mkpath(m_temp);
 
@@ -126,14 +128,15 @@ public:
         auto program = std::make_unique<QProcess>();
         program->setProcessEnvironment(m_env);
         program->setProcessChannelMode(QProcess::ForwardedChannels);
-        program->start(QStringLiteral(FERNHOLM_PROGRAM), {});
+        program->start(fernholm::test::inBuild(FERNHOLM_PROGRAM), {});
         m_programs.push_back(std::move(program));
         return m_programs.back().get();
     }
 
     QString drive(const QStringList& arguments, int* code) const {
-        return run(QStringList{QStringLiteral("/usr/bin/python3"), QStringLiteral(FERNHOLM_DRIVER)} + arguments, m_env,
-                   code);
+        return run(QStringList{QStringLiteral("/usr/bin/python3"), fernholm::test::inSource(FERNHOLM_DRIVER)} +
+                       arguments,
+                   m_env, code);
     }
     // The gateway started by the program `pid`.
     QStringList gatewaysOf(qint64 pid) const {
@@ -269,8 +272,8 @@ private Q_SLOTS:
         QVERIFY2(code == 0, qPrintable(counters));
 
         const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-        QDir().mkpath(QStringLiteral(FERNHOLM_SCREENSHOTS));
-        screen.save(QStringLiteral(FERNHOLM_SCREENSHOTS "/endtoend-%1.png").arg(bySignal ? "signal" : "menu"));
+        QDir().mkpath(fernholm::test::inBuild(FERNHOLM_SCREENSHOTS));
+        screen.save(fernholm::test::inBuild(FERNHOLM_SCREENSHOTS "/endtoend-%1.png").arg(bySignal ? "signal" : "menu"));
 
         QVERIFY(session.pointProxyAtGateway());
         QVERIFY(!processesUnder(session.checkout()).isEmpty());
@@ -450,8 +453,8 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(session.activeWindow(), window, 10000);
 
         const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-        QDir().mkpath(QStringLiteral(FERNHOLM_SCREENSHOTS));
-        screen.save(QStringLiteral(FERNHOLM_SCREENSHOTS "/endtoend-forward-%1.png").arg(putAway));
+        QDir().mkpath(fernholm::test::inBuild(FERNHOLM_SCREENSHOTS));
+        screen.save(fernholm::test::inBuild(FERNHOLM_SCREENSHOTS "/endtoend-forward-%1.png").arg(putAway));
         quitAndCheck(session, app, true);
     }
 };

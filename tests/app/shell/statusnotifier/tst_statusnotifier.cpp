@@ -16,6 +16,7 @@
 #include "app/support/AppModelAccess.h"
 #include "app/support/TestPlatform.h"
 #include "app/support/ViewTesting.h"
+#include "support/BuildTree.h"
 #include "support/SniWatcher.h"
 #include "support/StatusFixtures.h"
 
@@ -47,7 +48,7 @@ const QString menuInterface = QStringLiteral("com.canonical.dbusmenu");
 
 // The tray's watcher, started and ended by the test.
 struct Watcher : fernholm::test::SniWatcher {
-    Watcher() : SniWatcher(QStringLiteral(FERNHOLM_SNI_WATCHER), patienceMs) {}
+    Watcher() : SniWatcher(fernholm::test::inSource(FERNHOLM_SNI_WATCHER), patienceMs) {}
 };
 
 // The tray host's side: its own connection to the bus, as a host in another process has.
@@ -382,8 +383,8 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(h.tray->presence(), TrayHost::Presence::statusNotifier, patienceMs);
         QProcess host;
         host.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        host.start(QStringLiteral("/usr/bin/python3"),
-                   {QStringLiteral(FERNHOLM_DBUSMENU_CLICK), h.service(), StatusNotifierItem::menuPath, label});
+        host.start(QStringLiteral("/usr/bin/python3"), {fernholm::test::inSource(FERNHOLM_DBUSMENU_CLICK), h.service(),
+                                                        StatusNotifierItem::menuPath, label});
         QVERIFY2(host.waitForStarted(), "python3 is missing (scripts/install-deps)");
         // Not waitForFinished: the item answers from this thread's event loop.
         QTRY_COMPARE_WITH_TIMEOUT(host.state(), QProcess::NotRunning, patienceMs);

@@ -3,6 +3,8 @@
 // folder of its own (with-secret-service.sh --keyring none) with GSETTINGS_BACKEND=dconf. Each
 // step is a process of its own: gsettings sets the proxies the gateway would have set, the
 // cleaner runs and ends, and only then does gsettings read what it left.
+#include "support/BuildTree.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -76,7 +78,7 @@ private Q_SLOTS:
         parked.close();
 
         int exitCode = -1;
-        const auto output = run(QStringLiteral(FERNHOLM_CLEAR_PROXY), {"48081", parked.fileName()}, &exitCode);
+        const auto output = run(fernholm::test::inBuild(FERNHOLM_CLEAR_PROXY), {"48081", parked.fileName()}, &exitCode);
         QVERIFY(output);
         QCOMPARE(exitCode, 0);
         const QJsonObject result = QJsonDocument::fromJson(output->toUtf8()).object();

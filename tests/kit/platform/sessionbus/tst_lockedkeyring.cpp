@@ -2,6 +2,8 @@
 // unlock it: one run of the keyring daemon stores the key, a fresh daemon on the same home folder
 // then finds its keyring locked. Each step runs in tests/kit/platform/sessionbus/keyring_step on a private
 // session bus (with-secret-service.sh); this test only starts the runs and checks what they saw.
+#include "support/BuildTree.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -30,8 +32,10 @@ QByteArray originalKey() {
 QJsonObject step(const QString& home, const QString& keyring, const QStringList& arguments) {
     QProcess run;
     run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    run.start(QStringLiteral(FERNHOLM_SECRET_SERVICE_WRAPPER),
-              QStringList{"--deadline", "30", "--home", home, "--keyring", keyring, FERNHOLM_KEYRING_STEP} + arguments);
+    run.start(fernholm::test::inSource(FERNHOLM_SECRET_SERVICE_WRAPPER),
+              QStringList{"--deadline", "30", "--home", home, "--keyring", keyring,
+                          fernholm::test::inBuild(FERNHOLM_KEYRING_STEP)} +
+                  arguments);
     if (!run.waitForFinished(40'000) || run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0) {
         run.kill();
         run.waitForFinished();
