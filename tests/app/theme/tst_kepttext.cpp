@@ -29,23 +29,27 @@ private Q_SLOTS:
 
     // A shared cache filled with short texts takes one more, keyed by what users write: the least
     // recently used go first until it fits, the one just asked for stays, and the bound holds
-    // throughout. A text that alone costs more than a cache can give one entry is not kept, and
-    // nothing goes for it.
+    // throughout. A text that alone costs more than a cache gives one entry (a sixteenth of its
+    // bound) is not kept, and nothing goes for it.
     void theBoundHoldsAndTheLeastUsedGoFirst_data() {
         QTest::addColumn<QString>("key");
         QTest::addColumn<bool>("kept");
-        QTest::newRow("Polish letters") << QStringLiteral("Zażółć gęślą jaźń, pisze Łucja Wróbel-Ćwiek") << true;
-        QTest::newRow("emoji") << QStringLiteral("Dzięki za pomoc! ") + test::shapedEmoji() << true;
-        QTest::newRow("Hebrew word") << QStringLiteral("Spotkanie w sprawie שלום o 10:00") << true;
-        QTest::newRow("combining mark") << QStringLiteral("Zoe\u0301 i Rene\u0301e") << true;
-        QTest::newRow("base64 run of 5,000") << test::base64Run(5'000) << true;
+        QTest::addColumn<bool>("passesTheBound"); // its cost alone
+        QTest::newRow("Polish letters") << QStringLiteral("Zażółć gęślą jaźń, pisze Łucja Wróbel-Ćwiek") << true
+                                        << false;
+        QTest::newRow("emoji") << QStringLiteral("Dzięki za pomoc! ") + test::shapedEmoji() << true << false;
+        QTest::newRow("Hebrew word") << QStringLiteral("Spotkanie w sprawie שלום o 10:00") << true << false;
+        QTest::newRow("combining mark") << QStringLiteral("Zoe\u0301 i Rene\u0301e") << true << false;
+        QTest::newRow("base64 run of 5,000") << test::base64Run(5'000) << true << false;
+        QTest::newRow("text of 50,000") << test::UsersText::prose(50'000).before << false << false;
         QTest::newRow("text of 500,000") << test::UsersText::prose(500'000, test::UsersText::Breaks::oneLine).before
-                                         << false;
+                                         << false << true;
     }
 
     void theBoundHoldsAndTheLeastUsedGoFirst() {
         QFETCH(QString, key);
         QFETCH(bool, kept);
+        QFETCH(bool, passesTheBound);
         KeptText<QString, QString> cache(Keeping::sharedBytes);
         QCOMPARE(cache.bound(), Keeping::sharedBytes);
         // Filled until the first one goes.
@@ -62,6 +66,7 @@ private Q_SLOTS:
         const qsizetype before = cache.size();
 
         const QString value = key.left(200).toUpper();
+        QCOMPARE(costOf(key, value) > cache.bound(), passesTheBound);
         QCOMPARE(cache.keep(key, value, Keeping::textBytes(key) + Keeping::textBytes(value)), kept);
         QVERIFY(cache.bytes() <= cache.bound());
         QCOMPARE(cache.contains(key), kept);
@@ -69,7 +74,7 @@ private Q_SLOTS:
             QCOMPARE(*cache.find(key), value);
             QVERIFY(costOf(key, value) <= cache.largestEntry());
         } else {
-            QVERIFY(costOf(key, value) > cache.bound());
+            QVERIFY(costOf(key, value) > cache.largestEntry());
             QCOMPARE(cache.size(), before);
         }
         QVERIFY(cache.contains(filler(1)));
@@ -103,6 +108,7 @@ private Q_SLOTS:
                                      << true;
         QTest::newRow("combining mark") << QStringLiteral("Zoe\u0301 i Rene\u0301e przyjechały") << 80.0 << 0 << true;
         QTest::newRow("base64 run of 5,000") << test::base64Run(5'000) << 300.0 << 3 << true;
+        QTest::newRow("text of 50,000") << test::UsersText::prose(50'000).before << 400.0 << 0 << false;
         QTest::newRow("text of 500,000") << test::UsersText::prose(500'000, test::UsersText::Breaks::oneLine).before
                                          << 400.0 << 3 << false;
     }
