@@ -20,6 +20,10 @@ struct State {
     bool registered = false;
     QList<int> fontIds;
     QStringList files;
+    // Each face, size and weight asked for, for the process's life: the font database is asked
+    // for a face, and whether it substituted another, once per style instead of at every font a
+    // widget takes. Its keys are the program's own styles (a few dozen), never the user's text,
+    // so it needs no bound.
     QHash<QString, QFont> cache;
 };
 

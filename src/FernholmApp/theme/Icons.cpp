@@ -390,7 +390,10 @@ namespace {
 
 // The symbols drawn lately, by name, size, weight, colour and ratio: a page draws the same few
 // again at every repaint (a row's chevron, a chip's eye), and stroking them each time is a good
-// part of a repaint.
+// part of a repaint. Pictures, not text, so not under KeptText's rule: their keys come from the
+// program's own names and sizes, never from what the user typed. At most 256 images, each of a
+// symbol's size on screen, well over the symbols a window shows in both schemes; past that all go
+// at once, as a scheme or ratio change leaves most of them unused.
 struct DrawnKey {
     QString name;
     qreal size;

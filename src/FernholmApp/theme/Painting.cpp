@@ -131,7 +131,9 @@ namespace {
 // under 1 drawn from an image. So a small blended shape is drawn from an image of it, made once
 // per shape, colour and place within a device pixel; the image is made with the Source
 // composition mode, which Qt writes without its threads, and drawn as an image, which it blits.
-// The pixels are those of the shape filled whole over the same ground.
+// The pixels are those of the shape filled whole over the same ground. Pictures, not text, so not
+// under KeptText's rule: an image's cost is its bytes exactly, bounded below, and its key is a
+// shape's size and colour, never the user's text.
 constexpr QSize largestCached(1024, 256);           // device pixels: a pill, a row, a corner, not a card
 constexpr qsizetype cachedBytes = 16 * 1024 * 1024; // far more than the shapes a window shows
 

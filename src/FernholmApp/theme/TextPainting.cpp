@@ -1,6 +1,7 @@
 #include "FernholmApp/theme/TextPainting.h"
 
-#include <QCache>
+#include "FernholmApp/theme/KeptText.h"
+
 #include <QCoreApplication>
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -68,8 +69,7 @@ int pixelSizeOf(const QFont& font) {
     return font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
 }
 
-// What a layout depends on. Labels, pills and links lay their text out again at every paint and
-// size hint, each time measuring it; the few hundred short texts shown at once are kept laid out.
+// What a layout depends on.
 struct LayoutKey {
     QString text;
     QFont font;
@@ -88,17 +88,17 @@ size_t qHash(const LayoutKey& key, size_t seed = 0) {
     return qHashMulti(seed, key.text, key.font, key.width, key.maxLines, key.lineSpacing, key.betweenWordsOnly);
 }
 
-constexpr qsizetype keptLayouts = 1024;
-constexpr qsizetype longestKeptText = 1000;
-
-// Kept on the application's thread for the application's life: its fonts go before Qt's.
+// Labels, pills and links lay their text out again at every paint and size hint: a label's text
+// kept comes back in 0.1 us, laid out it takes 34 (bench_kept_text). Bounded as every shared cache
+// of text is (Keeping::sharedBytes); on the application's thread for the application's life, where
+// its fonts go before Qt's.
 class KeptLayouts : public QObject {
 public:
     using QObject::QObject;
-    QCache<LayoutKey, Lines> layouts{keptLayouts};
+    KeptText<LayoutKey, Lines> layouts{Keeping::sharedBytes};
 };
 
-QCache<LayoutKey, Lines>* keptLayoutsHere() {
+KeptText<LayoutKey, Lines>* keptLayoutsHere() {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() != app->thread()) {
         return nullptr;
@@ -351,19 +351,33 @@ qreal lineHeight(const QFont& font, qreal lineSpacing) {
     return QFontMetricsF(font).lineSpacing() + lineSpacing;
 }
 
+namespace {
+
+// The alignment only places the lines.
+LayoutKey keyOf(const QString& text, const QFont& font, qreal width, const Options& options) {
+    return LayoutKey{text, font, width, options.maxLines, options.lineSpacing, options.betweenWordsOnly};
+}
+
+} // namespace
+
 Lines layout(const QString& text, const QFont& font, qreal width, const Options& options) {
-    QCache<LayoutKey, Lines>* kept = text.size() <= longestKeptText ? keptLayoutsHere() : nullptr;
-    if (!kept) {
+    KeptText<LayoutKey, Lines>* kept = keptLayoutsHere();
+    // A text too long to be kept is not looked for either: hashing it would cost for nothing.
+    if (!kept || Keeping::entryBytes<LayoutKey, Lines>(Keeping::textBytes(text)) > kept->largestEntry()) {
         return laidOut(text, font, width, options);
     }
-    // The alignment only places the lines.
-    LayoutKey key{text, font, width, options.maxLines, options.lineSpacing, options.betweenWordsOnly};
-    if (const Lines* known = kept->object(key)) {
+    const LayoutKey key = keyOf(text, font, width, options);
+    if (const Lines* known = kept->find(key)) {
         return *known;
     }
     Lines result = laidOut(text, font, width, options);
-    kept->insert(std::move(key), new Lines(result));
+    kept->keep(key, result, Keeping::textBytes(text) + Keeping::textBytes(result.lines));
     return result;
+}
+
+bool isKept(const QString& text, const QFont& font, qreal width, const Options& options) {
+    const KeptText<LayoutKey, Lines>* kept = keptLayoutsHere();
+    return kept && kept->contains(keyOf(text, font, width, options));
 }
 
 namespace {

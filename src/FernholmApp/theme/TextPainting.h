@@ -39,8 +39,13 @@ struct Lines {
 };
 
 // Breaks `text` at word boundaries (inside words when a word is wider than `width`) and at line
-// breaks; with maxLines, the last shown line ends in "…" when text was left out.
+// breaks; with maxLines, the last shown line ends in "…" when text was left out. On the
+// application's thread the result is kept (KeptText, with the bound of a shared cache), so asking
+// again lays nothing out.
 Lines layout(const QString& text, const QFont& font, qreal width, const Options& options = {});
+
+// Whether the layout of `text` for these is kept now: asking for it again lays nothing out.
+bool isKept(const QString& text, const QFont& font, qreal width, const Options& options = {});
 
 // The size `text` takes when laid out at `width` (use a large width for one line's natural width).
 QSizeF size(const QString& text, const QFont& font, qreal width, const Options& options = {});

@@ -785,13 +785,13 @@ int AnonymizedTextView::lineCount(int width, int limit) const {
 
 int AnonymizedTextView::linesAt(int width, int limit) const {
     // Counted to the end before, or at least as far as now asked.
-    if (const auto known = m_lines.constFind(width); known != m_lines.constEnd()) {
+    if (const Counted* known = m_lines.find(width)) {
         if (known->toTheEnd || known->lines >= limit) {
             return std::min(known->lines, limit);
         }
     }
     const int lines = layout()->lineCountAt(std::max(qreal(width), 2 * insetH), limit);
-    m_lines.insert(width, Counted{lines, lines < limit});
+    m_lines.keep(width, Counted{lines, lines < limit});
     return lines;
 }
 
@@ -799,8 +799,8 @@ int AnonymizedTextView::linesAt(int width, int limit) const {
 // rounded up and a little slack, so that a fitted view never needs its scroll bar.
 int AnonymizedTextView::fittingHeight(int width) const {
     width = std::max(width, 0);
-    if (const auto cached = m_heights.constFind(width); cached != m_heights.constEnd()) {
-        return *cached;
+    if (const int* known = m_heights.find(width)) {
+        return *known;
     }
     const_cast<AnonymizedTextView*>(this)->coverWidth(width);
     // The margins come off the width inside the document; a width below them leaves no room.
@@ -817,10 +817,7 @@ int AnonymizedTextView::fittingHeight(int width) const {
         height = text->heightAt(std::max(qreal(width), 2 * insetH));
     }
     const int result = int(std::ceil(height - 1e-6)) + heightSlack;
-    if (m_heights.size() > 16) {
-        m_heights.clear();
-    }
-    m_heights.insert(width, result);
+    m_heights.keep(width, result);
     return result;
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "FernholmApp/theme/Appearance.h"
+#include "FernholmApp/theme/KeptText.h"
 #include "FernholmKit/presentation/Workbench.h"
 
 #include <QFont>
-#include <QHash>
 #include <QList>
 #include <QPoint>
 #include <QString>
@@ -215,8 +215,13 @@ private:
         int lines = 0;
         bool toTheEnd = false; // all lines, not only as many as were asked for
     };
-    mutable QHash<int, int> m_heights;   // width -> fitting height
-    mutable QHash<int, Counted> m_lines; // width -> lines of the shown text
+    // Width -> fitting height, and width -> lines of the shown text. Layouts ask for the same few
+    // widths again and again, and at a width the document is not laid out at, a short text is laid
+    // out there once more to answer (OnDemandLayout::heightAt): hundreds of microseconds for a few
+    // thousand characters, as SelectableText's heights (bench_kept_text). Bounded as every view's
+    // measures are (Keeping::viewBytes); forgotten when the text, its font or its cap changes.
+    mutable KeptText<int, int> m_heights{Keeping::viewBytes};
+    mutable KeptText<int, Counted> m_lines{Keeping::viewBytes};
 };
 
 } // namespace fernholm

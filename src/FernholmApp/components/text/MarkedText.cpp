@@ -161,13 +161,13 @@ void MarkedText::applyMarks(ColorScheme scheme) {
 int MarkedText::linesAt(int width, int limit) const {
     const int w = width < 0 ? -1 : std::max(width, 1);
     // Counted to the end before, or at least as far as now asked.
-    if (const auto known = m_lines.constFind(w); known != m_lines.constEnd()) {
+    if (const Counted* known = m_lines.find(w)) {
         if (known->toTheEnd || known->lines >= limit) {
             return std::min(known->lines, limit);
         }
     }
     const int lines = layout()->lineCountAt(w, limit);
-    m_lines.insert(w, Counted{lines, lines < limit});
+    m_lines.keep(w, Counted{lines, lines < limit});
     return lines;
 }
 
@@ -184,16 +184,13 @@ QSize MarkedText::sizeHint() const {
 
 int MarkedText::heightForWidth(int width) const {
     width = std::clamp(width, 1, maximumWidth());
-    if (const auto known = m_heights.constFind(width); known != m_heights.constEnd()) {
+    if (const int* known = m_heights.find(width)) {
         return *known;
     }
     const_cast<MarkedText*>(this)->coverWidth(width);
     // Down to the bottom of the last line shown.
     const int height = int(std::ceil(layout()->heightAt(width, m_maxLines.value_or(0)) - 1e-6));
-    if (m_heights.size() > 32) {
-        m_heights.clear();
-    }
-    m_heights.insert(width, height);
+    m_heights.keep(width, height);
     return height;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "FernholmApp/components/text/SelectableText.h"
+#include "FernholmApp/theme/KeptText.h"
 #include "FernholmKit/presentation/Workbench.h"
 
-#include <QHash>
 #include <QList>
 
 #include <limits>
@@ -77,8 +77,12 @@ private:
         int lines = 0;
         bool toTheEnd = false; // all lines, not only as many as were asked for
     };
-    mutable QHash<int, int> m_heights;   // width -> height, for what is in the view
-    mutable QHash<int, Counted> m_lines; // width -> lines, for what is in the view
+    // Width -> height and width -> lines, for what is in the view: layouts ask for the same few
+    // widths again and again, and each answer lays the text out at that width as far as the cap
+    // (hundreds of microseconds for a few thousand characters, as SelectableText's heights;
+    // bench_kept_text). Bounded as every view's measures are (Keeping::viewBytes).
+    mutable KeptText<int, int> m_heights{Keeping::viewBytes};
+    mutable KeptText<int, Counted> m_lines{Keeping::viewBytes};
 };
 
 } // namespace fernholm

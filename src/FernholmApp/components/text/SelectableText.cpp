@@ -74,10 +74,15 @@ void SelectableText::setText(const QString& text) {
 }
 
 void SelectableText::showText(const QString& text) {
+    showTextKeepingHeights(text);
+    m_heights.clear();
+}
+
+void SelectableText::showTextKeepingHeights(const QString& text) {
     setPlainText(text);
     withoutShapingWhereLong();
     applyLineSpacing();
-    forgetMeasures();
+    m_natural.reset();
 }
 
 void SelectableText::withoutShapingWhereLong() {
@@ -138,9 +143,7 @@ void SelectableText::showCut() {
     const QString shown = cutAt(viewport()->width());
     if (shown != toPlainText()) {
         // The heights of the cut text at other widths stay: each measures its own cut.
-        const QHash<int, int> heights = m_heights;
-        showText(shown);
-        m_heights = heights;
+        showTextKeepingHeights(shown);
     }
     updateGeometry();
 }
@@ -221,7 +224,7 @@ QSize SelectableText::minimumSizeHint() const {
 
 int SelectableText::heightForWidth(int width) const {
     width = std::clamp(width, 1, maximumWidth());
-    if (const auto known = m_heights.constFind(width); known != m_heights.constEnd()) {
+    if (const int* known = m_heights.find(width)) {
         return *known;
     }
     int height = 0;
@@ -247,10 +250,7 @@ int SelectableText::heightForWidth(int width) const {
     } else {
         height = ceilToInt(layout()->heightAt(width));
     }
-    if (m_heights.size() > 32) {
-        m_heights.clear();
-    }
-    m_heights.insert(width, height);
+    m_heights.keep(width, height);
     return height;
 }
 

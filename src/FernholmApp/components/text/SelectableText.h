@@ -1,8 +1,8 @@
 #pragma once
 
+#include "FernholmApp/theme/KeptText.h"
 #include "FernholmApp/theme/Theme.h"
 
-#include <QHash>
 #include <QTextEdit>
 
 #include <optional>
@@ -60,6 +60,8 @@ protected:
     OnDemandLayout* layout() const;
     // Puts `text` in the document as it is shown (line spacing, shaping), forgetting the measures.
     void showText(const QString& text);
+    // The same, forgetting only the natural size: the heights measured at other widths stay.
+    void showTextKeepingHeights(const QString& text);
     // What was measured of the text goes (its content or formats changed).
     void forgetMeasures();
 
@@ -79,7 +81,11 @@ private:
     void showCut();
 
     ThemeColor m_color;
-    mutable QHash<int, int> m_heights; // width -> height
+    // Width -> height. Layouts ask for the same few widths again and again, and at a width the
+    // document is not laid out at, a short text is laid out there once more to answer, a cut one
+    // in a document of its own (heightForWidth): 460 us for 2,000 characters, against under 0.01
+    // kept (bench_kept_text). Bounded as every view's measures are (Keeping::viewBytes).
+    mutable KeptText<int, int> m_heights{Keeping::viewBytes};
     mutable std::optional<QSize> m_natural;
     qreal m_lineSpacing = 0;
     int m_maxLines = 0;

@@ -166,15 +166,11 @@ int TextLabel::heightForWidth(int width) const {
     if (m_text.isEmpty()) {
         return ceilToInt(Text::lineHeight(font()));
     }
-    // Layouts ask for the same few widths again and again; each answer lays the text out.
-    if (const auto known = m_heights.constFind(width); known != m_heights.constEnd()) {
+    if (const int* known = m_heights.find(width)) {
         return *known;
     }
-    if (m_heights.size() > 16) {
-        m_heights.clear();
-    }
     const int height = ceilToInt(Text::size(m_text, fontAt(width), width, m_options).height());
-    m_heights.insert(width, height);
+    m_heights.keep(width, height);
     return height;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "FernholmApp/theme/KeptText.h"
 #include "FernholmApp/theme/TextPainting.h"
 #include "FernholmApp/theme/Theme.h"
 
-#include <QHash>
 #include <QWidget>
 
 #include <optional>
@@ -82,7 +82,11 @@ private:
     bool m_heading = false;
     // What was measured for the text, font and options as they are.
     mutable std::optional<QSize> m_natural;
-    mutable QHash<int, int> m_heights; // width -> height
+    // Width -> height. Layouts ask for the same few widths again and again, and each answer takes
+    // a layout (kept by Text::layout) and, with a minimum scale, the shrinking of the font to fit,
+    // kept nowhere else: 57 us an answer for a label that shrinks, against under 0.01 kept
+    // (bench_kept_text). Bounded as every view's measures are (Keeping::viewBytes).
+    mutable KeptText<int, int> m_heights{Keeping::viewBytes};
 };
 
 } // namespace fernholm

@@ -3,13 +3,13 @@
 #include "FernholmApp/components/controls/FocusRing.h"
 #include "FernholmApp/theme/Fonts.h"
 #include "FernholmApp/theme/Icons.h"
+#include "FernholmApp/theme/KeptText.h"
 #include "FernholmApp/theme/Metrics.h"
 #include "FernholmApp/theme/Painting.h"
 #include "FernholmApp/theme/Theme.h"
 #include "FernholmKit/text/L10n.h"
 
 #include <QFontMetricsF>
-#include <QHash>
 #include <QPainter>
 
 #include <utility>
@@ -79,8 +79,9 @@ const QFont& WorkbenchChip::valueFont() {
 }
 
 const QList<WorkbenchChip::Part>& WorkbenchChip::parts() const {
-    // Measured once per chip: layouts and paints ask again and again. The words every chip
-    // shares ("→", "Shown", the type names) are measured once for all of them.
+    // Measured once per chip and kept with it (shared by its copies, gone with the last): layouts,
+    // hit tests and paints ask again and again. The words every chip shares ("→", "Shown", the
+    // type names) are measured once for all of them.
     if (m_parts) {
         return *m_parts;
     }
@@ -95,17 +96,21 @@ const QList<WorkbenchChip::Part>& WorkbenchChip::parts() const {
     static const Face arrowFace = face(Fonts::sans(11, 500));
     static const Face valueFace = face(valueFont());
     static const Face tokenFace = face(Fonts::mono(11, 400));
-    static QHash<std::pair<QString, const Face*>, qreal> sharedWidths;
+    // The words every chip shares: a result of 400 values measures each once, not 400 times
+    // (4.6 us each measured, under 0.01 kept: bench_kept_text). Another language's words or many
+    // type names take the place of the least used, as in every shared cache of text
+    // (Keeping::sharedBytes); the face is one of the four above.
+    static KeptText<std::pair<QString, const Face*>, qreal> sharedWidths{Keeping::sharedBytes};
     const auto shared = [](const QString& text, const Face& face) {
         const std::pair<QString, const Face*> key(text, &face);
-        auto at = sharedWidths.constFind(key);
-        if (at == sharedWidths.cend()) {
-            if (sharedWidths.size() > 256) {
-                sharedWidths.clear(); // another language's words, or many type names
-            }
-            at = sharedWidths.insert(key, QFontMetricsF(face.font).horizontalAdvance(text));
+        qreal width = 0;
+        if (const qreal* known = sharedWidths.find(key)) {
+            width = *known;
+        } else {
+            width = QFontMetricsF(face.font).horizontalAdvance(text);
+            sharedWidths.keep(key, width, Keeping::textBytes(text));
         }
-        return Part{text, face.font, *at, face.lineHeight, std::nullopt};
+        return Part{text, face.font, width, face.lineHeight, std::nullopt};
     };
     QList<Part> out;
     if (const auto shownCaption = caption()) {

@@ -177,7 +177,8 @@ TraySymbol TrayHost::symbol(const AlertLayout& layout, const std::optional<Statu
 
 QIcon TrayHost::icon(TraySymbol which) {
     // Each image is rendered once per process (six sizes, nine passes each): a status change that
-    // keeps the image costs nothing. Kept as images, which outlive the application object safely.
+    // keeps the image costs nothing. Kept as images, which outlive the application object safely;
+    // four symbols of six sizes of at most 64 pixels, about 140 KB in all, so for the process's life.
     static QMap<TraySymbol, QList<QImage>> rendered;
     auto sizes = rendered.constFind(which);
     if (sizes == rendered.constEnd()) {
