@@ -20,6 +20,7 @@
 #include "FernholmApp/theme/KeptText.h"
 #include "FernholmApp/theme/TextPainting.h"
 #include "TextFixtures.h"
+#include "support/BuildTree.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -111,7 +112,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
-    BrandFonts::setResourceRoots(QStringList{QStringLiteral(FERNHOLM_RESOURCES)});
+    BrandFonts::setResourceRoots(QStringList{fernholm::test::inSource(FERNHOLM_RESOURCES)});
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
