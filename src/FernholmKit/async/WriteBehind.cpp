@@ -3,6 +3,7 @@
 #include "FernholmKit/async/SignalWait.h"
 
 #include <QDeadlineTimer>
+#include <QFutureWatcher>
 #include <QList>
 #include <QPointer>
 #include <QSemaphore>
@@ -104,12 +105,17 @@ void WriteBehind::start() {
     auto job = std::make_shared<Job>();
     job->serial = m_serial;
     m_running = job;
-    QFuture<void> writing = QtConcurrent::run(&writer(), [job, write = m_newest] {
+    // A watcher, not QFuture::then() with this keeper as context: Qt 6.4 asserts that the context
+    // still lives when the write ends, which a keeper gone meanwhile (the program's end) does not.
+    auto* watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, job, watcher] {
+        watcher->deleteLater();
+        ended(job);
+    });
+    watcher->setFuture(QtConcurrent::run(&writer(), [job, write = m_newest] {
         job->failure = write();
         job->done.release();
-    });
-    // Not run once this keeper is gone.
-    writing.then(this, [this, job] { ended(job); });
+    }));
 }
 
 void WriteBehind::ended(const std::shared_ptr<Job>& job) {
