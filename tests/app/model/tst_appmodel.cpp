@@ -4,6 +4,7 @@
 #include "FernholmApp/model/AppModel.h"
 #include "FernholmApp/model/ProtectionStatus.h"
 #include "FernholmApp/model/Supervision.h"
+#include "FernholmKit/platform/Defaults.h"
 #include "FernholmKit/presentation/ActivityText.h"
 #include "FernholmKit/presentation/BlockNotifier.h"
 #include "FernholmKit/presentation/BypassNotifier.h"
@@ -18,9 +19,11 @@
 #include "support/SidecarPrinters.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QJsonArray>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -74,6 +77,25 @@ private Q_SLOTS:
         L10n::setLanguage(QStringLiteral("en"));
     }
     void cleanup() { tearDownStandIn(); }
+
+    // A choice the disk refused is named with its reason, and the line goes once a later try of
+    // the settings file, made on its own, stores it.
+    void aRefusedSettingIsStoredOnALaterTry() {
+        QTemporaryDir home;
+        const QString path = home.filePath(QStringLiteral("config/Tarvine.conf"));
+        QVERIFY(QDir().mkpath(path)); // a folder in the file's place
+        const QString polish = QStringLiteral("pl „zażółć” 🛡️");
+        Platform platform = m_fakes->platform();
+        platform.defaults = std::make_shared<SettingsDefaults>(path);
+        AppModel model(m_config, platform);
+        model.storeSetting(QStringLiteral("appLanguage"), polish);
+        QTRY_VERIFY(model.settingFailure());
+        QCOMPARE(model.settingFailure()->keys, QStringList{QStringLiteral("appLanguage")});
+        QVERIFY(!model.settingFailure()->reason.isEmpty());
+        QVERIFY(QDir(path).removeRecursively());
+        QTRY_VERIFY(!model.settingFailure());
+        QCOMPARE(SettingsDefaults(path).string(QStringLiteral("appLanguage")), std::optional<QString>(polish));
+    }
 
     void startUp_data() {
         QTest::addColumn<Environment>("switches");
