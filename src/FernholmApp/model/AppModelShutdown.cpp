@@ -130,8 +130,17 @@ QCoro::Task<> AppModel::removeEverything() {
         co_return;
     }
     if (m_platform.moveToTrash) {
-        for (const QString& item : installedItems(m_platform.environment(), m_platform.executablePath)) {
-            m_platform.moveToTrash(item);
+        // Off the GUI thread: the trash may be on another file system, where a move is a copy.
+        QFuture<void> trashing = QtConcurrent::run(
+            &blockingWork(), [items = installedItems(m_platform.environment(), m_platform.executablePath),
+                              moveToTrash = m_platform.moveToTrash] {
+                for (const QString& item : items) {
+                    moveToTrash(item);
+                }
+            });
+        co_await trashing;
+        if (!self) {
+            co_return;
         }
     }
     co_await m_platform.defaults->forgetAll();
