@@ -17,9 +17,11 @@
 #include "support/ClientFixtures.h"
 #include "support/LoopbackPort.h"
 #include "support/SidecarPrinters.h"
+#include "support/StuckWriter.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -28,6 +30,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 using namespace fernholm;
 using namespace fernholm::test;
@@ -95,6 +98,56 @@ private Q_SLOTS:
         QVERIFY(QDir(path).removeRecursively());
         QTRY_VERIFY(!model.settingFailure());
         QCOMPARE(SettingsDefaults(path).string(QStringLiteral("appLanguage")), std::optional<QString>(polish));
+    }
+
+    // An installed program's data folder is made, its backup marks set and the gateway's files
+    // moved into "transient" off the GUI thread, and the gateway starts only after that: while the
+    // disk does not answer, nothing is launched and the GUI thread goes on.
+    void anInstalledGatewayStartsAfterItsBackupMarks_data() {
+        QTest::addColumn<bool>("stuck");
+        QTest::newRow("the disk answers") << false;
+        QTest::newRow("the disk does not answer at first") << true;
+    }
+    void anInstalledGatewayStartsAfterItsBackupMarks() {
+        QFETCH(bool, stuck);
+        QTemporaryDir root;
+        const QString sidecar = root.filePath(QStringLiteral("inst/share/tarvine/sidecar/sidecar"));
+        QVERIFY(QDir().mkpath(QFileInfo(sidecar).absolutePath()));
+        QVERIFY(QFile::link(QStringLiteral(FERNHOLM_FAKE_GATEWAY), sidecar));
+        const QString data = root.filePath(QStringLiteral("Dane zażółć 🛡/Tarvine"));
+        QVERIFY(QDir().mkpath(data));
+        QFile vault(QDir(data).filePath(QStringLiteral("_vault_store.json")));
+        QVERIFY(vault.open(QIODevice::WriteOnly));
+        vault.write("{}");
+        vault.close();
+        Environment environment = m_checkout->environment();
+        environment.remove(QStringLiteral("TARVINE_REPO"));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), QFileInfo(data).absolutePath());
+        m_fakes->environment = environment;
+        m_fakes->resourceFolder = QFileInfo(QFileInfo(sidecar).absolutePath()).absolutePath();
+        // Tarvine under XDG_DATA_HOME is the data folder.
+        QCOMPARE(QFileInfo(data).fileName(), QStringLiteral("Tarvine"));
+
+        std::optional<test::StuckWriter> writer;
+        if (stuck) {
+            writer.emplace();
+            QVERIFY(writer->active());
+        }
+        AppModel model(m_config, m_fakes->platform());
+        model.start();
+        if (writer) {
+            bool fired = false;
+            QTimer::singleShot(0, &model, [&fired] { fired = true; });
+            QTRY_VERIFY(fired);
+            QVERIFY(!test::AppModelAccess::sidecar(model));
+            QVERIFY(QFile::exists(vault.fileName()));
+            writer->release();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(model.supervision().sidecarState(), SidecarState::ready(), patienceMs);
+        const QString transient = QDir(data).filePath(QStringLiteral("transient"));
+        QVERIFY(QFile::exists(QDir(transient).filePath(QStringLiteral("_vault_store.json"))));
+        QVERIFY(QFile::exists(QDir(transient).filePath(QStringLiteral("CACHEDIR.TAG"))));
+        model.shutdown();
     }
 
     void startUp_data() {
