@@ -9,6 +9,7 @@
 #include "FernholmApp/model/SystemNotifier.h"
 #include "FernholmApp/model/WorkbenchSession.h"
 
+#include "FernholmKit/async/WriteBehind.h"
 #include "FernholmKit/presentation/ActivityText.h"
 #include "FernholmKit/presentation/AlertCenter.h"
 #include "FernholmKit/presentation/BlockNotifier.h"
@@ -50,6 +51,8 @@ AppModel::AppModel(Config config, Platform platform, QObject* parent)
         std::make_unique<AlertsModel>(*m_protection, *m_supervision, *m_alertCenter, [] { return Clock::now(); });
     m_activity = std::make_unique<ActivityFeed>(m_client, m_config.maxEvents);
     refreshLoginItem();
+    followLoginItemWrites();
+    followSettingWrites();
 }
 
 AppModel::~AppModel() = default;
@@ -91,9 +94,6 @@ void AppModel::start() {
         m_supervision->setSidecarState(SidecarState::failed(QStringLiteral("no control token")));
         return;
     }
-    if (runtime->kind == RuntimeKind::embedded) {
-        BackupScope::apply(runtime->workingDir);
-    }
     m_runtime = runtime;
     // Starting already while the keychain is asked for the data key: a slow keyring delays the
     // launch, and the user sees why nothing else happens yet.
@@ -103,6 +103,20 @@ void AppModel::start() {
 
 QCoro::Task<> AppModel::launchFirst() {
     const QPointer<AppModel> self(this);
+    if (m_runtime->kind == RuntimeKind::embedded) {
+        // The data folder made and its backup marks set off the GUI thread, before the gateway
+        // starts: the files it keeps in "transient" are moved there first.
+        const QString folder = m_runtime->workingDir;
+        if (!m_backupMarks) {
+            m_backupMarks = new WriteBehind(QStringLiteral("the backup marks in %1").arg(folder), this);
+        }
+        // Made outside its co_await: a temporary with a destructor inside one is destroyed twice.
+        QCoro::Task<std::optional<QString>> marked = m_backupMarks->want(BackupScope::write(folder));
+        co_await marked;
+        if (!self || m_shutDown) {
+            co_return;
+        }
+    }
     // Before the gateway takes the proxy again, so that what is found there is the last run's.
     co_await repairLeftoverProxy();
     if (!self || m_shutDown) {

@@ -38,6 +38,7 @@ class DataKeySource;
 enum class NotificationTarget;
 class ProtectionStatus;
 class ProxyNoteKeeper;
+class WriteBehind;
 class SidecarWatch;
 class RedactionDraft;
 class Supervision;
@@ -152,9 +153,11 @@ public:
 
     // Reads the system's state afresh into loginItem().
     void refreshLoginItem();
-    // Has the program opened at login, or no longer. A refusal is kept in loginItemError() and the
-    // switch shows the system's real state; a success clears the error. Where the system wants the
-    // user's approval first, switching on opens its settings.
+    // Has the program opened at login, or no longer. The item is written off the GUI thread; the
+    // switch and loginItemError() follow once it is. A refusal is kept in loginItemError() and the
+    // switch shows the system's real state until a later try makes the change, which clears the
+    // error, as a success does. Where the system wants the user's approval first, switching on
+    // opens its settings.
     void setOpenAtLogin(bool on);
 
     // --- Settings the user chooses (AppModelSettings.cpp) ---
@@ -270,6 +273,9 @@ private:
     void setLoginItemError(const std::optional<QString>& error);
     void setSettingFailure(const std::optional<SettingFailure>& failure);
     QCoro::Task<> storeSettingOffThread(QString key, QVariant value);
+    QCoro::Task<> changeLoginItem(bool on);
+    void followLoginItemWrites();
+    void followSettingWrites();
     void noteStored(const QString& key, const std::optional<QString>& failure);
     void setIssueRequest(const std::optional<IssueRequest>& request);
 
@@ -380,6 +386,7 @@ private:
 
     // The proxy note on disk; made on first use.
     std::unique_ptr<ProxyNoteKeeper> m_proxyNote;
+    WriteBehind* m_backupMarks = nullptr; // the data folder's backup marks, set before the first launch
     // A manual proxy of the user's own, as read before the last launch (or noted by the last run).
     std::optional<UserProxy> m_userProxy;
 

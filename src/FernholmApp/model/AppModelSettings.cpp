@@ -1,6 +1,8 @@
 // Settings the user chooses on the pages, stored in the user defaults.
 #include "FernholmApp/model/AppModel.h"
 
+#include "FernholmKit/async/WriteBehind.h"
+
 #include <QPointer>
 
 namespace fernholm {
@@ -16,6 +18,13 @@ QCoro::Task<> AppModel::storeSettingOffThread(QString key, QVariant value) {
         co_return;
     }
     noteStored(key, failure);
+}
+
+void AppModel::followSettingWrites() {
+    // A store the disk refused goes through on a later try, with every choice since.
+    if (WriteBehind* writes = m_platform.defaults->writes()) {
+        connect(writes, &WriteBehind::written, this, [this] { setSettingFailure(std::nullopt); });
+    }
 }
 
 void AppModel::noteStored(const QString& key, const std::optional<QString>& failure) {

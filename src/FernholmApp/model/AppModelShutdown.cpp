@@ -6,6 +6,7 @@
 #include "FernholmApp/model/Supervision.h"
 
 #include "FernholmKit/async/BlockingWork.h"
+#include "FernholmKit/async/WriteBehind.h"
 #include "FernholmKit/platform/Installation.h"
 #include "FernholmKit/supervision/SidecarWatch.h"
 #include "FernholmKit/text/L10n.h"
@@ -38,6 +39,9 @@ void AppModel::shutdown() {
     dropBypassNotifications();
     endWithProcess();
     finishStart(std::chrono::seconds(3));
+    // The last changes the user made reach the disk before the program ends, or are said on
+    // standard error to be lost when the disk does not take them in time.
+    WriteBehind::finishAll(m_config.writesBound);
     m_protection->setStatus(std::nullopt);
     m_supervision->setSidecarState(SidecarState::exited(0));
 }
@@ -108,8 +112,11 @@ QCoro::Task<> AppModel::removeEverything() {
     if (!self) {
         co_return;
     }
-    if (m_platform.loginItem) {
-        m_platform.loginItem->unregisterItem();
+    if (const std::shared_ptr<LoginItem> item = m_platform.loginItem) {
+        co_await item->change(false);
+        if (!self) {
+            co_return;
+        }
     }
     if (m_platform.studio) {
         co_await m_platform.studio->removeWebData();
@@ -123,11 +130,23 @@ QCoro::Task<> AppModel::removeEverything() {
         co_return;
     }
     if (m_platform.moveToTrash) {
-        for (const QString& item : installedItems(m_platform.environment(), m_platform.executablePath)) {
-            m_platform.moveToTrash(item);
+        // Off the GUI thread: the trash may be on another file system, where a move is a copy.
+        QFuture<void> trashing = QtConcurrent::run(
+            &blockingWork(), [items = installedItems(m_platform.environment(), m_platform.executablePath),
+                              moveToTrash = m_platform.moveToTrash] {
+                for (const QString& item : items) {
+                    moveToTrash(item);
+                }
+            });
+        co_await trashing;
+        if (!self) {
+            co_return;
         }
     }
-    m_platform.defaults->removeAll();
+    co_await m_platform.defaults->forgetAll();
+    if (!self) {
+        co_return;
+    }
     if (m_platform.quit) {
         m_platform.quit();
     }

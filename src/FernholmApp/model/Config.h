@@ -22,6 +22,9 @@ struct Config {
     std::chrono::milliseconds backoff{2000};
     // How long a stopped gateway may take to end before it is killed.
     Seconds terminateGrace{5.0};
+    // How long the end waits for the files the program keeps (settings, login item, notification
+    // ids, the backup marks) to take the newest changes, all of them together.
+    std::chrono::milliseconds writesBound{3000};
     // How long the keychain may take to hand out the data key before a launch goes on without it.
     std::chrono::milliseconds keychainBound = DataKeySource::defaultBound;
 

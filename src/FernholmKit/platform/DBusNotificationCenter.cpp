@@ -1,6 +1,7 @@
 #include "FernholmKit/platform/DBusNotificationCenter.h"
 
 #include "FernholmKit/async/SignalWait.h"
+#include "FernholmKit/async/WriteBehind.h"
 #include "FernholmKit/platform/FileWriter.h"
 
 #include <QCoroDBusPendingCall>
@@ -61,6 +62,9 @@ std::optional<Noted> readNoted(const QString& path) {
 DBusNotificationCenter::DBusNotificationCenter(const QDBusConnection& bus, std::optional<QString> shownFile,
                                                QObject* parent)
     : NotificationCenter(parent), m_bus(bus), m_file(std::move(shownFile)) {
+    if (m_file) {
+        m_writes = new WriteBehind(QStringLiteral("the notification ids %1").arg(*m_file), this);
+    }
     // QtDBus connects signals by signature only. Naming the service makes the bus deliver only
     // what its current owner emits.
     m_bus.connect(serviceName, objectPath, serviceName, QStringLiteral("ActionInvoked"), this,
@@ -294,7 +298,13 @@ void DBusNotificationCenter::note() {
         return;
     }
     if (m_shown.isEmpty() || m_server.isEmpty()) {
-        QFile::remove(*m_file);
+        m_writes->wish([path = *m_file]() -> std::optional<QString> {
+            QFile file(path);
+            if (!file.exists() || file.remove()) {
+                return std::nullopt;
+            }
+            return file.errorString();
+        });
         return;
     }
     if (m_busId.isEmpty()) {
@@ -309,7 +319,9 @@ void DBusNotificationCenter::note() {
         {QStringLiteral("server"), m_server},
         {QStringLiteral("shown"), shown},
     };
-    writeWholeFile(*m_file, QJsonDocument(object).toJson(QJsonDocument::Compact));
+    m_writes->wish([path = *m_file, bytes = QJsonDocument(object).toJson(QJsonDocument::Compact)] {
+        return writeWholeFile(path, bytes);
+    });
 }
 
 } // namespace fernholm

@@ -13,6 +13,8 @@
 
 namespace fernholm {
 
+class WriteBehind;
+
 // The desktop notification service (org.freedesktop.Notifications) over D-Bus, asynchronous
 // calls only. The service numbers what it shows; this keeps our identifier -> number, so a
 // repost replaces its predecessor and a click or a close finds its identifier again.
@@ -25,6 +27,9 @@ namespace fernholm {
 // When the service's name changes owner (the service restarted, or another took over), the old
 // numbers are forgotten: the new service would take them for its own notifications, maybe another
 // program's. Clicks count only when they come from the service that gave the number.
+//
+// The file is written through a WriteBehind: the newest numbers win, and a write the disk refused
+// is made again later.
 class DBusNotificationCenter final : public NotificationCenter, protected QDBusContext {
     Q_OBJECT
 public:
@@ -54,6 +59,10 @@ Q_SIGNALS:
     // A Notify call ended; a repost under the same identifier waits for this.
     void addSettled();
 
+public:
+    // What writes the shown numbers to their file; nothing when none is kept.
+    WriteBehind* writes() const { return m_writes; }
+
 private Q_SLOTS:
     void actionInvoked(uint id, const QString& action);
     void activationToken(uint id, const QString& token);
@@ -69,6 +78,7 @@ private:
 
     QDBusConnection m_bus;
     std::optional<QString> m_file;
+    WriteBehind* m_writes = nullptr;
     QString m_busId;
     QString m_server;              // unique name of the service that showed what m_shown holds
     QHash<QString, uint> m_shown;  // identifier -> the service's number

@@ -1,6 +1,6 @@
 #include "FernholmKit/platform/Defaults.h"
 
-#include "FernholmKit/async/BlockingWork.h"
+#include "FernholmKit/async/WriteBehind.h"
 #include "FernholmKit/platform/FileWriter.h"
 
 #include <QDir>
@@ -8,9 +8,6 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <QCoroFuture>
 
 #include <algorithm>
 #include <cmath>
@@ -62,6 +59,10 @@ QCoro::Task<std::optional<QString>> Defaults::store(QString key, QVariant value)
 
 QCoro::Task<std::optional<QString>> Defaults::forget(QString key) {
     co_return remove(key);
+}
+
+QCoro::Task<std::optional<QString>> Defaults::forgetAll() {
+    co_return removeAll();
 }
 
 std::optional<QString> Defaults::string(const QString& key) const {
@@ -203,12 +204,24 @@ std::optional<QString> writeStore(const QString& path, const QVariantMap& values
     return writeWholeFile(path, std::get<QByteArray>(text));
 }
 
+// Removes the store's file; one that is not there is already removed.
+std::optional<QString> removeStore(const QString& path) {
+    QFile file(path);
+    if (!file.exists() || file.remove()) {
+        return std::nullopt;
+    }
+    return file.errorString();
+}
+
 } // namespace
 
 SettingsDefaults::SettingsDefaults() : SettingsDefaults(QSettings().fileName()) {}
 
 SettingsDefaults::SettingsDefaults(const QString& iniPath)
-    : m_path(iniPath), m_values(readStore(iniPath)), m_writing(QtFuture::makeReadyFuture(std::optional<QString>())) {}
+    : m_path(iniPath), m_values(readStore(iniPath)),
+      m_writes(std::make_unique<WriteBehind>(QStringLiteral("the settings file %1").arg(iniPath))) {}
+
+SettingsDefaults::~SettingsDefaults() = default;
 
 QVariant SettingsDefaults::value(const QString& key) const {
     return m_values.value(key);
@@ -231,38 +244,31 @@ void SettingsDefaults::removeKey(const QString& key) {
 }
 
 std::optional<QString> SettingsDefaults::removeAll() {
-    m_writing.waitForFinished();
     m_values.clear();
-    QFile file(m_path);
-    if (!file.exists() || file.remove()) {
-        return std::nullopt;
-    }
-    return file.errorString();
+    return m_writes->writeNow([path = m_path] { return removeStore(path); });
 }
 
 std::optional<QString> SettingsDefaults::sync() {
-    // A write of older values still under way must not land after this one.
-    m_writing.waitForFinished();
-    return writeStore(m_path, m_values);
+    return m_writes->writeNow([path = m_path, values = m_values] { return writeStore(path, values); });
 }
 
 QCoro::Task<std::optional<QString>> SettingsDefaults::store(QString key, QVariant value) {
     m_values.insert(key, value);
-    co_return co_await writeOffThread();
+    return writeValues();
 }
 
 QCoro::Task<std::optional<QString>> SettingsDefaults::forget(QString key) {
     removeKey(key);
-    co_return co_await writeOffThread();
+    return writeValues();
 }
 
-QCoro::Task<std::optional<QString>> SettingsDefaults::writeOffThread() {
-    // After the write before it, so that the newest values are the last written; the write holds
-    // copies only, and may outlive the store.
-    m_writing = m_writing.then(&blockingWork(), [path = m_path, values = m_values](const std::optional<QString>&) {
-        return writeStore(path, values);
-    });
-    co_return co_await QFuture<std::optional<QString>>(m_writing);
+QCoro::Task<std::optional<QString>> SettingsDefaults::writeValues() {
+    return m_writes->want([path = m_path, values = m_values] { return writeStore(path, values); });
+}
+
+QCoro::Task<std::optional<QString>> SettingsDefaults::forgetAll() {
+    m_values.clear();
+    return m_writes->want([path = m_path] { return removeStore(path); });
 }
 
 } // namespace fernholm

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QFuture>
 #include <QMap>
 #include <QString>
 #include <QVariant>
@@ -8,9 +7,12 @@
 
 #include <QCoroTask>
 
+#include <memory>
 #include <optional>
 
 namespace fernholm {
+
+class WriteBehind;
 
 // The user defaults: a small key-value store that outlives the process. The typed readers
 // accept values the way a settings file hands them back (an INI file keeps every number and
@@ -18,8 +20,8 @@ namespace fernholm {
 //
 // Each change is stored at once. The writers answer why it could not be, nothing when it was;
 // a change that could not be stored still holds for this run, and goes out with the next one
-// that can be. store() and forget() hold at once too, and answer once stored, without blocking
-// the caller's thread where the store writes to a disk.
+// that can be. store(), forget() and forgetAll() hold at once too, and answer once stored,
+// without blocking the caller's thread where the store writes to a disk.
 class Defaults {
 public:
     virtual ~Defaults() = default;
@@ -34,6 +36,9 @@ public:
     // setValue's and remove's do. A store in memory answers at once.
     virtual QCoro::Task<std::optional<QString>> store(QString key, QVariant value);
     virtual QCoro::Task<std::optional<QString>> forget(QString key);
+    virtual QCoro::Task<std::optional<QString>> forgetAll();
+    // What writes the store off the caller's thread, for its signals; nothing for a store in memory.
+    virtual WriteBehind* writes() { return nullptr; }
 
     bool contains(const QString& key) const { return value(key).isValid(); }
     std::optional<QString> string(const QString& key) const;
@@ -48,9 +53,10 @@ public:
 
 // The real store: an INI file in QSettings' format, read once when the store is made and
 // written whole on every change. QSettings only reads and formats the text: its own writes
-// cannot be trusted to report a full disk (see Defaults.cpp). store() and forget() write on the
-// pool for work that waits, one write after the other, each of the values as they stood at its
-// change; a write on the calling thread (setValue, remove) first waits for those under way.
+// cannot be trusted to report a full disk (see Defaults.cpp). store(), forget() and forgetAll()
+// write through a WriteBehind, the values as they stand when the write begins: the newest
+// change wins, and one that could not be written is written again later. A write on the calling
+// thread (setValue, remove, removeAll) first waits for the one under way.
 class SettingsDefaults final : public Defaults {
 public:
     // The application's own settings (organisation and application name of the running app).
@@ -64,17 +70,20 @@ public:
     std::optional<QString> removeAll() override;
     QCoro::Task<std::optional<QString>> store(QString key, QVariant value) override;
     QCoro::Task<std::optional<QString>> forget(QString key) override;
+    QCoro::Task<std::optional<QString>> forgetAll() override;
+    WriteBehind* writes() override { return m_writes.get(); }
+    ~SettingsDefaults() override;
     // Writes the values as they stand.
     std::optional<QString> sync();
     QString fileName() const { return m_path; }
 
 private:
     void removeKey(const QString& key);
-    QCoro::Task<std::optional<QString>> writeOffThread();
+    QCoro::Task<std::optional<QString>> writeValues();
 
     QString m_path;
     QVariantMap m_values;
-    QFuture<std::optional<QString>> m_writing; // the last write given to the pool
+    std::unique_ptr<WriteBehind> m_writes;
 };
 
 } // namespace fernholm

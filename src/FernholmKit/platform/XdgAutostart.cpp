@@ -1,5 +1,6 @@
 #include "FernholmKit/platform/XdgAutostart.h"
 
+#include "FernholmKit/async/WriteBehind.h"
 #include "FernholmKit/platform/FileWriter.h"
 
 #include <QCoreApplication>
@@ -77,10 +78,40 @@ ReadEntry readEntry(const QString& path) {
     return entry;
 }
 
+// Writes the entry whole (creating the folder), replacing whatever entry was there.
+std::optional<QString> writeEntry(const QString& path, const QString& program) {
+    // When this fails, writing the file below fails too and says why.
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QString entry = QStringLiteral("[Desktop Entry]\n"
+                                         "Type=Application\n"
+                                         "Name=Tarvine\n"
+                                         "Exec=%1\n"
+                                         "X-GNOME-Autostart-enabled=true\n")
+                              .arg(XdgAutostartItem::execValue(program));
+    return writeWholeFile(path, entry.toUtf8());
+}
+
+// Removes the entry; an entry that is not there is already removed.
+std::optional<QString> removeEntry(const QString& path) {
+    QFile file(path);
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
+        return std::nullopt;
+    }
+    if (!file.remove()) {
+        return file.errorString();
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 XdgAutostartItem::XdgAutostartItem(QMap<QString, QString> env, QString program)
-    : m_env(std::move(env)), m_program(std::move(program)) {}
+    : m_env(std::move(env)), m_program(std::move(program)),
+      m_writes(std::make_unique<WriteBehind>(QStringLiteral("the autostart entry %1").arg(entryPath()))) {}
+
+XdgAutostartItem::XdgAutostartItem(XdgAutostartItem&&) noexcept = default;
+
+XdgAutostartItem::~XdgAutostartItem() = default;
 
 std::unique_ptr<XdgAutostartItem> XdgAutostartItem::forThisProgram() {
     const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
@@ -131,27 +162,18 @@ bool XdgAutostartItem::programExists(const QString& program) const {
 }
 
 std::optional<QString> XdgAutostartItem::registerItem() {
-    const QString path = entryPath();
-    // When this fails, writing the file below fails too and says why.
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    const QString entry = QStringLiteral("[Desktop Entry]\n"
-                                         "Type=Application\n"
-                                         "Name=Tarvine\n"
-                                         "Exec=%1\n"
-                                         "X-GNOME-Autostart-enabled=true\n")
-                              .arg(execValue(m_program));
-    return writeWholeFile(path, entry.toUtf8());
+    return m_writes->writeNow([path = entryPath(), program = m_program] { return writeEntry(path, program); });
 }
 
 std::optional<QString> XdgAutostartItem::unregisterItem() {
-    QFile file(entryPath());
-    if (!QFileInfo::exists(file.fileName()) && !QFileInfo(file.fileName()).isSymLink()) {
-        return std::nullopt;
+    return m_writes->writeNow([path = entryPath()] { return removeEntry(path); });
+}
+
+QCoro::Task<std::optional<QString>> XdgAutostartItem::change(bool on) {
+    if (on) {
+        return m_writes->want([path = entryPath(), program = m_program] { return writeEntry(path, program); });
     }
-    if (!file.remove()) {
-        return file.errorString();
-    }
-    return std::nullopt;
+    return m_writes->want([path = entryPath()] { return removeEntry(path); });
 }
 
 QString XdgAutostartItem::execValue(const QString& program) {

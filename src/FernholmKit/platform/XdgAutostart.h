@@ -18,6 +18,10 @@ namespace fernholm {
 // X-GNOME-Autostart-enabled, and its Exec program exists; when that program is missing it is
 // notFound; anything else is notRegistered. Nothing here asks for approval, and there are no
 // settings to open.
+//
+// change() writes or removes the entry through a WriteBehind: the newest change wins, and one the
+// disk refused is made again later; registerItem() and unregisterItem() write on the calling thread,
+// after the write under way.
 class XdgAutostartItem final : public LoginItem {
 public:
     static const QString fileName;
@@ -26,6 +30,8 @@ public:
     // and the search path for an Exec program given by name; `program` is the absolute path a
     // registered entry opens.
     XdgAutostartItem(QMap<QString, QString> env, QString program);
+    XdgAutostartItem(XdgAutostartItem&&) noexcept;
+    ~XdgAutostartItem() override;
 
     // For the running program: the process environment, and $APPIMAGE when set (the program is
     // then the image, not the file unpacked from it), else the executable's own path.
@@ -39,6 +45,8 @@ public:
     std::optional<QString> registerItem() override;
     // Removes the entry; an entry that is not there is already removed.
     std::optional<QString> unregisterItem() override;
+    QCoro::Task<std::optional<QString>> change(bool on) override;
+    WriteBehind* writes() override { return m_writes.get(); }
     void openSettings() override {}
 
     // The Exec value that opens `program`, as written in the file: the path in double quotes with
@@ -53,6 +61,7 @@ private:
 
     QMap<QString, QString> m_env;
     QString m_program;
+    std::unique_ptr<WriteBehind> m_writes;
 };
 
 } // namespace fernholm

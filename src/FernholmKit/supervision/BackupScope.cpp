@@ -46,6 +46,15 @@ bool BackupScope::apply(const QString& dataFolder) {
     return apply(dataFolder, tag);
 }
 
+WriteBehind::Write BackupScope::write(const QString& dataFolder) {
+    return [dataFolder]() -> std::optional<QString> {
+        if (apply(dataFolder)) {
+            return std::nullopt;
+        }
+        return QStringLiteral("a folder could not be kept out of backups");
+    };
+}
+
 bool BackupScope::apply(const QString& dataFolder, BackupExclusion& exclusion) {
     bool ok = exclusion.setExcluded(dataFolder, false);
     for (const QString& folder : excluded(dataFolder)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FernholmKit/async/WriteBehind.h"
 #include "FernholmKit/platform/BackupExclusion.h"
 
 #include <QList>
@@ -29,6 +30,9 @@ public:
     // could not be made or a file that could not be moved does not count by itself.
     static bool apply(const QString& dataFolder);
     static bool apply(const QString& dataFolder, BackupExclusion& exclusion);
+    // apply() as a write for a WriteBehind, which makes it off the caller's thread and again later
+    // when an exclusion could not be set.
+    static WriteBehind::Write write(const QString& dataFolder);
 };
 
 } // namespace fernholm

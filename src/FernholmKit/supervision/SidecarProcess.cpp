@@ -203,8 +203,9 @@ std::optional<Runtime> SidecarProcess::resolveRuntime(const Environment& env,
             return std::nullopt;
         }
         if (shipped) {
+            // Named only: the model makes it off the GUI thread with its backup marks
+            // (BackupScope) before the first launch.
             const QString dataFolder = appDataFolder(env);
-            QDir().mkpath(dataFolder);
             Environment extra{
                 {QStringLiteral("TARVINE_MMBERT_DIR"), resources.filePath(QStringLiteral("models/mmbert-fp32"))},
                 {QStringLiteral("TARVINE_MMBERT_THRESHOLD"), QStringLiteral("0.35")},

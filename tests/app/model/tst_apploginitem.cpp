@@ -2,9 +2,12 @@
 // and after every kind of change, and over the desktop's real autostart folder a refused change,
 // then a good one.
 #include "FernholmApp/model/AppModel.h"
+#include "FernholmKit/async/WriteBehind.h"
 #include "FernholmKit/platform/XdgAutostart.h"
 #include "FernholmKit/text/L10n.h"
 #include "app/support/TestPlatform.h"
+#include "support/ReadOnlyFolder.h"
+#include "support/StuckWriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace fernholm;
 using namespace fernholm::test;
@@ -158,9 +162,10 @@ private Q_SLOTS:
         AppModel model(quickConfig(), platform);
         L10n::setLanguage(language);
 
+        // Written off the GUI thread: the switch and its error line follow once the write ends.
         model.setOpenAtLogin(true);
         const QString prefix = QStringLiteral("Couldn't change this: ");
-        QVERIFY(model.loginItemError());
+        QTRY_VERIFY(model.loginItemError());
         QVERIFY2(model.loginItemError()->startsWith(prefix), qPrintable(*model.loginItemError()));
         QVERIFY(!model.loginItemError()->mid(prefix.size()).trimmed().isEmpty());
         QCOMPARE(model.loginItem(), off);
@@ -168,13 +173,105 @@ private Q_SLOTS:
 
         QVERIFY(QFile::remove(autostart));
         model.setOpenAtLogin(true);
+        QTRY_COMPARE(model.loginItem(), on);
         QCOMPARE(model.loginItemError(), std::nullopt);
-        QCOMPARE(model.loginItem(), on);
         QVERIFY(QFileInfo::exists(desktop->entryPath()));
 
         model.setOpenAtLogin(false);
-        QCOMPARE(model.loginItem(), off);
+        QTRY_COMPARE(model.loginItem(), off);
         QVERIFY(!QFileInfo::exists(desktop->entryPath()));
+    }
+
+    // The entry in the desktop's autostart folder is written off the GUI thread: it lands; a
+    // refusal is shown and the change made again on its own once the disk takes it; the newest of
+    // quick changes wins; and while the disk does not answer the GUI thread goes on and the end
+    // waits no longer than its bound.
+    void theEntryIsWrittenOffTheGuiThread_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("lands, under a folder with Polish letters and an emoji") << "lands";
+        QTest::newRow("a folder in the entry's place: shown, made later") << "folder";
+        QTest::newRow("a read-only autostart folder: shown, made later") << "read-only";
+        QTest::newRow("switched on, off and on while written: the newest wins") << "changed";
+        QTest::newRow("the disk does not answer: the GUI goes on, the end is bounded") << "stuck";
+    }
+    void theEntryIsWrittenOffTheGuiThread() {
+        QFETCH(QString, how);
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        const QString program = root.filePath(QStringLiteral("Aplikacje zażółć 🛡/tarvine"));
+        QVERIFY(writeFile(program, "#!/bin/sh\nexit 0\n"));
+        QVERIFY(QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner));
+        const QString autostart = root.filePath(QStringLiteral("config/autostart"));
+        QVERIFY(QDir().mkpath(autostart));
+        auto desktop = std::make_shared<XdgAutostartItem>(
+            QMap<QString, QString>{{QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config"))},
+                                   {QStringLiteral("HOME"), root.filePath(QStringLiteral("home"))}},
+            program);
+        Platform platform = m_fakes->platform();
+        platform.loginItem = desktop;
+        Config config = quickConfig();
+        config.writesBound = std::chrono::milliseconds(50);
+        AppModel model(config, platform);
+
+        if (how == QLatin1String("lands")) {
+            model.setOpenAtLogin(true);
+            QTRY_COMPARE(model.loginItem(), on);
+            QCOMPARE(model.loginItemError(), std::nullopt);
+            QFile entry(desktop->entryPath());
+            QVERIFY(entry.open(QIODevice::ReadOnly));
+            QVERIFY(QString::fromUtf8(entry.readAll()).contains(QStringLiteral("zażółć 🛡/tarvine")));
+        } else if (how == QLatin1String("folder") || how == QLatin1String("read-only")) {
+            std::unique_ptr<ReadOnlyFolder> readOnly;
+            if (how == QLatin1String("folder")) {
+                QVERIFY(QDir().mkpath(desktop->entryPath()));
+            } else {
+                readOnly = std::make_unique<ReadOnlyFolder>(autostart);
+                QVERIFY2(readOnly->active(), "the autostart folder could not be made read-only");
+            }
+            QSignalSpy failed(desktop->writes(), &WriteBehind::failed);
+            model.setOpenAtLogin(true);
+            QTRY_VERIFY(model.loginItemError());
+            QVERIFY(model.loginItemError()->startsWith(QStringLiteral("Couldn't change this: ")));
+            QCOMPARE(model.loginItem(), off);
+            // Tried again on its own; once the disk takes it, the switch and its line follow.
+            QVERIFY(failed.wait());
+            if (readOnly) {
+                readOnly.reset();
+            } else {
+                QVERIFY(QDir(desktop->entryPath()).removeRecursively());
+            }
+            QTRY_COMPARE(model.loginItem(), on);
+            QCOMPARE(model.loginItemError(), std::nullopt);
+            QCOMPARE(desktop->state(), LoginItemState::enabled);
+        } else if (how == QLatin1String("changed")) {
+            StuckWriter stuck;
+            QVERIFY(stuck.active());
+            model.setOpenAtLogin(true);
+            model.setOpenAtLogin(false);
+            model.setOpenAtLogin(true);
+            QCOMPARE(desktop->state(), LoginItemState::notRegistered); // nothing written yet
+            stuck.release();
+            QTRY_COMPARE(model.loginItem(), on);
+            QVERIFY(desktop->writes()->isWritten());
+            QCOMPARE(desktop->state(), LoginItemState::enabled);
+        } else {
+            StuckWriter stuck;
+            QVERIFY(stuck.active());
+            model.setOpenAtLogin(true);
+            bool fired = false;
+            QTimer::singleShot(0, &model, [&fired] { fired = true; });
+            QTRY_VERIFY(fired);
+            bool delivered = false;
+            QMetaObject::invokeMethod(
+                &model, [&delivered] { delivered = true; }, Qt::QueuedConnection);
+            QTRY_VERIFY(delivered);
+            QCOMPARE(model.loginItem(), off);
+            QCOMPARE(desktop->state(), LoginItemState::notRegistered);
+            model.shutdown(); // gives up on the stuck disk at its bound
+            stuck.release();
+            QTRY_COMPARE(model.loginItem(), on);
+            QCOMPARE(desktop->state(), LoginItemState::enabled);
+        }
     }
 };
 

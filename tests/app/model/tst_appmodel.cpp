@@ -4,6 +4,7 @@
 #include "FernholmApp/model/AppModel.h"
 #include "FernholmApp/model/ProtectionStatus.h"
 #include "FernholmApp/model/Supervision.h"
+#include "FernholmKit/platform/Defaults.h"
 #include "FernholmKit/presentation/ActivityText.h"
 #include "FernholmKit/presentation/BlockNotifier.h"
 #include "FernholmKit/presentation/BypassNotifier.h"
@@ -16,15 +17,20 @@
 #include "support/ClientFixtures.h"
 #include "support/LoopbackPort.h"
 #include "support/SidecarPrinters.h"
+#include "support/StuckWriter.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 using namespace fernholm;
 using namespace fernholm::test;
@@ -74,6 +80,75 @@ private Q_SLOTS:
         L10n::setLanguage(QStringLiteral("en"));
     }
     void cleanup() { tearDownStandIn(); }
+
+    // A choice the disk refused is named with its reason, and the line goes once a later try of
+    // the settings file, made on its own, stores it.
+    void aRefusedSettingIsStoredOnALaterTry() {
+        QTemporaryDir home;
+        const QString path = home.filePath(QStringLiteral("config/Tarvine.conf"));
+        QVERIFY(QDir().mkpath(path)); // a folder in the file's place
+        const QString polish = QStringLiteral("pl „zażółć” 🛡️");
+        Platform platform = m_fakes->platform();
+        platform.defaults = std::make_shared<SettingsDefaults>(path);
+        AppModel model(m_config, platform);
+        model.storeSetting(QStringLiteral("appLanguage"), polish);
+        QTRY_VERIFY(model.settingFailure());
+        QCOMPARE(model.settingFailure()->keys, QStringList{QStringLiteral("appLanguage")});
+        QVERIFY(!model.settingFailure()->reason.isEmpty());
+        QVERIFY(QDir(path).removeRecursively());
+        QTRY_VERIFY(!model.settingFailure());
+        QCOMPARE(SettingsDefaults(path).string(QStringLiteral("appLanguage")), std::optional<QString>(polish));
+    }
+
+    // An installed program's data folder is made, its backup marks set and the gateway's files
+    // moved into "transient" off the GUI thread, and the gateway starts only after that: while the
+    // disk does not answer, nothing is launched and the GUI thread goes on.
+    void anInstalledGatewayStartsAfterItsBackupMarks_data() {
+        QTest::addColumn<bool>("stuck");
+        QTest::newRow("the disk answers") << false;
+        QTest::newRow("the disk does not answer at first") << true;
+    }
+    void anInstalledGatewayStartsAfterItsBackupMarks() {
+        QFETCH(bool, stuck);
+        QTemporaryDir root;
+        const QString sidecar = root.filePath(QStringLiteral("inst/share/tarvine/sidecar/sidecar"));
+        QVERIFY(QDir().mkpath(QFileInfo(sidecar).absolutePath()));
+        QVERIFY(QFile::link(QStringLiteral(FERNHOLM_FAKE_GATEWAY), sidecar));
+        const QString data = root.filePath(QStringLiteral("Dane zażółć 🛡/Tarvine"));
+        QVERIFY(QDir().mkpath(data));
+        QFile vault(QDir(data).filePath(QStringLiteral("_vault_store.json")));
+        QVERIFY(vault.open(QIODevice::WriteOnly));
+        vault.write("{}");
+        vault.close();
+        Environment environment = m_checkout->environment();
+        environment.remove(QStringLiteral("TARVINE_REPO"));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), QFileInfo(data).absolutePath());
+        m_fakes->environment = environment;
+        m_fakes->resourceFolder = QFileInfo(QFileInfo(sidecar).absolutePath()).absolutePath();
+        // Tarvine under XDG_DATA_HOME is the data folder.
+        QCOMPARE(QFileInfo(data).fileName(), QStringLiteral("Tarvine"));
+
+        std::optional<test::StuckWriter> writer;
+        if (stuck) {
+            writer.emplace();
+            QVERIFY(writer->active());
+        }
+        AppModel model(m_config, m_fakes->platform());
+        model.start();
+        if (writer) {
+            bool fired = false;
+            QTimer::singleShot(0, &model, [&fired] { fired = true; });
+            QTRY_VERIFY(fired);
+            QVERIFY(!test::AppModelAccess::sidecar(model));
+            QVERIFY(QFile::exists(vault.fileName()));
+            writer->release();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(model.supervision().sidecarState(), SidecarState::ready(), patienceMs);
+        const QString transient = QDir(data).filePath(QStringLiteral("transient"));
+        QVERIFY(QFile::exists(QDir(transient).filePath(QStringLiteral("_vault_store.json"))));
+        QVERIFY(QFile::exists(QDir(transient).filePath(QStringLiteral("CACHEDIR.TAG"))));
+        model.shutdown();
+    }
 
     void startUp_data() {
         QTest::addColumn<Environment>("switches");

@@ -4,6 +4,7 @@
 #include "FernholmApp/model/AppModel.h"
 #include "FernholmApp/model/ProtectionStatus.h"
 #include "FernholmApp/model/Supervision.h"
+#include "FernholmKit/async/WriteBehind.h"
 #include "FernholmKit/platform/AppDataFolder.h"
 #include "FernholmKit/platform/Installation.h"
 #include "FernholmKit/platform/XdgAutostart.h"
@@ -14,6 +15,7 @@
 #include "support/LoopbackPort.h"
 #include "support/MemoryLoginItem.h"
 #include "support/SidecarPrinters.h"
+#include "support/StuckWriter.h"
 #include "support/TestHttpServer.h"
 
 #include <QDir>
@@ -25,6 +27,7 @@
 
 #include <csignal>
 #include <memory>
+#include <optional>
 
 using namespace fernholm;
 using namespace fernholm::test;
@@ -235,6 +238,37 @@ private Q_SLOTS:
         test::AppModelAccess::replaceSidecar(model);
         QVERIFY(!test::AppModelAccess::isReplacing(model));
         QCOMPARE(model.client().gate()->generation(), 1);
+    }
+
+    // The last changes the user made, written off the GUI thread, are on disk when shutdown()
+    // returns; a disk that does not answer holds it no longer than its bound, and what it held
+    // lands once the disk answers.
+    void shutdownWritesTheLastChanges_data() {
+        QTest::addColumn<bool>("stuck");
+        QTest::newRow("the disk answers") << false;
+        QTest::newRow("the disk does not answer") << true;
+    }
+    void shutdownWritesTheLastChanges() {
+        QFETCH(bool, stuck);
+        const QString polish = QStringLiteral("pl „zażółć” 🛡️");
+        AppModel& model = installed();
+        std::optional<test::StuckWriter> writer;
+        if (stuck) {
+            writer.emplace();
+            QVERIFY(writer->active());
+        }
+        model.storeSetting(QStringLiteral("appLanguage"), QStringLiteral("en"));
+        model.storeSetting(QStringLiteral("appLanguage"), polish);
+        model.setOpenAtLogin(false);
+        model.shutdown();
+        if (writer) {
+            QVERIFY(exists(m_autostart->entryPath()));
+            writer->release();
+            QTRY_VERIFY(m_settings->writes()->isWritten() && m_autostart->writes()->isWritten());
+        }
+        QCOMPARE(SettingsDefaults(m_settings->fileName()).string(QStringLiteral("appLanguage")),
+                 std::optional<QString>(polish));
+        QVERIFY(!exists(m_autostart->entryPath()));
     }
 
     // A quit while the gateway is still starting: the start has its answer by the time the call

@@ -1,15 +1,21 @@
 // The settings file: each change written whole and read back by the next store as it was
 // written, however soon; a write that fails says why, keeps the file as it was and keeps the
 // change for the next write that can be made. store() and forget() hold at once, write off the
-// caller's thread one write after the other, and answer as setValue does.
+// caller's thread, the newest change winning and a refused one written again later, and answer as
+// setValue does.
+#include "FernholmKit/async/WriteBehind.h"
 #include "FernholmKit/platform/Defaults.h"
 #include "support/FileSizeLimit.h"
+#include "support/ReadOnlyFolder.h"
+#include "support/StuckWriter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <QCoroTask>
 
@@ -206,6 +212,85 @@ private Q_SLOTS:
             QCoro::waitFor(defaults.store(QStringLiteral("appLanguage"), QStringLiteral("pl")));
         QVERIFY(failure && !failure->isEmpty());
         QCOMPARE(defaults.string(QStringLiteral("appLanguage")), std::optional<QString>(QStringLiteral("pl")));
+    }
+
+    // A change stored off the caller's thread: it lands; a refusal is said, the change holds and
+    // is written again on its own once the disk takes it; the newest of changes made while one is
+    // written wins; and while the disk does not answer, the caller's thread goes on and the way out
+    // waits no longer than its bound.
+    void aStoreOffTheCallersThread_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("lands, with Polish letters and an emoji") << "lands";
+        QTest::newRow("a folder in the file's place: said, written later") << "folder";
+        QTest::newRow("a read-only folder: said, written later") << "read-only";
+        QTest::newRow("changed again while written: the newest wins") << "changed";
+        QTest::newRow("the disk does not answer: the caller goes on") << "stuck";
+    }
+    void aStoreOffTheCallersThread() {
+        QFETCH(QString, how);
+        const QString polish = QStringLiteral("pl „zażółć gęślą jaźń” 🛡️");
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("config"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = QDir(folder).filePath(QStringLiteral("Tarvine.conf"));
+        SettingsDefaults defaults(path);
+        QSignalSpy written(defaults.writes(), &WriteBehind::written);
+        QSignalSpy failed(defaults.writes(), &WriteBehind::failed);
+
+        if (how == QLatin1String("lands")) {
+            QCOMPARE(QCoro::waitFor(defaults.store(QStringLiteral("appLanguage"), polish)), std::nullopt);
+            QCOMPARE(SettingsDefaults(path).string(QStringLiteral("appLanguage")), std::optional<QString>(polish));
+            QCOMPARE(written.size(), 1);
+        } else if (how == QLatin1String("folder") || how == QLatin1String("read-only")) {
+            std::unique_ptr<test::ReadOnlyFolder> readOnly;
+            if (how == QLatin1String("folder")) {
+                QVERIFY(QDir().mkpath(path));
+            } else {
+                QCOMPARE(defaults.setValue(QStringLiteral("appAppearance"), QStringLiteral("dark")), std::nullopt);
+                readOnly = std::make_unique<test::ReadOnlyFolder>(folder);
+                QVERIFY2(readOnly->active(), "the folder could not be made read-only");
+            }
+            const std::optional<QString> failure =
+                QCoro::waitFor(defaults.store(QStringLiteral("appLanguage"), polish));
+            QVERIFY(failure && !failure->isEmpty());
+            QCOMPARE(defaults.string(QStringLiteral("appLanguage")), std::optional<QString>(polish));
+            QVERIFY(failed.wait()); // tried again on its own
+            if (readOnly) {
+                QVERIFY(!SettingsDefaults(path).contains(QStringLiteral("appLanguage")));
+                readOnly.reset();
+            } else {
+                QVERIFY(QDir(path).removeRecursively());
+            }
+            QVERIFY(written.wait());
+            QCOMPARE(SettingsDefaults(path).string(QStringLiteral("appLanguage")), std::optional<QString>(polish));
+        } else if (how == QLatin1String("changed")) {
+            test::StuckWriter stuck;
+            QVERIFY(stuck.active());
+            QCoro::Task<std::optional<QString>> first =
+                defaults.store(QStringLiteral("appLanguage"), QStringLiteral("en"));
+            QCoro::Task<std::optional<QString>> second =
+                defaults.store(QStringLiteral("appLanguage"), QStringLiteral("pl"));
+            QCoro::Task<std::optional<QString>> third = defaults.store(QStringLiteral("appLanguage"), polish);
+            stuck.release();
+            QCOMPARE(QCoro::waitFor(std::move(third)), std::nullopt);
+            QCOMPARE(QCoro::waitFor(std::move(second)), std::nullopt);
+            QCOMPARE(QCoro::waitFor(std::move(first)), std::nullopt);
+            QCOMPARE(SettingsDefaults(path).string(QStringLiteral("appLanguage")), std::optional<QString>(polish));
+            QCOMPARE(written.size(), 1); // the first write, then the newest; the one between never
+        } else {
+            test::StuckWriter stuck;
+            QVERIFY(stuck.active());
+            QCoro::Task<std::optional<QString>> answer = defaults.store(QStringLiteral("appLanguage"), polish);
+            bool fired = false;
+            QTimer::singleShot(0, defaults.writes(), [&fired] { fired = true; });
+            QTRY_VERIFY(fired);
+            QCOMPARE(defaults.string(QStringLiteral("appLanguage")), std::optional<QString>(polish));
+            QVERIFY(!QFile::exists(path));
+            QVERIFY(!WriteBehind::finishAll(std::chrono::milliseconds(50)));
+            stuck.release();
+            QCOMPARE(QCoro::waitFor(std::move(answer)), std::nullopt);
+            QCOMPARE(SettingsDefaults(path).string(QStringLiteral("appLanguage")), std::optional<QString>(polish));
+        }
     }
 };
 

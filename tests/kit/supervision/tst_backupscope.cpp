@@ -1,4 +1,10 @@
 #include "FernholmKit/supervision/BackupScope.h"
+#include "support/ReadOnlyFolder.h"
+#include "support/StuckWriter.h"
+
+#include <QCoroTask>
+#include <QSignalSpy>
+#include <QTimer>
 
 #include <QDir>
 #include <QFile>
@@ -135,6 +141,63 @@ private Q_SLOTS:
         QCOMPARE(tagged(QDir(m_data).filePath("transient")), transientTagged);
         // "certs" is tried even when "transient" failed.
         QCOMPARE(tagged(QDir(m_data).filePath("certs")), blocker != "certs");
+    }
+
+    // The marks set off the caller's thread before a launch: they land, in a folder named with
+    // Polish letters and an emoji; a tag that cannot be written is said and set again on its own
+    // once it can; and while the disk does not answer the caller goes on and the way out waits no
+    // longer than its bound. (Every wish sets the same marks, so no wish can overtake another.)
+    void marksSetOffTheCallersThread_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("lands") << "lands";
+        QTest::newRow("a folder in the tag's place: said, set later") << "folder";
+        QTest::newRow("a read-only folder: said, set later") << "read-only";
+        QTest::newRow("the disk does not answer: the caller goes on") << "stuck";
+    }
+    void marksSetOffTheCallersThread() {
+        QFETCH(QString, how);
+        const QString data = m_temp->filePath(QStringLiteral("Dane zażółć 🛡/Tarvine"));
+        const QString transient = QDir(data).filePath(QStringLiteral("transient"));
+        WriteBehind writes(QStringLiteral("the backup marks"),
+                           WriteBehind::Pauses{std::chrono::milliseconds(10), std::chrono::milliseconds(40)});
+        QSignalSpy written(&writes, &WriteBehind::written);
+        QSignalSpy failed(&writes, &WriteBehind::failed);
+
+        if (how == QLatin1String("lands")) {
+            QCOMPARE(QCoro::waitFor(writes.want(BackupScope::write(data))), std::nullopt);
+            QVERIFY(tagged(transient));
+        } else if (how == QLatin1String("folder") || how == QLatin1String("read-only")) {
+            std::unique_ptr<test::ReadOnlyFolder> readOnly;
+            QVERIFY(QDir().mkpath(transient));
+            if (how == QLatin1String("folder")) {
+                QVERIFY(QDir().mkpath(QDir(transient).filePath(QStringLiteral("CACHEDIR.TAG"))));
+            } else {
+                readOnly = std::make_unique<test::ReadOnlyFolder>(transient);
+                QVERIFY2(readOnly->active(), "the folder could not be made read-only");
+            }
+            const std::optional<QString> failure = QCoro::waitFor(writes.want(BackupScope::write(data)));
+            QVERIFY(failure && !failure->isEmpty());
+            QVERIFY(failed.wait()); // tried again on its own
+            if (readOnly) {
+                readOnly.reset();
+            } else {
+                QVERIFY(QDir(QDir(transient).filePath(QStringLiteral("CACHEDIR.TAG"))).removeRecursively());
+            }
+            QVERIFY(written.wait());
+            QVERIFY(tagged(transient));
+        } else {
+            test::StuckWriter stuck;
+            QVERIFY(stuck.active());
+            writes.wish(BackupScope::write(data));
+            bool fired = false;
+            QTimer::singleShot(0, &writes, [&fired] { fired = true; });
+            QTRY_VERIFY(fired);
+            QVERIFY(!QFileInfo::exists(data));
+            QVERIFY(!WriteBehind::finishAll(std::chrono::milliseconds(50)));
+            stuck.release();
+            QVERIFY(written.wait());
+            QVERIFY(tagged(transient));
+        }
     }
 };
 

@@ -190,7 +190,8 @@ private Q_SLOTS:
             {"TARVINE_DETAIL_LOG", at("@/xdg/Tarvine/transient/_detail.jsonl")},
         };
         QCOMPARE(runtime->extraEnv, expected);
-        QVERIFY(QFileInfo(at("@/xdg/Tarvine")).isDir());
+        // Named, not made: the model makes it off the GUI thread with its backup marks.
+        QVERIFY(!QFileInfo::exists(at("@/xdg/Tarvine")));
     }
 
     void dataFolder_data() {

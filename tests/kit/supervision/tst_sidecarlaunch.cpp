@@ -2,6 +2,7 @@
 #include "FernholmKit/Version.h"
 #include "FernholmKit/control/GatewayClient.h"
 #include "FernholmKit/platform/Installation.h"
+#include "FernholmKit/supervision/BackupScope.h"
 #include "FernholmKit/supervision/SidecarProcess.h"
 #include "support/BuildTree.h"
 #include "support/KitPrinters.h"
@@ -93,6 +94,10 @@ class SidecarLaunchTest : public QObject {
         const auto resources = installedResourceFolder(at("@/inst/bin/tarvine"));
         const auto runtime =
             SidecarProcess::resolveRuntime({{"XDG_DATA_HOME", at("@/xdg")}}, resources, at("@/inst/bin/tarvine"), {});
+        // As the model does before the first launch: the data folder made, with its backup marks.
+        if (runtime) {
+            BackupScope::apply(runtime->workingDir);
+        }
         return runtime.value_or(Runtime{});
     }
 

@@ -224,8 +224,8 @@ private Q_SLOTS:
 
     // The settings page over the real settings file and autostart entry: each choice made while
     // the disk is full still applies, and its row says it was not saved and why, also on the page
-    // built anew in the language just chosen; the files stay as they were. The first choice made
-    // once there is room again saves every one.
+    // built anew in the language just chosen; the files stay as they were. Once there is room
+    // again the first choice made saves every one, and the refused login switch is made on its own.
     void theSettingsPageSaysWhatWasNotSaved() {
         Appearance::instance().setPortalScheme(2u);
         const QString settingsPath = QDir(home()).filePath(QStringLiteral(".config/Orvendale/Tarvine.conf"));
@@ -264,7 +264,8 @@ private Q_SLOTS:
         QCOMPARE(page->appearanceRow()->label()->detail()->text(), SettingsScreen::notStoredDetail(fullDisk));
 
         clickSwitch(page->loginSwitch());
-        QCOMPARE(model.loginItemError(), std::optional<QString>("Couldn't change this: " + fullDisk));
+        // Written off the GUI thread: the error line follows once the write has failed.
+        QTRY_COMPARE(model.loginItemError(), std::optional<QString>("Couldn't change this: " + fullDisk));
         QVERIFY(!page->loginSwitch()->isOn());
         QCOMPARE(page->loginRow()->label()->detail()->text(), "Couldn't change this: " + fullDisk);
         QCOMPARE(filesIn(autostartFolder), QStringList{}); // not an empty entry
@@ -296,9 +297,10 @@ private Q_SLOTS:
         const SettingsDefaults reread(settingsPath);
         QCOMPARE(reread.string(RootView::languageKey), std::optional<QString>(QStringLiteral("en")));
         QCOMPARE(reread.string(RootView::appearanceKey), std::optional<QString>(QStringLiteral("dark")));
-        clickSwitch(page->loginSwitch());
+        // The refused switch is made again on its own once the disk has room, after a pause that
+        // doubles from a second to a minute.
+        QTRY_VERIFY_WITH_TIMEOUT(page->loginSwitch()->isOn(), 70'000);
         QCOMPARE(model.loginItemError(), std::nullopt);
-        QVERIFY(page->loginSwitch()->isOn());
         QCOMPARE(autostart->state(), LoginItemState::enabled);
     }
 };

@@ -2,16 +2,22 @@
 // nothing is activatable (see notifications.cmake). The service is a fake on a bus connection and
 // a thread of its own, so that it can be absent, present or restarted at will.
 #include "FernholmApp/model/SystemNotifier.h"
+#include "FernholmKit/async/WriteBehind.h"
 #include "FernholmKit/platform/DBusNotificationCenter.h"
 #include "support/MemoryNotificationCenter.h"
+#include "support/ReadOnlyFolder.h"
+#include "support/StuckWriter.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDir>
 #include <QFile>
 #include <QMutex>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <memory>
 #include <vector>
@@ -192,13 +198,15 @@ class SystemNotifierTest : public QObject {
     std::unique_ptr<QTemporaryDir> m_temp;
     std::unique_ptr<ServerHost> m_host;
     QList<NotificationTarget> m_clicks;
-    QStringList m_tokens; // the activation token of each click
+    QStringList m_tokens;                           // the activation token of each click
+    std::weak_ptr<DBusNotificationCenter> m_center; // of the last notifier made
 
     QString shownFile() const { return m_temp->filePath(QStringLiteral("shown.json")); }
 
     // A notifier as one run of the application makes it.
     std::unique_ptr<SystemNotifier> makeNotifier() {
         auto center = std::make_shared<DBusNotificationCenter>(QDBusConnection::sessionBus(), shownFile());
+        m_center = center;
         auto notifier = std::make_unique<SystemNotifier>(center);
         notifier->onClick = [this](NotificationTarget target, const QString& token) {
             m_clicks.append(target);
@@ -414,6 +422,76 @@ private Q_SLOTS:
         } else {
             QTRY_COMPARE(server().log(), (QStringList{"Notify(0,a,)=1", "Notify(0,blocked,)=2", "Close(1)",
                                                       "Notify(0,b,)=3", "Notify(2,blocked again,)=2"}));
+        }
+    }
+
+    // The shown numbers are noted off the GUI thread: they land; a refusal is said and the note
+    // made again on its own once the disk takes it; the newest of quick changes wins; and while the
+    // disk does not answer, clicks still arrive and the way out waits no longer than its bound.
+    void theShownNumbersAreNotedOffTheGuiThread_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("lands, an identifier with Polish letters and an emoji") << "lands";
+        QTest::newRow("a folder in the file's place: noted later") << "folder";
+        QTest::newRow("a read-only folder: noted later") << "read-only";
+        QTest::newRow("shown and withdrawn while noted: the newest wins") << "changed";
+        QTest::newRow("the disk does not answer: clicks still arrive") << "stuck";
+    }
+    void theShownNumbersAreNotedOffTheGuiThread() {
+        QFETCH(QString, how);
+        const QString polish = bypassNotificationPrefix + QStringLiteral("przeglądarka-żółw-🦊");
+        m_host->start();
+        const auto notifier = makeNotifier();
+        WriteBehind* writes = m_center.lock()->writes();
+        QVERIFY(writes);
+        QSignalSpy written(writes, &WriteBehind::written);
+        QSignalSpy failed(writes, &WriteBehind::failed);
+
+        if (how == QLatin1String("lands")) {
+            notifier->post(polish, QStringLiteral("Zażółć"), QString());
+            QTRY_VERIFY(noted().contains(polish));
+        } else if (how == QLatin1String("folder") || how == QLatin1String("read-only")) {
+            std::unique_ptr<test::ReadOnlyFolder> readOnly;
+            if (how == QLatin1String("folder")) {
+                QVERIFY(QDir().mkpath(shownFile()));
+            } else {
+                readOnly = std::make_unique<test::ReadOnlyFolder>(m_temp->path());
+                QVERIFY2(readOnly->active(), "the folder could not be made read-only");
+            }
+            notifier->post(polish, QStringLiteral("Zażółć"), QString());
+            QVERIFY(failed.wait());
+            QVERIFY(failed.wait()); // tried again on its own
+            if (readOnly) {
+                readOnly.reset();
+            } else {
+                QVERIFY(QDir(shownFile()).removeRecursively());
+            }
+            QVERIFY(written.wait());
+            QVERIFY(noted().contains(polish));
+        } else if (how == QLatin1String("changed")) {
+            test::StuckWriter stuck;
+            QVERIFY(stuck.active());
+            notifier->post(polish, QStringLiteral("a"), QString());
+            notifier->post(blocked, QStringLiteral("b"), QString());
+            QTRY_COMPARE(server().log().size(), 2);
+            notifier->remove({polish});
+            QTRY_COMPARE(server().log().size(), 3);
+            stuck.release();
+            QTRY_VERIFY(writes->isWritten() && noted().contains(blocked));
+            QVERIFY(!noted().contains(polish));
+        } else {
+            test::StuckWriter stuck;
+            QVERIFY(stuck.active());
+            notifier->post(polish, QStringLiteral("a"), QString());
+            QTRY_COMPARE(server().log().size(), 1);
+            bool fired = false;
+            QTimer::singleShot(0, writes, [&fired] { fired = true; });
+            QTRY_VERIFY(fired);
+            m_host->invoke(1, QStringLiteral("default"));
+            QTRY_COMPARE(m_clicks, QList<NotificationTarget>{NotificationTarget::home});
+            QVERIFY(!QFile::exists(shownFile()));
+            QVERIFY(!WriteBehind::finishAll(std::chrono::milliseconds(50)));
+            stuck.release();
+            QTRY_VERIFY(noted().contains(polish));
         }
     }
 
