@@ -14,6 +14,7 @@
 #include "app/support/RedactionDraftAccess.h"
 #include "app/support/StandInModel.h"
 #include "app/support/TestPlatform.h"
+#include "support/BuildTree.h"
 #include "support/ClientFixtures.h"
 #include "support/LoopbackPort.h"
 #include "support/SidecarPrinters.h"
@@ -113,7 +114,7 @@ private Q_SLOTS:
         QTemporaryDir root;
         const QString sidecar = root.filePath(QStringLiteral("inst/share/tarvine/sidecar/sidecar"));
         QVERIFY(QDir().mkpath(QFileInfo(sidecar).absolutePath()));
-        QVERIFY(QFile::link(QStringLiteral(FERNHOLM_FAKE_GATEWAY), sidecar));
+        QVERIFY(QFile::link(fernholm::test::inBuild(FERNHOLM_FAKE_GATEWAY), sidecar));
         const QString data = root.filePath(QStringLiteral("Dane zażółć 🛡/Tarvine"));
         QVERIFY(QDir().mkpath(data));
         QFile vault(QDir(data).filePath(QStringLiteral("_vault_store.json")));
