@@ -33,6 +33,7 @@
 #include "support/LoopbackPort.h"
 
 #include <QAbstractButton>
+#include <QAbstractTextDocumentLayout>
 #include <QAccessible>
 #include <QAccessibleTableInterface>
 #include <QApplication>
@@ -580,6 +581,32 @@ private Q_SLOTS:
         QCOMPARE(written->toggle()->text(), QStringLiteral("Show all"));
         QVERIFY(plain->shownLength() < text.size() / 4);
         QVERIFY(std::abs(plain->height() - twelve.heightForWidth(plain->width())) <= 1);
+    }
+
+    // A long text shown whole is laid out in the background; the height asked for before that
+    // ends is an estimate, and once it ends the text's height is its laid-out one, not the
+    // estimate remembered.
+    void aLongTextShownWholeEndsAtItsLaidOutHeight_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Polish prose with emoji in paragraphs")
+            << UsersText::prose(200'000, UsersText::Breaks::paragraphs).before;
+        QTest::newRow("Polish prose with emoji in one line")
+            << UsersText::prose(200'000, UsersText::Breaks::oneLine).before;
+        QTest::newRow("prose around a 5,000-character base64 run")
+            << paragraph(20'000) + u' ' + QString(5000, u'Q') + QStringLiteral("== ") + paragraph(20'000);
+    }
+    void aLongTextShownWholeEndsAtItsLaidOutHeight() {
+        QFETCH(QString, text);
+        MarkedText view(QFont(QStringLiteral("Inter"), 13), Theme::ink);
+        view.setLineSpacing(4);
+        view.setSegments({AnonymizedSegment::plain(text)});
+        view.resize(420, 300);
+        view.show();
+        const int early = view.heightForWidth(view.width());
+        QVERIFY(early > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(laidOutToTheEnd(&view), 60'000);
+        const int laidOut = int(std::ceil(view.document()->documentLayout()->documentSize().height() - 1e-6));
+        QCOMPARE(view.heightForWidth(view.width()), laidOut);
     }
 
     // "Show all" and then "Show less" on a long prompt, with the page scrolled into the detail:
