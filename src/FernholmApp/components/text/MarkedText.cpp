@@ -46,10 +46,14 @@ MarkedText::MarkedText(const QFont& font, const ThemeColor& color, QWidget* pare
             verticalScrollBar()->setValue(0);
         }
     });
-    // A long text is laid out in the background, and its height until then is an estimate: the
-    // heights kept by width go with each change of its size, or the panel would keep the estimate
-    // and cut off the end of the text.
-    connect(layout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] { m_heights.clear(); });
+    // A long text shown whole is laid out in the background, and its height until then is an
+    // estimate: the heights kept by width go with each change of its size, or the panel would keep
+    // the estimate and cut off the end of the text. A capped text measures its first lines whole.
+    connect(layout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] {
+        if (!m_maxLines) {
+            m_heights.clear();
+        }
+    });
 }
 
 void MarkedText::setSegments(const QList<AnonymizedSegment>& segments) {
