@@ -440,7 +440,9 @@ private Q_SLOTS:
     }
 
     void onExitIsTheOneSetAtLaunchAndRunsOnce() {
-        auto process = checkoutProcess({{"FAKE_GW_EXIT_CODE", "4"}, {"FAKE_GW_EXIT_AFTER_MS", "300"}});
+        // The child ends once the launch is proven, ended from outside: a timed exit of its own
+        // could come before a busy machine had proven it.
+        auto process = checkoutProcess({});
         int first = 0;
         int later = 0;
         process->onExit = [&first] {
@@ -451,6 +453,9 @@ private Q_SLOTS:
             ++later;
         };
         QCOMPARE(QCoro::waitFor(std::move(starting)), SidecarState::ready());
+        const qint64 pid = dump().value(QLatin1String("pid")).toInteger();
+        QVERIFY(pid > 0);
+        QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
         QTRY_VERIFY(!process->isRunning());
         QCOMPARE(first, 1);
         QCoro::waitFor(process->terminate(1s));
