@@ -15,12 +15,11 @@
 
 #include "FernholmApp/components/text/SelectableText.h"
 #include "FernholmApp/components/text/TextLabel.h"
-#include "FernholmApp/theme/BrandFonts.h"
 #include "FernholmApp/theme/Fonts.h"
 #include "FernholmApp/theme/KeptText.h"
 #include "FernholmApp/theme/TextPainting.h"
+#include "PageBench.h"
 #include "TextFixtures.h"
-#include "support/BuildTree.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -108,13 +107,5 @@ static void BM_LongTextLayout(benchmark::State& state) {
 BENCHMARK(BM_LongTextLayout)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    BrandFonts::setResourceRoots(QStringList{fernholm::test::inSource(FERNHOLM_RESOURCES)});
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return fernholm::bench::runPageBenchmarks(argc, argv);
 }
