@@ -39,6 +39,19 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+// The desktop's autostart under `root` (config/autostart in a home of its own) for an executable
+// program at `program`; null when the program could not be made.
+std::shared_ptr<XdgAutostartItem> desktopUnder(const QTemporaryDir& root, const QString& program) {
+    if (!writeFile(program, "#!/bin/sh\nexit 0\n") ||
+        !QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner)) {
+        return nullptr;
+    }
+    return std::make_shared<XdgAutostartItem>(
+        QMap<QString, QString>{{QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config"))},
+                               {QStringLiteral("HOME"), root.filePath(QStringLiteral("home"))}},
+        program);
+}
+
 } // namespace
 
 class AppLoginItemTest : public QObject {
@@ -148,15 +161,10 @@ private Q_SLOTS:
         QFETCH(QString, language);
         QTemporaryDir root;
         QVERIFY(root.isValid());
-        const QString program = root.filePath(QStringLiteral("bin/tarvine"));
-        QVERIFY(writeFile(program, "#!/bin/sh\nexit 0\n"));
-        QVERIFY(QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner));
+        const auto desktop = desktopUnder(root, root.filePath(QStringLiteral("bin/tarvine")));
+        QVERIFY(desktop);
         const QString autostart = root.filePath(QStringLiteral("config/autostart"));
         QVERIFY(writeFile(autostart, "mine"));
-        auto desktop = std::make_shared<XdgAutostartItem>(
-            QMap<QString, QString>{{QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config"))},
-                                   {QStringLiteral("HOME"), root.filePath(QStringLiteral("home"))}},
-            program);
         Platform platform = m_fakes->platform();
         platform.loginItem = desktop;
         AppModel model(quickConfig(), platform);
@@ -198,15 +206,10 @@ private Q_SLOTS:
         QFETCH(QString, how);
         QTemporaryDir root;
         QVERIFY(root.isValid());
-        const QString program = root.filePath(QStringLiteral("Aplikacje zażółć 🛡/tarvine"));
-        QVERIFY(writeFile(program, "#!/bin/sh\nexit 0\n"));
-        QVERIFY(QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner));
+        const auto desktop = desktopUnder(root, root.filePath(QStringLiteral("Aplikacje zażółć 🛡/tarvine")));
+        QVERIFY(desktop);
         const QString autostart = root.filePath(QStringLiteral("config/autostart"));
         QVERIFY(QDir().mkpath(autostart));
-        auto desktop = std::make_shared<XdgAutostartItem>(
-            QMap<QString, QString>{{QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config"))},
-                                   {QStringLiteral("HOME"), root.filePath(QStringLiteral("home"))}},
-            program);
         Platform platform = m_fakes->platform();
         platform.loginItem = desktop;
         Config config = quickConfig();
