@@ -573,7 +573,8 @@ private Q_SLOTS:
         QCOMPARE(pills->shownLength(), record.afterText->size());
         const int allLines = plain->lineCount(plain->width());
         QVERIFY(allLines > 20 * PromptPanel::lineLimit);
-        QCOMPARE(plain->height(), plain->heightForWidth(plain->width()));
+        // The last of the background layout reaches the panel a turn after the text has it.
+        QTRY_COMPARE(plain->height(), plain->heightForWidth(plain->width()));
         QVERIFY(plain->height() >= allLines * QFontMetricsF(plain->font()).lineSpacing());
 
         QTest::mouseClick(written->toggle(), Qt::LeftButton);
