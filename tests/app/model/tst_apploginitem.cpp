@@ -254,9 +254,11 @@ private Q_SLOTS:
             model.setOpenAtLogin(true);
             QCOMPARE(desktop->state(), LoginItemState::notRegistered); // nothing written yet
             stuck.release();
-            QTRY_COMPARE(model.loginItem(), on);
-            QVERIFY(desktop->writes()->isWritten());
+            // The first write ends before the newest is made; both turn the switch on, so wait for
+            // the newest to be on disk rather than for the switch.
+            QTRY_VERIFY(desktop->writes()->isWritten());
             QCOMPARE(desktop->state(), LoginItemState::enabled);
+            QTRY_COMPARE(model.loginItem(), on);
         } else {
             StuckWriter stuck;
             QVERIFY(stuck.active());
