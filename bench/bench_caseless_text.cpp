@@ -1,6 +1,7 @@
 // Finding values without regard to case in long texts, as the workbench and the request detail
-// mark them: ordinary prose with one value per 100 characters, and a text that is one letter
-// followed by nothing but combining marks (two classes in turn, as a pasted "zalgo" text has).
+// mark them: prose with one value per 100 characters (English, or Polish with emoji and Hebrew),
+// and a text that is one letter followed by nothing but combining marks (two classes in turn, as
+// a pasted "zalgo" text has).
 #include "FernholmKit/presentation/Workbench.h"
 #include "FernholmKit/text/CaselessText.h"
 
@@ -36,16 +37,33 @@ void BM_CaselessCombiningRun(benchmark::State& state) {
 }
 BENCHMARK(BM_CaselessCombiningRun)->Apply(sizes)->Unit(benchmark::kMillisecond);
 
-// Every value marked in a prompt of one value per 100 characters.
-void BM_HighlightValues(benchmark::State& state) {
+// Every value marked in a prompt of one value per 100 characters: English prose with values in
+// their own case, or Polish prose with the values in capitals, an emoji every twenty sentences and
+// a Hebrew word every thirty.
+enum class Prose { english, polish };
+
+void BM_HighlightValues(benchmark::State& state, Prose prose) {
     const int chars = int(state.range(0));
     QString text;
     QStringList values;
     for (int i = 0; text.size() < chars; ++i) {
-        const QString value = QStringLiteral("Anna Nowak%1").arg(i);
+        if (prose == Prose::english) {
+            const QString value = QStringLiteral("Anna Nowak%1").arg(i);
+            values << value;
+            text += QStringLiteral("Please look over the quarterly figures and write a short summary for ") + value +
+                    QStringLiteral(" today, thanks. ");
+            continue;
+        }
+        const QString value = QStringLiteral("Łukasz Żółć%1").arg(i);
         values << value;
-        text += QStringLiteral("Please look over the quarterly figures and write a short summary for ") + value +
-                QStringLiteral(" today, thanks. ");
+        text += QStringLiteral("Proszę przejrzeć dane kwartalne i napisać krótkie podsumowanie dla ") +
+                value.toUpper() + QStringLiteral(" na dziś, dzięki. ");
+        if (i % 20 == 0) {
+            text += QStringLiteral("🙂 ");
+        }
+        if (i % 30 == 0) {
+            text += QStringLiteral("שלום ");
+        }
     }
     for (auto _ : state) {
         benchmark::DoNotOptimize(Workbench::highlighting(text, values));
@@ -53,7 +71,8 @@ void BM_HighlightValues(benchmark::State& state) {
     state.counters["chars"] = double(text.size());
     state.counters["values"] = double(values.size());
 }
-BENCHMARK(BM_HighlightValues)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HighlightValues, english, Prose::english)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HighlightValues, polish, Prose::polish)->Apply(sizes)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

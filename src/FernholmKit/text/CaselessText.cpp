@@ -83,7 +83,8 @@ template <typename Visit> void forEachCharacter(const QString& text, Visit&& vis
         i += width;
         for (qsizetype marks = 0; i < text.size() && marks < maxMarks; ++marks) {
             const char32_t next = codePointAt(text, i, &width);
-            if (u_getCombiningClass(static_cast<UChar32>(next)) == 0) {
+            // No character before U+0300 combines; most text is spared asking ICU.
+            if (next < 0x300 || u_getCombiningClass(static_cast<UChar32>(next)) == 0) {
                 break;
             }
             i += width;
@@ -126,27 +127,27 @@ bool CaselessText::equal(const QString& a, const QString& b) {
 
 CaselessText::CaselessText(const QString& text) : m_size(text.size()) {
     m_folded.reserve(text.size());
-    m_runStart.reserve(text.size());
-    m_beginsRun.reserve(text.size());
+    m_runStart.reserve(size_t(text.size()));
+    m_beginsRun.reserve(size_t(text.size()));
     forEachCharacter(text, [&](qsizetype start, qsizetype end) {
         const char16_t first = text.at(start).unicode();
         if (end - start == 1 && first < 0x80) {
-            m_runStart.append(qint32(start));
-            m_beginsRun.append(true);
+            m_runStart.push_back(qint32(start));
+            m_beginsRun.push_back(true);
             m_folded += QChar(first >= u'A' && first <= u'Z' ? char16_t(first + 32) : first);
             return;
         }
         const QString form = foldedCharacter(text, start, end);
         for (qsizetype k = 0; k < form.size(); ++k) {
-            m_runStart.append(qint32(start));
-            m_beginsRun.append(k == 0);
+            m_runStart.push_back(qint32(start));
+            m_beginsRun.push_back(k == 0);
         }
         m_folded += form;
     });
 }
 
 qsizetype CaselessText::characterEnd(qsizetype after) const {
-    return after < m_folded.size() ? m_runStart.at(after) : m_size;
+    return after < m_folded.size() ? m_runStart[size_t(after)] : m_size;
 }
 
 std::optional<std::pair<qsizetype, qsizetype>> CaselessText::find(const QString& value, qsizetype from) const {
@@ -162,8 +163,8 @@ std::optional<std::pair<qsizetype, qsizetype>> CaselessText::find(const QString&
             return std::nullopt;
         }
         const qsizetype after = at + needle.size();
-        if (m_beginsRun.at(at) && (after == m_folded.size() || m_beginsRun.at(after))) {
-            return std::make_pair(qsizetype(m_runStart.at(at)), characterEnd(after));
+        if (m_beginsRun[size_t(at)] && (after == m_folded.size() || m_beginsRun[size_t(after)])) {
+            return std::make_pair(qsizetype(m_runStart[size_t(at)]), characterEnd(after));
         }
         position = at + 1;
     }
@@ -171,25 +172,37 @@ std::optional<std::pair<qsizetype, qsizetype>> CaselessText::find(const QString&
 }
 
 CaselessText::Values::Values(const QStringList& values) {
+    std::vector<QString> needles;
+    needles.reserve(size_t(values.size()));
+    size_t units = 0;
+    for (const QString& value : values) {
+        needles.push_back(folded(value));
+        units += size_t(needles.back().size());
+    }
+    // At most one node per folded unit, and the root.
+    m_fail.reserve(units + 1);
+    m_value.reserve(units + 1);
+    m_depth.reserve(units + 1);
+    m_children.reserve(qsizetype(units));
+    std::vector<int> parent{0};
+    std::vector<char16_t> unitFrom{0}; // per node: the unit on the edge from its parent
+    parent.reserve(units + 1);
+    unitFrom.reserve(units + 1);
     // Node 0 is the root.
     m_fail.push_back(0);
     m_value.push_back(-1);
-    m_nextValueNode.push_back(0);
     m_depth.push_back(0);
-    for (qsizetype i = 0; i < values.size(); ++i) {
-        const QString needle = folded(values.at(i));
-        if (needle.isEmpty()) {
-            continue;
-        }
+    for (size_t i = 0; i < needles.size(); ++i) {
         int node = 0;
-        for (const QChar unit : needle) {
+        for (const QChar unit : needles[i]) {
             int next = child(node, unit.unicode());
             if (next == 0) {
                 next = int(m_depth.size());
                 m_fail.push_back(0);
                 m_value.push_back(-1);
-                m_nextValueNode.push_back(0);
-                m_depth.push_back(m_depth[node] + 1);
+                m_depth.push_back(m_depth[size_t(node)] + 1);
+                parent.push_back(node);
+                unitFrom.push_back(unit.unicode());
                 if (node == 0) {
                     if (m_rootChild.empty()) {
                         m_rootChild.assign(0x10000, 0);
@@ -201,38 +214,40 @@ CaselessText::Values::Values(const QStringList& values) {
             }
             node = next;
         }
-        if (m_value[size_t(node)] < 0) {
+        if (node != 0 && m_value[size_t(node)] < 0) {
             m_value[size_t(node)] = int(i); // the first value of a spelling keeps it
         }
     }
-    // Failure links, breadth first: a node's link is found from its parent's.
-    std::vector<std::vector<std::pair<char16_t, int>>> children(m_depth.size());
-    for (int unit = 0; unit < int(m_rootChild.size()); ++unit) {
-        if (m_rootChild[size_t(unit)]) {
-            children[0].emplace_back(char16_t(unit), m_rootChild[size_t(unit)]);
+    // Failure links by depth, so that every node's link is found from its parent's, which is
+    // shallower, as are all the nodes on that link's chain. The nodes are put in order of depth by
+    // counting, without a queue or a list of children per node.
+    const size_t nodes = m_depth.size();
+    const size_t deepest = size_t(*std::max_element(m_depth.cbegin(), m_depth.cend()));
+    std::vector<int> byDepth(nodes);
+    {
+        std::vector<size_t> firstOfDepth(deepest + 2, 0);
+        for (const qsizetype depth : m_depth) {
+            ++firstOfDepth[size_t(depth) + 1];
+        }
+        for (size_t depth = 1; depth < firstOfDepth.size(); ++depth) {
+            firstOfDepth[depth] += firstOfDepth[depth - 1];
+        }
+        for (size_t node = 0; node < nodes; ++node) {
+            byDepth[firstOfDepth[size_t(m_depth[node])]++] = int(node);
         }
     }
-    for (auto it = m_children.cbegin(); it != m_children.cend(); ++it) {
-        children[size_t(it.key() >> 16)].emplace_back(char16_t(it.key() & 0xFFFF), it.value());
-    }
-    std::vector<int> queue;
-    queue.reserve(m_depth.size());
-    for (const auto& entry : children[0]) {
-        queue.push_back(entry.second);
-    }
-    for (size_t head = 0; head < queue.size(); ++head) {
-        const int node = queue[head];
-        const int link = m_fail[size_t(node)];
+    m_nextValueNode.assign(nodes, 0);
+    for (size_t k = 1; k < nodes; ++k) { // byDepth[0] is the root
+        const int node = byDepth[k];
+        const char16_t unit = unitFrom[size_t(node)];
+        int fail = m_fail[size_t(parent[size_t(node)])];
+        while (fail != 0 && child(fail, unit) == 0) {
+            fail = m_fail[size_t(fail)];
+        }
+        const int target = child(fail, unit);
+        const int link = target != node ? target : 0;
+        m_fail[size_t(node)] = link;
         m_nextValueNode[size_t(node)] = m_value[size_t(link)] >= 0 ? link : m_nextValueNode[size_t(link)];
-        for (const auto& [unit, next] : children[size_t(node)]) {
-            int fail = link;
-            while (fail != 0 && child(fail, unit) == 0) {
-                fail = m_fail[size_t(fail)];
-            }
-            const int target = child(fail, unit);
-            m_fail[size_t(next)] = target != next ? target : 0;
-            queue.push_back(next);
-        }
     }
 }
 
@@ -257,7 +272,7 @@ QList<CaselessText::Occurrence> CaselessText::cover(const Values& values) const 
             node = values.m_fail[size_t(node)];
         }
         node = values.child(node, unit);
-        const bool endsRun = i + 1 == m_folded.size() || m_beginsRun.at(i + 1);
+        const bool endsRun = i + 1 == m_folded.size() || m_beginsRun[size_t(i + 1)];
         if (!endsRun) {
             continue;
         }
@@ -265,7 +280,8 @@ QList<CaselessText::Occurrence> CaselessText::cover(const Values& values) const 
              hit = values.m_nextValueNode[size_t(hit)]) {
             const qsizetype start = i + 1 - values.m_depth[size_t(hit)];
             int& first = firstAt[size_t(start)];
-            if (m_beginsRun.at(start) && (first < 0 || values.m_value[size_t(hit)] < values.m_value[size_t(first)])) {
+            if (m_beginsRun[size_t(start)] &&
+                (first < 0 || values.m_value[size_t(hit)] < values.m_value[size_t(first)])) {
                 first = hit;
             }
         }
@@ -278,7 +294,7 @@ QList<CaselessText::Occurrence> CaselessText::cover(const Values& values) const 
             continue;
         }
         const qsizetype after = start + values.m_depth[size_t(hit)];
-        out.append(Occurrence{m_runStart.at(start), characterEnd(after), values.m_value[size_t(hit)]});
+        out.append(Occurrence{m_runStart[size_t(start)], characterEnd(after), values.m_value[size_t(hit)]});
         start = after;
     }
     return out;

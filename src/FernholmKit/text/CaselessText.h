@@ -71,8 +71,8 @@ private:
     // from (texts are far shorter than 2^31 units).
     qsizetype m_size = 0; // of the original text
     QString m_folded;
-    QList<qint32> m_runStart; // per folded unit: where its character starts in the text
-    QList<bool> m_beginsRun;  // per folded unit: the first unit of its character's folded form
+    std::vector<qint32> m_runStart;  // per folded unit: where its character starts in the text
+    std::vector<quint8> m_beginsRun; // per folded unit: whether it is the first of its character's folded form
 };
 
 } // namespace fernholm

@@ -165,6 +165,13 @@ private Q_SLOTS:
         QTest::newRow("only whole characters")
             << QStringLiteral("caf") + eAcute + QStringLiteral(" cafe") << QStringList{"cafe"}
             << QStringList{QStringLiteral("p:caf") + eAcute + QStringLiteral(" "), "r:cafe"};
+        QTest::newRow("the longer value broken off: what its end spells is found")
+            << QStringLiteral("xabcdy") << QStringList{"abcde", "cd", "bcd"} << QStringList{"p:xa", "r:bcd", "p:y"};
+        QTest::newRow("Polish letters, Hebrew and an emoji, in any case")
+            << QStringLiteral("Pan ŁUKASZ Żółć pisał do דוד כהן 🛡️ i łukasza")
+            << QStringList{"Łukasz", "łukasz żółć", "דוד", "🛡️"}
+            << QStringList{"p:Pan ",    "r:ŁUKASZ Żółć", "p: pisał do ", "r:דוד", "p: כהן ",
+                           "r:🛡️", "p: i ",         "r:łukasz",     "p:a"};
         QTest::newRow("folding changes the length") << QStringLiteral("Straße 5, STRASSE 6") << QStringList{"strasse"}
                                                     << QStringList{"r:Straße", "p: 5, ", "r:STRASSE", "p: 6"};
         QString marks;
