@@ -806,8 +806,16 @@ private Q_SLOTS:
         QCOMPARE(view.shownLength(), view.joinedText().size());
         QCOMPARE(view.toPlainText(), view.joinedText());
         QCoreApplication::processEvents(); // paints the frame
+        // What the frame shows is laid out: its lines reach the viewport's bottom. Counted in
+        // lines of the font's spacing they may not, since a paragraph's gap below it and a token's
+        // chip take room too; a background step in the same turn used to make up the difference.
         const int shownAtOnce = layout->laidOutLines();
-        QVERIFY(shownAtOnce * QFontMetricsF(Fonts::sans(14)).lineSpacing() >= view.viewport()->height());
+        QVERIFY(shownAtOnce > 0);
+        QVERIFY2(layout->bottomOfLine(shownAtOnce - 1) >= view.viewport()->height(),
+                 qPrintable(QStringLiteral("%1 lines, %2 px of %3")
+                                .arg(shownAtOnce)
+                                .arg(layout->bottomOfLine(shownAtOnce - 1))
+                                .arg(view.viewport()->height())));
         QVERIFY(!layout->isComplete());
         if (replacedHalfway) {
             // Turn by turn, so as to stop while it is still under way.
