@@ -298,13 +298,7 @@ void DBusNotificationCenter::note() {
         return;
     }
     if (m_shown.isEmpty() || m_server.isEmpty()) {
-        m_writes->wish([path = *m_file]() -> std::optional<QString> {
-            QFile file(path);
-            if (!file.exists() || file.remove()) {
-                return std::nullopt;
-            }
-            return file.errorString();
-        });
+        m_writes->wish([path = *m_file] { return removeFile(path); });
         return;
     }
     if (m_busId.isEmpty()) {

@@ -204,15 +204,6 @@ std::optional<QString> writeStore(const QString& path, const QVariantMap& values
     return writeWholeFile(path, std::get<QByteArray>(text));
 }
 
-// Removes the store's file; one that is not there is already removed.
-std::optional<QString> removeStore(const QString& path) {
-    QFile file(path);
-    if (!file.exists() || file.remove()) {
-        return std::nullopt;
-    }
-    return file.errorString();
-}
-
 } // namespace
 
 SettingsDefaults::SettingsDefaults() : SettingsDefaults(QSettings().fileName()) {}
@@ -245,7 +236,7 @@ void SettingsDefaults::removeKey(const QString& key) {
 
 std::optional<QString> SettingsDefaults::removeAll() {
     m_values.clear();
-    return m_writes->writeNow([path = m_path] { return removeStore(path); });
+    return m_writes->writeNow([path = m_path] { return removeFile(path); });
 }
 
 std::optional<QString> SettingsDefaults::sync() {
@@ -268,7 +259,7 @@ QCoro::Task<std::optional<QString>> SettingsDefaults::writeValues() {
 
 QCoro::Task<std::optional<QString>> SettingsDefaults::forgetAll() {
     m_values.clear();
-    return m_writes->want([path = m_path] { return removeStore(path); });
+    return m_writes->want([path = m_path] { return removeFile(path); });
 }
 
 } // namespace fernholm

@@ -1,5 +1,7 @@
 #include "FernholmKit/platform/FileWriter.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <cerrno>
@@ -44,6 +46,18 @@ std::optional<QString> writeWholeFile(const QString& path, QByteArrayView bytes,
         return QStringLiteral("only %1 of %2 bytes were written").arg(file.size()).arg(bytes.size());
     }
     if (!file.commit()) {
+        return file.errorString();
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> removeFile(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink()) {
+        return std::nullopt;
+    }
+    QFile file(path);
+    if (!file.remove()) {
         return file.errorString();
     }
     return std::nullopt;

@@ -22,4 +22,8 @@ namespace fernholm {
 std::optional<QString> writeWholeFile(const QString& path, QByteArrayView bytes,
                                       std::optional<QFileDevice::Permissions> permissions = std::nullopt);
 
+// Removes the file at `path`, a link to nowhere included: nothing when it is gone (or was never
+// there), else the system's reason. Blocks while the disk answers; any thread.
+std::optional<QString> removeFile(const QString& path);
+
 } // namespace fernholm

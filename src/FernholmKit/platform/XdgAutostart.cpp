@@ -91,18 +91,6 @@ std::optional<QString> writeEntry(const QString& path, const QString& program) {
     return writeWholeFile(path, entry.toUtf8());
 }
 
-// Removes the entry; an entry that is not there is already removed.
-std::optional<QString> removeEntry(const QString& path) {
-    QFile file(path);
-    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
-        return std::nullopt;
-    }
-    if (!file.remove()) {
-        return file.errorString();
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 XdgAutostartItem::XdgAutostartItem(QMap<QString, QString> env, QString program)
@@ -161,19 +149,27 @@ bool XdgAutostartItem::programExists(const QString& program) const {
                        [&](const QString& folder) { return isProgram(QDir(folder).filePath(program)); });
 }
 
+WriteBehind::Write XdgAutostartItem::entryWrite(bool on) const {
+    if (on) {
+        return [path = entryPath(), program = m_program] {
+            return writeEntry(path, program);
+        };
+    }
+    return [path = entryPath()] {
+        return removeFile(path);
+    };
+}
+
 std::optional<QString> XdgAutostartItem::registerItem() {
-    return m_writes->writeNow([path = entryPath(), program = m_program] { return writeEntry(path, program); });
+    return m_writes->writeNow(entryWrite(true));
 }
 
 std::optional<QString> XdgAutostartItem::unregisterItem() {
-    return m_writes->writeNow([path = entryPath()] { return removeEntry(path); });
+    return m_writes->writeNow(entryWrite(false));
 }
 
 QCoro::Task<std::optional<QString>> XdgAutostartItem::change(bool on) {
-    if (on) {
-        return m_writes->want([path = entryPath(), program = m_program] { return writeEntry(path, program); });
-    }
-    return m_writes->want([path = entryPath()] { return removeEntry(path); });
+    return m_writes->want(entryWrite(on));
 }
 
 QString XdgAutostartItem::execValue(const QString& program) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FernholmKit/async/WriteBehind.h"
 #include "FernholmKit/platform/LoginItem.h"
 
 #include <QMap>
@@ -58,6 +59,8 @@ public:
 
 private:
     bool programExists(const QString& program) const;
+    // Writes the entry (on) or removes it (off).
+    WriteBehind::Write entryWrite(bool on) const;
 
     QMap<QString, QString> m_env;
     QString m_program;

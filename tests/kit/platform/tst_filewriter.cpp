@@ -2,9 +2,11 @@
 // middle or only at its last flush, says why and leaves the old file and nothing beside it.
 #include "FernholmKit/platform/FileWriter.h"
 #include "support/FileSizeLimit.h"
+#include "support/ReadOnlyFolder.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -124,6 +126,36 @@ private Q_SLOTS:
         // The next write that can be made is made whole.
         QCOMPARE(writeWholeFile(path, QByteArray(size, 'm')), std::nullopt);
         QCOMPARE(contents(path), QByteArray(size, 'm'));
+    }
+
+    // A removal: a file goes, a link to nowhere goes too, a file that is not there is already gone,
+    // and a folder that refuses keeps the file and says why.
+    void removesFiles_data() {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("a file, its name in Polish with an emoji") << "file";
+        QTest::newRow("a link to nowhere") << "dangling link";
+        QTest::newRow("nothing there") << "nothing";
+        QTest::newRow("a folder that refuses") << "read-only";
+    }
+    void removesFiles() {
+        QFETCH(QString, what);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("zażółć 🛡.json"));
+        if (what == QLatin1String("file") || what == QLatin1String("read-only")) {
+            QVERIFY(plainWrite(path, "{}"));
+        } else if (what == QLatin1String("dangling link")) {
+            QVERIFY(QFile::link(dir.filePath(QStringLiteral("gone")), path));
+        }
+        if (what == QLatin1String("read-only")) {
+            test::ReadOnlyFolder readOnly(dir.path());
+            QVERIFY2(readOnly.active(), "the folder could not be made read-only");
+            const std::optional<QString> failure = removeFile(path);
+            QVERIFY(failure && !failure->isEmpty());
+            QVERIFY(QFile::exists(path));
+            return;
+        }
+        QCOMPARE(removeFile(path), std::nullopt);
+        QVERIFY(!QFileInfo(path).exists() && !QFileInfo(path).isSymLink());
     }
 };
 
