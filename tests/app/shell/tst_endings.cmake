@@ -12,7 +12,11 @@ if(TARGET tarvine)
         FERNHOLM_DRIVER="tests/app/shell/endtoend/drive.py")
     add_dependencies(tst_endings tarvine fake_gateway)
     add_test(NAME tst_endings COMMAND timeout --kill-after=10 900 $<TARGET_FILE:tst_endings>)
+    # The program never starts the web engine here, so its exit leak check needs no whole stacks to
+    # recognise the engine's one-time initialisers, as the end-to-end and install tests' do: taking
+    # them for every allocation, through libraries without frame pointers, was half this test's CPU
+    # in the sanitizer tree. A shorter stack can only match fewer suppressions, never hide a leak.
     set_tests_properties(tst_endings PROPERTIES TIMEOUT 950 RESOURCE_LOCK "port9090;xserver"
-        ENVIRONMENT "ASAN_OPTIONS=new_delete_type_mismatch=0;LSAN_OPTIONS=fast_unwind_on_malloc=0:suppressions=${CMAKE_SOURCE_DIR}/tests/app/support/webengine-leaks.supp")
+        ENVIRONMENT "ASAN_OPTIONS=new_delete_type_mismatch=0;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/app/support/webengine-leaks.supp")
     set_property(TEST tst_endings APPEND PROPERTY LABELS system)
 endif()
