@@ -18,7 +18,11 @@ if(TARGET tarvine)
     add_test(NAME tst_wayland
              COMMAND ${CMAKE_SOURCE_DIR}/tests/support/with-sway.sh 900 $<TARGET_FILE:virtual_pointer>
                      $<TARGET_FILE:tst_wayland>)
+    # The leaks of Qt's Wayland plugin are told apart by a frame or two above libwayland-client, which
+    # has no frame pointers: the slow unwinder finds them, and stopping it at eight frames instead of
+    # thirty takes a good half of this test's CPU off. A shorter stack can only match fewer
+    # suppressions, never hide a leak.
     set_tests_properties(tst_wayland PROPERTIES TIMEOUT 950 RESOURCE_LOCK port9090
-        ENVIRONMENT "QT_QPA_PLATFORM=wayland;ASAN_OPTIONS=new_delete_type_mismatch=0;LSAN_OPTIONS=fast_unwind_on_malloc=0:suppressions=${CMAKE_SOURCE_DIR}/tests/app/support/wayland-leaks.supp")
+        ENVIRONMENT "QT_QPA_PLATFORM=wayland;ASAN_OPTIONS=new_delete_type_mismatch=0;LSAN_OPTIONS=fast_unwind_on_malloc=0:malloc_context_size=8:suppressions=${CMAKE_SOURCE_DIR}/tests/app/support/wayland-leaks.supp")
     set_property(TEST tst_wayland APPEND PROPERTY LABELS system screenshots)
 endif()
