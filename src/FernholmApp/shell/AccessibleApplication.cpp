@@ -44,7 +44,7 @@ private:
     }
 };
 
-QAccessibleInterface* accessibleFactory(const QString&, QObject* object) {
+QAccessibleInterface* applicationAccessibleFactory(const QString&, QObject* object) {
     if (object && object == QCoreApplication::instance()) {
         return new AccessibleApplication;
     }
@@ -55,7 +55,7 @@ QAccessibleInterface* accessibleFactory(const QString&, QObject* object) {
 
 void installAccessibleApplication() {
     static const bool installed = [] {
-        QAccessible::installFactory(accessibleFactory);
+        QAccessible::installFactory(applicationAccessibleFactory);
         return true;
     }();
     Q_UNUSED(installed);

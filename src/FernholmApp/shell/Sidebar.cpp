@@ -101,7 +101,7 @@ public:
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
 };
 
-QAccessibleInterface* accessibleFactory(const QString& className, QObject* object) {
+QAccessibleInterface* sidebarAccessibleFactory(const QString& className, QObject* object) {
     if (!object || !object->isWidgetType()) {
         return nullptr;
     }
@@ -119,7 +119,7 @@ QAccessibleInterface* accessibleFactory(const QString& className, QObject* objec
 
 void installAccessibleFactory() {
     static const bool installed = [] {
-        QAccessible::installFactory(accessibleFactory);
+        QAccessible::installFactory(sidebarAccessibleFactory);
         return true;
     }();
     Q_UNUSED(installed);

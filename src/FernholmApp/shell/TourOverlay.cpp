@@ -78,7 +78,7 @@ public:
     }
 };
 
-QAccessibleInterface* accessibleFactory(const QString& className, QObject* object) {
+QAccessibleInterface* tourOverlayAccessibleFactory(const QString& className, QObject* object) {
     if (className == QLatin1String("fernholm::TourDots") && object && object->isWidgetType()) {
         return new AccessibleDots(static_cast<TourDots*>(object));
     }
@@ -124,7 +124,7 @@ protected:
 
 TourDots::TourDots(QWidget* parent) : QWidget(parent) {
     static const bool installed = [] {
-        QAccessible::installFactory(accessibleFactory);
+        QAccessible::installFactory(tourOverlayAccessibleFactory);
         return true;
     }();
     Q_UNUSED(installed);

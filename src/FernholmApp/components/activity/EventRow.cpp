@@ -83,7 +83,7 @@ void passMouseThrough(QWidget* widget) {
 
 // A button that tells a screen reader whether the row can open and whether it is open, so that
 // opening one is announced.
-QAccessibleInterface* accessibleFactory(const QString& className, QObject* object) {
+QAccessibleInterface* eventRowAccessibleFactory(const QString& className, QObject* object) {
     if (className == QLatin1String("fernholm::EventRow") && object && object->isWidgetType()) {
         return new AccessibleExpandable<EventRow>(static_cast<EventRow*>(object));
     }
@@ -98,7 +98,7 @@ EventRow::EventRow(const Event& event, bool isExpanded, bool expandable, bool sh
       m_showTokens(showTokens), m_padding(verticalPadding),
       m_action(std::move(action)), m_calendar{QTimeZone::systemTimeZone(), QLocale()} {
     static const bool installed = [] {
-        QAccessible::installFactory(accessibleFactory);
+        QAccessible::installFactory(eventRowAccessibleFactory);
         return true;
     }();
     Q_UNUSED(installed);

@@ -44,7 +44,7 @@ public:
     }
 };
 
-QAccessibleInterface* accessibleFactory(const QString& className, QObject* object) {
+QAccessibleInterface* disclosureAccessibleFactory(const QString& className, QObject* object) {
     if (className == QLatin1String("fernholm::DisclosureHeader") && object && object->isWidgetType()) {
         return new AccessibleDisclosure(static_cast<DisclosureHeader*>(object));
     }
@@ -63,7 +63,7 @@ qreal chevronSide(const QFont& font) {
 DisclosureHeader::DisclosureHeader(const QString& label, const QFont& font, const ThemeColor& color, QWidget* parent)
     : QAbstractButton(parent), m_label(label), m_color(color) {
     static const bool installed = [] {
-        QAccessible::installFactory(accessibleFactory);
+        QAccessible::installFactory(disclosureAccessibleFactory);
         return true;
     }();
     Q_UNUSED(installed);

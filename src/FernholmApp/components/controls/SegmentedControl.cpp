@@ -113,7 +113,7 @@ private:
     SegmentButton* segment() const { return static_cast<SegmentButton*>(widget()); }
 };
 
-QAccessibleInterface* accessibleFactory(const QString& className, QObject* object) {
+QAccessibleInterface* segmentedControlAccessibleFactory(const QString& className, QObject* object) {
     if (!object || !object->isWidgetType()) {
         return nullptr;
     }
@@ -132,7 +132,7 @@ SegmentedControl::SegmentedControl(const QList<Option>& options, qreal height, q
                                    QWidget* parent)
     : QWidget(parent), m_height(height), m_fontSize(fontSize), m_track(track) {
     static const bool installed = [] {
-        QAccessible::installFactory(accessibleFactory);
+        QAccessible::installFactory(segmentedControlAccessibleFactory);
         return true;
     }();
     Q_UNUSED(installed);

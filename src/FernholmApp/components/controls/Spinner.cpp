@@ -14,7 +14,7 @@ namespace fernholm {
 
 namespace {
 
-QAccessibleInterface* accessibleFactory(const QString& className, QObject* object) {
+QAccessibleInterface* spinnerAccessibleFactory(const QString& className, QObject* object) {
     if (className == QLatin1String("fernholm::Spinner") && object && object->isWidgetType()) {
         // A progress bar without a value is read as busy.
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::ProgressBar);
@@ -26,7 +26,7 @@ QAccessibleInterface* accessibleFactory(const QString& className, QObject* objec
 
 Spinner::Spinner(Size size, const ThemeColor& color, QWidget* parent) : QWidget(parent), m_size(size), m_color(color) {
     static const bool installed = [] {
-        QAccessible::installFactory(accessibleFactory);
+        QAccessible::installFactory(spinnerAccessibleFactory);
         return true;
     }();
     Q_UNUSED(installed);

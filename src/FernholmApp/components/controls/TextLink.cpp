@@ -43,7 +43,7 @@ private:
     TextLink* link() const { return static_cast<TextLink*>(widget()); }
 };
 
-QAccessibleInterface* accessibleFactory(const QString& className, QObject* object) {
+QAccessibleInterface* textLinkAccessibleFactory(const QString& className, QObject* object) {
     if (className == QLatin1String("fernholm::TextLink") && object && object->isWidgetType()) {
         return new AccessibleTextLink(static_cast<TextLink*>(object));
     }
@@ -55,7 +55,7 @@ QAccessibleInterface* accessibleFactory(const QString& className, QObject* objec
 TextLink::TextLink(const QString& title, const ThemeColor& color, qreal size, bool underline, QWidget* parent)
     : QAbstractButton(parent), m_title(title), m_color(color), m_size(size), m_underline(underline) {
     static const bool installed = [] {
-        QAccessible::installFactory(accessibleFactory);
+        QAccessible::installFactory(textLinkAccessibleFactory);
         return true;
     }();
     Q_UNUSED(installed);

@@ -198,7 +198,7 @@ public:
     }
 };
 
-QAccessibleInterface* accessibleFactory(const QString& className, QObject* object) {
+QAccessibleInterface* runsLabelAccessibleFactory(const QString& className, QObject* object) {
     if (className == QLatin1String("fernholm::RunsLabel") && object && object->isWidgetType()) {
         return new AccessibleRunsLabel(static_cast<RunsLabel*>(object));
     }
@@ -209,7 +209,7 @@ QAccessibleInterface* accessibleFactory(const QString& className, QObject* objec
 
 RunsLabel::RunsLabel(QWidget* parent) : QWidget(parent) {
     static const bool installed = [] {
-        QAccessible::installFactory(accessibleFactory);
+        QAccessible::installFactory(runsLabelAccessibleFactory);
         return true;
     }();
     Q_UNUSED(installed);

@@ -31,7 +31,7 @@ public:
     }
 };
 
-QAccessibleInterface* accessibleFactory(const QString& className, QObject* object) {
+QAccessibleInterface* textLabelAccessibleFactory(const QString& className, QObject* object) {
     if (className == QLatin1String("fernholm::TextLabel") && object && object->isWidgetType()) {
         return new AccessibleTextLabel(static_cast<TextLabel*>(object));
     }
@@ -40,7 +40,7 @@ QAccessibleInterface* accessibleFactory(const QString& className, QObject* objec
 
 void installAccessibleFactory() {
     static const bool installed = [] {
-        QAccessible::installFactory(accessibleFactory);
+        QAccessible::installFactory(textLabelAccessibleFactory);
         return true;
     }();
     Q_UNUSED(installed);

@@ -31,7 +31,7 @@ public:
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
 };
 
-QAccessibleInterface* accessibleFactory(const QString& className, QObject* object) {
+QAccessibleInterface* homeCountersAccessibleFactory(const QString& className, QObject* object) {
     if (className == QLatin1String("fernholm::HomeCounters") && object && object->isWidgetType()) {
         return new AccessibleCounters(static_cast<HomeCounters*>(object));
     }
@@ -42,7 +42,7 @@ QAccessibleInterface* accessibleFactory(const QString& className, QObject* objec
 
 HomeCounters::HomeCounters(QWidget* parent) : QWidget(parent) {
     static const bool installed = [] {
-        QAccessible::installFactory(accessibleFactory);
+        QAccessible::installFactory(homeCountersAccessibleFactory);
         return true;
     }();
     Q_UNUSED(installed);

@@ -140,7 +140,7 @@ private:
 
 namespace {
 
-QAccessibleInterface* accessibleFactory(const QString& className, QObject* object) {
+QAccessibleInterface* workbenchChipRowAccessibleFactory(const QString& className, QObject* object) {
     if (className == QLatin1String("fernholm::WorkbenchChipRow") && object && object->isWidgetType()) {
         return new AccessibleChipRow(static_cast<WorkbenchChipRow*>(object));
     }
@@ -153,7 +153,7 @@ QAccessibleInterface* accessibleFactory(const QString& className, QObject* objec
 
 WorkbenchChipRow::WorkbenchChipRow(QWidget* parent) : QWidget(parent) {
     static const bool installed = [] {
-        QAccessible::installFactory(accessibleFactory);
+        QAccessible::installFactory(workbenchChipRowAccessibleFactory);
         return true;
     }();
     Q_UNUSED(installed);

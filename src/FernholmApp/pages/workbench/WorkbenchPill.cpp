@@ -19,11 +19,11 @@ namespace fernholm {
 
 namespace {
 
-constexpr qreal paddingH = 12;
+constexpr qreal pillPaddingH = 12;
 constexpr qreal selectionPaddingV = 6;
 constexpr qreal darkHeight = 30;
-constexpr qreal symbolSize = 11;
-constexpr qreal gap = 6;
+constexpr qreal pillSymbolSize = 11;
+constexpr qreal pillGap = 6;
 
 } // namespace
 
@@ -49,7 +49,7 @@ QFont WorkbenchPill::titleFont() const {
 }
 
 qreal WorkbenchPill::titleRoom() const {
-    return std::max(qreal(0), width() - 2 * paddingH - symbolSize - gap);
+    return std::max(qreal(0), width() - 2 * pillPaddingH - pillSymbolSize - pillGap);
 }
 
 QString WorkbenchPill::shownTitle() const {
@@ -70,8 +70,9 @@ qreal WorkbenchPill::drawnOpacity() const {
 QSize WorkbenchPill::sizeHint() const {
     const QFontMetricsF metrics(titleFont());
     const qreal height =
-        m_look == Look::dark ? darkHeight : 2 * selectionPaddingV + std::max(metrics.height(), symbolSize);
-    return QSize(ceilToInt(2 * paddingH + symbolSize + gap + metrics.horizontalAdvance(m_title)), ceilToInt(height));
+        m_look == Look::dark ? darkHeight : 2 * selectionPaddingV + std::max(metrics.height(), pillSymbolSize);
+    return QSize(ceilToInt(2 * pillPaddingH + pillSymbolSize + pillGap + metrics.horizontalAdvance(m_title)),
+                 ceilToInt(height));
 }
 
 QSize WorkbenchPill::minimumSizeHint() const {
@@ -81,7 +82,7 @@ QSize WorkbenchPill::minimumSizeHint() const {
     // Room for a few letters either side of the ellipsis.
     const qreal least = QFontMetricsF(titleFont()).horizontalAdvance(QStringLiteral("Hide “a…b”"));
     const QSize hint = sizeHint();
-    return QSize(std::min(hint.width(), ceilToInt(2 * paddingH + symbolSize + gap + least)), hint.height());
+    return QSize(std::min(hint.width(), ceilToInt(2 * pillPaddingH + pillSymbolSize + pillGap + least)), hint.height());
 }
 
 bool WorkbenchPill::hitButton(const QPoint& pos) const {
@@ -98,12 +99,12 @@ void WorkbenchPill::paintEvent(QPaintEvent*) {
     const QColor fill = (dark ? Theme::featureControl : Theme::onFeature).on(this);
     Paint::layer(painter, capsule, drawnOpacity(), [&](QPainter& p) {
         Paint::fill(p, Paint::capsule(capsule), fill);
-        const QRectF symbol(paddingH, capsule.center().y() - symbolSize / 2, symbolSize, symbolSize);
+        const QRectF symbol(pillPaddingH, capsule.center().y() - pillSymbolSize / 2, pillSymbolSize, pillSymbolSize);
         Icons::paint(p, m_symbol, symbol, IconWeight::regular, ink);
         p.setFont(titleFont());
         p.setPen(ink);
-        p.drawText(QRectF(symbol.right() + gap, 0, titleRoom() + 1, capsule.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   shownTitle());
+        p.drawText(QRectF(symbol.right() + pillGap, 0, titleRoom() + 1, capsule.height()),
+                   Qt::AlignLeft | Qt::AlignVCenter, shownTitle());
         if (FocusRing::visible(this)) {
             FocusRing::paint(p, capsule, capsule.height() / 2, ink);
         }
