@@ -207,7 +207,8 @@ public:
     // and its proof; the first call also switches off the system proxies that may still point at
     // the gateway. Leaves no status and the gateway state exited(0); nothing is launched or polled
     // afterwards. Safe to call again. Blocks the GUI thread while the gateway ends (up to the
-    // terminate grace, then a kill) and while the proxy tool runs: call it only on the way out.
+    // terminate grace, then a kill), while a start or a poll under way ends and while the proxy
+    // tool runs: call it only on the way out.
     void shutdown();
     // The part of shutdown() that reaches outside the process: the gateway ended, its proof
     // revoked and, the first time, the system proxy put back (a failure is said on standard error
@@ -247,6 +248,9 @@ private:
     // is gone by then, so the start ends at its next wait; left suspended when the event loop
     // ends, its task and everything it holds would never be freed.
     void finishStart(std::chrono::milliseconds bound);
+    // The same for a poll under way: its requests are cancelled and the event loop turns until it
+    // has ended, for at most `bound`. Nothing is launched meanwhile, since the model has shut down.
+    void finishPoll(std::chrono::milliseconds bound);
 
 Q_SIGNALS:
     void activityRequestChanged();

@@ -39,6 +39,7 @@ void AppModel::shutdown() {
     dropBypassNotifications();
     endWithProcess();
     finishStart(std::chrono::seconds(3));
+    finishPoll(std::chrono::seconds(3));
     // The last changes the user made reach the disk before the program ends, or are said on
     // standard error to be lost when the disk does not take them in time.
     WriteBehind::finishAll(m_config.writesBound);
@@ -70,6 +71,22 @@ void AppModel::finishStart(std::chrono::milliseconds bound) {
     QTimer wake;
     wake.start(50);
     while (m_sidecar && m_sidecar->isStarting() && waited.elapsed() < bound.count()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+
+void AppModel::finishPoll(std::chrono::milliseconds bound) {
+    if (!m_polling) {
+        return;
+    }
+    // Its requests are dropped at once. Each then ends on a later turn of the event loop, as does
+    // a proof renewal whose gateway has just ended; the poll, overtaken, ends with them.
+    m_pollRequests.cancel();
+    QElapsedTimer waited;
+    waited.start();
+    QTimer wake;
+    wake.start(50);
+    while (m_polling && waited.elapsed() < bound.count()) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 }

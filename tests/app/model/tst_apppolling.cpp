@@ -708,6 +708,39 @@ private Q_SLOTS:
         QVERIFY(!test::AppModelAccess::isPolling(model));
     }
 
+    // The program ends while a poll waits on the gateway: the poll ends within the shutdown, its
+    // requests dropped, instead of staying suspended for good with the connection and everything
+    // it holds once the event loop has stopped.
+    void theEndEndsThePollUnderWay_data() {
+        QTest::addColumn<QString>("held");
+        QTest::newRow("the status request") << QStringLiteral("/api/status");
+        QTest::newRow("the events request") << QStringLiteral("/api/events");
+        QTest::newRow("a proof renewal") << QStringLiteral("/api/hello");
+    }
+    void theEndEndsThePollUnderWay() {
+        QFETCH(QString, held);
+        AppModel& model = polled();
+        const QString request = QStringLiteral("GET ") + held;
+        const qsizetype before = gatewayRequests(model).count(request);
+        QVERIFY(scriptGateway(model, held, {QJsonObject{{QStringLiteral("hang"), true}}}));
+        if (held == QLatin1String("/api/hello")) {
+            model.client().gate()->revoke(); // the next check renews the proof
+        }
+        QSignalSpy polls(&model, test::AppModelAccess::pollEnded());
+        QCoro::Task<> underWay = test::AppModelAccess::pollOnce(model);
+        QTRY_VERIFY_WITH_TIMEOUT(gatewayRequests(model).count(request) > before, patienceMs);
+        QCOMPARE(polls.size(), 0);
+
+        model.shutdown();
+        QCOMPARE(polls.size(), 1);
+        QVERIFY(underWay.isReady());
+        QCOMPARE(model.protection().status(), std::nullopt);
+        QCOMPARE(model.supervision().sidecarState(), SidecarState::exited(0));
+        QVERIFY(!test::AppModelAccess::isPolling(model));
+        // Nothing was launched in its place.
+        QCOMPARE(launchedPids().size(), 1);
+    }
+
     // A restart after a stop starts polling again.
     void aRestartPollsAgain() {
         AppModel& model = polled();
