@@ -98,6 +98,8 @@ function(fernholm_unity_build target)
         # since in a header each file including it would make its own. A unit's sources are such
         # files to GCC, yet each is included once: a coroutine's frame holding a local of a type
         # from its file's anonymous namespace is no fault.
-        set_source_files_properties(${units} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+            set_source_files_properties(${units} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+        endif()
     endif()
 endfunction()

@@ -26,7 +26,7 @@ public:
     bool isEmpty() const { return m_values.isEmpty(); }
 
     // How many times anything was written or removed, failed writes included.
-    int writes() const { return m_writes; }
+    int writeCount() const { return m_writes; }
     // Nothing: writes succeed again.
     void failWrites(std::optional<QString> reason) { m_failure = std::move(reason); }
 

@@ -304,7 +304,7 @@ private Q_SLOTS:
         QCOMPARE(model.supervision().sidecarState(), SidecarState::ready());
         QCOMPARE(stdinLines().value(0), QString());
         QCOMPARE(stdinLines().value(1), *model.controlToken());
-        QCOMPARE(m_fakes->defaults->writes(), 0);
+        QCOMPARE(m_fakes->defaults->writeCount(), 0);
         QCOMPARE(m_fakes->keychain->adds, 0);
         QVERIFY(!gatewayRequests(model).contains(QStringLiteral("POST /api/data_key_reset")));
     }
@@ -330,7 +330,7 @@ private Q_SLOTS:
         const qint64 launchedMs = m_checkout->dump().value(QLatin1String("started_us")).toInteger() / 1000;
         QVERIFY2(launchedMs - startedMs >= 900, qPrintable(QString::number(launchedMs - startedMs)));
         QCOMPARE(stdinLines().value(0), QString());
-        QCOMPARE(m_fakes->defaults->writes(), 0);
+        QCOMPARE(m_fakes->defaults->writeCount(), 0);
     }
 
     // The exit of a process that is no longer the current launch reaches nothing.

@@ -284,14 +284,14 @@ private Q_SLOTS:
         QCOMPARE(control->options().at(0).label, QStringLiteral("System"));
 
         // The desktop is light (set in init).
-        const int writes = m_fakes->defaults->writes();
+        const int writes = m_fakes->defaults->writeCount();
         click(control->segments().at(2));
         QCOMPARE(m_fakes->defaults->value(RootView::appearanceKey).toString(), QStringLiteral("dark"));
         QCOMPARE(Appearance::instance().scheme(), ColorScheme::dark);
         QCOMPARE(screen.appearance(), QStringLiteral("dark"));
         QCOMPARE(control->selectedIndex(), 2);
         click(control->segments().at(2));
-        QCOMPARE(m_fakes->defaults->writes(), writes + 2);
+        QCOMPARE(m_fakes->defaults->writeCount(), writes + 2);
         click(control->segments().at(0));
         QCOMPARE(m_fakes->defaults->value(RootView::appearanceKey).toString(), QStringLiteral("system"));
         QCOMPARE(Appearance::instance().scheme(), ColorScheme::light);

@@ -442,7 +442,6 @@ private Q_SLOTS:
         QTest::addColumn<QRect>("icon");
         QTest::addColumn<std::optional<QPoint>>("cursor");
         QTest::addColumn<QString>("side"); // where the panel lies from the icon or cursor
-        const QRect screen(0, 0, 1280, 800);
         QTest::newRow("top bar, right") << QRect(1240, 4, 24, 24) << std::optional<QPoint>() << "below";
         QTest::newRow("top bar, left corner") << QRect(0, 0, 24, 24) << std::optional<QPoint>() << "below";
         QTest::newRow("bottom bar") << QRect(1200, 776, 24, 24) << std::optional<QPoint>() << "above";

@@ -315,10 +315,10 @@ private Q_SLOTS:
     void sameLanguageChangesNothing() {
         Window w(true);
         RootView& root = w.make();
-        const int writes = w.fakes.defaults->writes();
+        const int writes = w.fakes.defaults->writeCount();
         QWidget* content = root.content();
         root.setLanguage(QStringLiteral("en"));
-        QCOMPARE(w.fakes.defaults->writes(), writes);
+        QCOMPARE(w.fakes.defaults->writeCount(), writes);
         QCOMPARE(root.content(), content);
         QCOMPARE(w.studioLanguageCalls, 0);
         QCOMPARE(root.languageEpoch(), 0);

@@ -47,8 +47,17 @@ long peakResidentKiB() {
 // keep on their way.
 constexpr long allowedGrowthKiB = 8 * 1024;
 
-void checkPeakGrowth(long before) {
+// GCC says it is building with the address sanitizer by a macro, Clang by a feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define FERNHOLM_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FERNHOLM_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+void checkPeakGrowth(long before) {
+#if defined(FERNHOLM_ADDRESS_SANITIZER)
     Q_UNUSED(before);
 #else
     const long grown = peakResidentKiB() - before;

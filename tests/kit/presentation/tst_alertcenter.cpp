@@ -72,7 +72,7 @@ private Q_SLOTS:
         QCOMPARE(shown(layout), (QStringList{"b", "f"}));
 
         QCOMPARE(changed.count(), 0);
-        QCOMPARE(defaults.writes(), 0);
+        QCOMPARE(defaults.writeCount(), 0);
     }
 
     // A second list arranged from the same sightings (fewer alerts, snoozes in force) leaves
@@ -101,7 +101,7 @@ private Q_SLOTS:
         center.layout(alerts, t0);
         center.snooze(warning("a"), t0 + 1s);
         QCOMPARE(changed.count(), 1);
-        QCOMPARE(defaults.writes(), 1);
+        QCOMPARE(defaults.writeCount(), 1);
 
         AlertLayout layout = center.layout(alerts, t0 + 1s + 86399s);
         QCOMPARE(shown(layout), (QStringList{"b", "c"}));
@@ -112,7 +112,7 @@ private Q_SLOTS:
         QCOMPARE(shown(layout), (QStringList{"a", "b"}));
         QCOMPARE(layout.moreWarnings, 1);
         QCOMPARE(layout.badgeCount(), 3);
-        QCOMPARE(defaults.writes(), 1); // expiry itself writes nothing
+        QCOMPARE(defaults.writeCount(), 1); // expiry itself writes nothing
     }
 
     void criticalCannotBeSnoozed() {
@@ -121,7 +121,7 @@ private Q_SLOTS:
         QSignalSpy changed(&center, &AlertCenter::snoozesChanged);
 
         center.snooze(critical("sidecar_stopped"), t0);
-        QCOMPARE(defaults.writes(), 0);
+        QCOMPARE(defaults.writeCount(), 0);
         QCOMPARE(changed.count(), 0);
         QVERIFY(center.snoozes().isEmpty());
 

@@ -56,7 +56,7 @@ private Q_SLOTS:
         if (stored.isValid()) {
             defaults.setValue(Tour::flagKey, stored);
         }
-        const int writesBefore = defaults.writes();
+        const int writesBefore = defaults.writeCount();
         Tour tour(defaults);
         QSignalSpy active(&tour, &Tour::isActiveChanged);
 
@@ -64,7 +64,7 @@ private Q_SLOTS:
         QCOMPARE(tour.isActive(), starts);
         QCOMPARE(tour.index(), 0);
         QCOMPARE(active.count(), starts ? 1 : 0);
-        QCOMPARE(defaults.writes(), writesBefore);
+        QCOMPARE(defaults.writeCount(), writesBefore);
     }
 
     void startIfUnseenLeavesARunningTourWhereItIs() {
@@ -96,7 +96,7 @@ private Q_SLOTS:
         QVERIFY(tour.isActive());
         QVERIFY(tour.isLast());
         QVERIFY(tour.step() == TourStep::sites);
-        QCOMPARE(defaults.writes(), 0); // a tour left here still counts as unseen
+        QCOMPARE(defaults.writeCount(), 0); // a tour left here still counts as unseen
         QVERIFY(!tour.hasSeen());
 
         tour.next();
@@ -104,7 +104,7 @@ private Q_SLOTS:
         QCOMPARE(tour.index(), 4);
         QVERIFY(tour.hasSeen());
         QCOMPARE(defaults.boolean(Tour::flagKey), std::optional<bool>(true));
-        QCOMPARE(defaults.writes(), 1);
+        QCOMPARE(defaults.writeCount(), 1);
         QCOMPARE(indexes.count(), 4);
         QCOMPARE(indexes.last().first().toInt(), 4);
         QCOMPARE(active.count(), 2);
@@ -138,7 +138,7 @@ private Q_SLOTS:
         QVERIFY(!tour.isActive());
         QCOMPARE(tour.index(), 2);
         QVERIFY(tour.hasSeen());
-        QCOMPARE(defaults.writes(), 1);
+        QCOMPARE(defaults.writeCount(), 1);
     }
 
     void inactiveTourIgnoresEverything_data() {
@@ -157,7 +157,7 @@ private Q_SLOTS:
             tour.next();
         }
         QVERIFY(!tour.isActive());
-        const int writes = defaults.writes();
+        const int writes = defaults.writeCount();
         QSignalSpy indexes(&tour, &Tour::indexChanged);
         QSignalSpy active(&tour, &Tour::isActiveChanged);
 
@@ -173,7 +173,7 @@ private Q_SLOTS:
         }
         QCOMPARE(tour.index(), 4);
         QVERIFY(!tour.isActive());
-        QCOMPARE(defaults.writes(), writes);
+        QCOMPARE(defaults.writeCount(), writes);
         QCOMPARE(indexes.count(), 0);
         QCOMPARE(active.count(), 0);
 
@@ -182,7 +182,7 @@ private Q_SLOTS:
         neverStarted.next();
         neverStarted.skip();
         QCOMPARE(neverStarted.index(), 0);
-        QCOMPARE(fresh.writes(), 0);
+        QCOMPARE(fresh.writeCount(), 0);
     }
 
     void restartAfterSeen() {

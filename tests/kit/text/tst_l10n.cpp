@@ -172,7 +172,7 @@ void L10nTest::startLanguage() {
         defaults.setValue(QStringLiteral("appLanguage"), stored);
     }
     QCOMPARE(L10n::startLanguage(defaults, preferred), language);
-    QCOMPARE(defaults.writes(), stored.isValid() ? 1 : 0); // choosing writes nothing
+    QCOMPARE(defaults.writeCount(), stored.isValid() ? 1 : 0); // choosing writes nothing
 }
 
 void L10nTest::languageAndLocale() {

@@ -74,6 +74,8 @@ public:
     static QString overflowLabel(qsizetype count);
 
 protected:
+    // The widget's event handler, which the event() accessor above would otherwise hide.
+    using QAbstractButton::event;
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;

@@ -32,6 +32,8 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
+    // The widget's event handler, which the event() accessor above would otherwise hide.
+    using QWidget::event;
     void changeEvent(QEvent* event) override;
 
 private:
