@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <functional>
+
 #include <QCoroFuture>
 
 namespace fernholm {
@@ -30,6 +32,18 @@ QFuture<void> removeFolder(const QString& path) {
         return QtFuture::makeReadyFuture();
     }
     return QtConcurrent::run(&blockingWork(), [path] { QDir(path).removeRecursively(); });
+}
+
+// Turns the event loop while `busy` holds, for at most `bound`. What is awaited ends on events of
+// its own; the timer only makes sure the loop wakes to look at the bound.
+void turnEventLoopWhile(const std::function<bool()>& busy, std::chrono::milliseconds bound) {
+    QElapsedTimer waited;
+    waited.start();
+    QTimer wake;
+    wake.start(50);
+    while (busy() && waited.elapsed() < bound.count()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
 }
 
 } // namespace
@@ -61,18 +75,8 @@ void AppModel::endWithProcess() {
 }
 
 void AppModel::finishStart(std::chrono::milliseconds bound) {
-    if (!m_sidecar || !m_sidecar->isStarting()) {
-        return;
-    }
-    QElapsedTimer waited;
-    waited.start();
-    // Every wait of a start ends on a timer of its own; this one only makes sure the loop wakes
-    // to look at the bound.
-    QTimer wake;
-    wake.start(50);
-    while (m_sidecar && m_sidecar->isStarting() && waited.elapsed() < bound.count()) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
+    // Every wait of a start ends on a timer of its own.
+    turnEventLoopWhile([this] { return m_sidecar && m_sidecar->isStarting(); }, bound);
 }
 
 void AppModel::finishPoll(std::chrono::milliseconds bound) {
@@ -82,13 +86,7 @@ void AppModel::finishPoll(std::chrono::milliseconds bound) {
     // Its requests are dropped at once. Each then ends on a later turn of the event loop, as does
     // a proof renewal whose gateway has just ended; the poll, overtaken, ends with them.
     m_pollRequests.cancel();
-    QElapsedTimer waited;
-    waited.start();
-    QTimer wake;
-    wake.start(50);
-    while (m_polling && waited.elapsed() < bound.count()) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
+    turnEventLoopWhile([this] { return m_polling; }, bound);
 }
 
 void AppModel::uninstall() {
