@@ -80,7 +80,11 @@ void AppModel::finishStart(std::chrono::milliseconds bound) {
 }
 
 void AppModel::finishPoll(std::chrono::milliseconds bound) {
-    if (!m_polling) {
+    // A relaunch of a gateway that died goes no further: neither is a gateway launched nor, when
+    // none could be, is the stop for good made that would run the proxy tool once more after the
+    // end put the proxy back. Its back-off is not waited out, so that the end stays prompt.
+    watch().cancelRelaunch();
+    if (!m_polling || m_supervision->link() == SidecarLink::restarting) {
         return;
     }
     // Its requests are dropped at once. Each then ends on a later turn of the event loop, as does

@@ -741,6 +741,26 @@ private Q_SLOTS:
         QCOMPARE(launchedPids().size(), 1);
     }
 
+    // The program ends while the loop waits out the back-off before relaunching a gateway that
+    // died: the end does not wait for it, and when the back-off is over nothing is launched and
+    // the proxy tool, which the end has run, is not run again.
+    void theEndCancelsARelaunchInItsBackoff() {
+        m_config.backoff = std::chrono::milliseconds(300);
+        AppModel& model = polled();
+        killGateway();
+        QCoro::Task<> underWay = test::AppModelAccess::pollOnce(model);
+        QTRY_COMPARE_WITH_TIMEOUT(model.supervision().link(), SidecarLink::restarting, patienceMs);
+
+        model.shutdown();
+        // The end did not wait the back-off out.
+        QVERIFY(!underWay.isReady());
+        const qsizetype toolRuns = m_fakes->proxyTool->calls().size();
+        QTRY_VERIFY_WITH_TIMEOUT(underWay.isReady(), patienceMs);
+        QCOMPARE(m_fakes->proxyTool->calls().size(), toolRuns);
+        QCOMPARE(launchedPids().size(), 1);
+        QCOMPARE(model.supervision().sidecarState(), SidecarState::exited(0));
+    }
+
     // A restart after a stop starts polling again.
     void aRestartPollsAgain() {
         AppModel& model = polled();
