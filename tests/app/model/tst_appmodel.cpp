@@ -350,10 +350,16 @@ private Q_SLOTS:
         QCOMPARE(test::AppModelAccess::watch(model).link(), SidecarLink::trusted);
         QCOMPARE(model.supervision().link(), SidecarLink::trusted);
 
-        // The current one's does.
+        // The current one's does. The process still runs, so a poll may prove it again right
+        // after: every link it goes through is noted, not only the one at the next look.
+        QList<SidecarLink> seen;
+        const QObject listening; // the connection ends with this function
+        connect(&model.supervision(), &Supervision::linkChanged, &listening,
+                [&seen, &model] { seen.append(model.supervision().link()); });
         test::AppModelAccess::sidecar(model)->onExit();
         QVERIFY(!model.client().gate()->holds());
-        QTRY_COMPARE(model.supervision().link(), SidecarLink::checking);
+        QTRY_VERIFY(!seen.isEmpty());
+        QCOMPARE(seen.first(), SidecarLink::checking);
     }
 
     void aClickNavigatesWithOrWithoutAWindow_data() {
