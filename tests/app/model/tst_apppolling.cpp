@@ -744,7 +744,16 @@ private Q_SLOTS:
     // The program ends while the loop waits out the back-off before relaunching a gateway that
     // died: the end does not wait for it, and when the back-off is over nothing is launched and
     // the proxy tool, which the end has run, is not run again.
+    void theEndCancelsARelaunchInItsBackoff_data() {
+        QTest::addColumn<bool>("usersOwnProxy");
+        QTest::newRow("no proxy of the user's own") << false;
+        QTest::newRow("a manual proxy of the user's own") << true;
+    }
     void theEndCancelsARelaunchInItsBackoff() {
+        QFETCH(bool, usersOwnProxy);
+        if (usersOwnProxy) {
+            m_fakes->proxyTool->setUserProxy(QStringLiteral("proxy.firma.pl"), 3128);
+        }
         m_config.backoff = std::chrono::milliseconds(300);
         AppModel& model = polled();
         killGateway();
