@@ -1,13 +1,16 @@
 // The proxy note on disk, kept in step off the GUI thread: written when wanted, a failed write not
 // taken for written and tried again after a pause that doubles, the newest wish winning, and the
 // writes and removal on the way out.
+#include "FernholmKit/async/BlockingWork.h"
 #include "FernholmKit/supervision/ProxyNoteKeeper.h"
 
 #include <QCoroTask>
 #include <QDir>
 #include <QFile>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <chrono>
 
@@ -103,9 +106,23 @@ private Q_SLOTS:
         const ProxyNote first{std::nullopt, 48080, std::nullopt, {}};
         const ProxyNote second = noteFor(QStringLiteral("Wired connection 1"), 48080);
         const ProxyNote third = noteFor(QStringLiteral("Wired connection 1"), 48181);
+        // The first write stays under way until all three wishes are in: every thread that writes
+        // is held until then. Otherwise it may end before the second wish, as it may on a fast disk.
+        QThreadPool& writers = blockingWork();
+        const int threads = writers.maxThreadCount();
+        QSemaphore hold;
+        QSemaphore started;
+        for (int i = 0; i < threads; ++i) {
+            writers.start([&hold, &started] {
+                started.release();
+                hold.acquire();
+            });
+        }
+        QVERIFY(started.tryAcquire(threads, 30'000));
         QCoro::Task<bool> a = keeper.keep(first);
         QCoro::Task<bool> b = keeper.keep(second);
         QCoro::Task<bool> c = keeper.keep(third);
+        hold.release(threads);
         QVERIFY(QCoro::waitFor(std::move(c)));
         QVERIFY(!QCoro::waitFor(std::move(b)));
         QVERIFY(!QCoro::waitFor(std::move(a)));
