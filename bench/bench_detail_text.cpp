@@ -145,13 +145,16 @@ void BM_ShowAllOrLess(benchmark::State& state, Shape shape, Side side, bool show
         return;
     }
     std::vector<double> longestTurns;
+    std::vector<double> clicks;
     if (!showAll) {
         panel->toggle()->click();
         finishFrame();
         longestTurnWithin(250);
     }
     for (auto _ : state) {
+        const double start = threadCpuSeconds();
         panel->toggle()->click();
+        clicks.push_back((threadCpuSeconds() - start) * 1000);
         finishFrame();
         state.PauseTiming();
         longestTurns.push_back(longestTurnWithin(250));
@@ -166,6 +169,8 @@ void BM_ShowAllOrLess(benchmark::State& state, Shape shape, Side side, bool show
     }
     countSize(state, prompt);
     state.counters["longest_turn_ms"] = median(longestTurns);
+    // The click's own turn, before anything it left for later: what holds the window up at once.
+    state.counters["click_ms"] = median(clicks);
 }
 
 void textSizesLong(benchmark::internal::Benchmark* b) {

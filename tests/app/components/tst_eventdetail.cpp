@@ -16,6 +16,7 @@
 #include "FernholmApp/components/layout/Page.h"
 #include "FernholmApp/components/text/ElidedText.h"
 #include "FernholmApp/components/text/MarkedText.h"
+#include "FernholmApp/components/text/OnDemandLayout.h"
 #include "FernholmApp/components/text/SourcePill.h"
 #include "FernholmApp/components/text/TextLabel.h"
 #include "FernholmApp/model/ActivityFeed.h"
@@ -645,6 +646,50 @@ private Q_SLOTS:
         QCOMPARE(plain->height(), collapsed);
         QCOMPARE(bar->value(), place);
         QCOMPARE(rectIn(written, paged.page->viewport()).top(), top);
+    }
+
+    // "Show all" on a long prompt puts the whole text in the view, and what is laid out of it when
+    // the click returns is a small first part; the rest follows in the background. A selection
+    // made in the collapsed text goes, the view's cursor at the text's start, as when any text is
+    // put in a text view: not a selection of all of the new text.
+    void showAllLaysOutOnlyItsFirstPart_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Polish prose with emoji in paragraphs")
+            << UsersText::prose(200'000, UsersText::Breaks::paragraphs).before;
+        QTest::newRow("Polish prose with emoji in one line")
+            << UsersText::prose(200'000, UsersText::Breaks::oneLine).before;
+        QTest::newRow("paragraphs around a 5,000-character base64 run")
+            << UsersText::prose(100'000, UsersText::Breaks::paragraphs).before + QStringLiteral("\n\n") +
+                   QString(5000, u'Q') + QStringLiteral("==\n\n") +
+                   UsersText::prose(100'000, UsersText::Breaks::paragraphs, 1).before;
+    }
+    void showAllLaysOutOnlyItsFirstPart() {
+        QFETCH(QString, text);
+        DetailRecord record = aRecord();
+        record.beforeText = text;
+        Shown shown(Cache{{reqId, record}});
+        PromptPanel* written = shown.table()->promptView()->writtenPanel();
+        MarkedText* plain = written->plainText();
+        QVERIFY(written->toggle()->isVisible());
+        QTextCursor selected(plain->document());
+        selected.setPosition(3);
+        selected.setPosition(40, QTextCursor::KeepAnchor);
+        plain->setTextCursor(selected);
+
+        QTest::mouseClick(written->toggle(), Qt::LeftButton);
+        QCOMPARE(plain->text(), text.trimmed());
+        QCOMPARE(plain->toPlainText(), plain->text());
+        const auto* layout = qobject_cast<const OnDemandLayout*>(plain->document()->documentLayout());
+        QVERIFY(layout);
+        QVERIFY(!layout->isComplete());
+        const int atTheClick = layout->laidOutLines();
+        QCOMPARE(plain->textCursor().position(), 0);
+        QVERIFY(!plain->textCursor().hasSelection());
+
+        QTRY_VERIFY_WITH_TIMEOUT(layout->isComplete(), 60'000);
+        QVERIFY2(atTheClick * 10 < layout->laidOutLines(),
+                 qPrintable(QStringLiteral("%1 of %2 lines").arg(atTheClick).arg(layout->laidOutLines())));
+        QCOMPARE(plain->textCursor().position(), 0);
     }
 
     // A prompt of 200,000 characters opened in the activity page: its panels collapsed, then

@@ -79,7 +79,14 @@ void SelectableText::showText(const QString& text) {
 }
 
 void SelectableText::showTextKeepingHeights(const QString& text) {
-    setPlainText(text);
+    // Through the document, not QTextEdit::setPlainText: that selects the whole new text to give
+    // it the editor's character format (the default one here), and a selection's end, like any
+    // cursor's place, is laid out at once, which for a text shown whole is all of it. The view has
+    // no cursor while the text goes in, as in QTextEdit's own, where a cursor at the place of the
+    // insertion would move along to the text's end; it gets one at the start afterwards.
+    setTextCursor(QTextCursor());
+    document()->setPlainText(text);
+    setTextCursor(QTextCursor(document()));
     withoutShapingWhereLong();
     applyLineSpacing();
     m_natural.reset();
@@ -187,12 +194,16 @@ void SelectableText::applyLineSpacing() {
         document()->firstBlock().blockFormat().lineHeightType() == QTextBlockFormat::SingleHeight) {
         return;
     }
-    // Every line gets the extra height, the last one too: the frame gives it back below.
+    // Every line gets the extra height, the last one too: the frame gives it back below. In one
+    // edit: a cursor moved outside one lays the text out down to where it goes, the whole text
+    // for a selection of all of it.
     QTextCursor cursor(document());
+    cursor.beginEditBlock();
     cursor.select(QTextCursor::Document);
     QTextBlockFormat format;
     format.setLineHeight(m_lineSpacing, QTextBlockFormat::LineDistanceHeight);
     cursor.mergeBlockFormat(format);
+    cursor.endEditBlock();
     QTextFrameFormat frame = document()->rootFrame()->frameFormat();
     frame.setBottomMargin(document()->documentMargin() - m_lineSpacing);
     document()->rootFrame()->setFrameFormat(frame);
