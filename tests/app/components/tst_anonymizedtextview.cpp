@@ -12,10 +12,12 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QFontMetricsF>
+#include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -25,6 +27,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -845,6 +848,70 @@ private Q_SLOTS:
 
         const int height = document.documentLayout()->documentSize().toSize().height();
         QTRY_COMPARE(view.verticalScrollBar()->maximum(), height - view.viewport()->height());
+    }
+
+    // Two long texts side by side, as a detail's two panels, are laid out in the background in
+    // turns: neither waits for the other to end, and a view taken away while its text is still
+    // being laid out leaves the other to go on to its end.
+    void twoLongTextsTakeTurns_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("takenAway"); // -1: none, else which view goes halfway through
+        const QString paragraphs = test::UsersText::prose(200'000, test::UsersText::Breaks::paragraphs).before;
+        const QString oneLine = test::UsersText::prose(200'000, test::UsersText::Breaks::oneLine).before;
+        QTest::newRow("Polish prose with emoji in paragraphs") << paragraphs << -1;
+        QTest::newRow("Polish prose with emoji on one line") << oneLine << -1;
+        QTest::newRow("the first taken away halfway") << paragraphs << 0;
+        QTest::newRow("the second taken away halfway") << oneLine << 1;
+    }
+    void twoLongTextsTakeTurns() {
+        QFETCH(QString, text);
+        QFETCH(int, takenAway);
+        QWidget window;
+        auto* row = new QHBoxLayout(&window);
+        std::array<QPointer<AnonymizedTextView>, 2> views;
+        for (QPointer<AnonymizedTextView>& view : views) {
+            view = new AnonymizedTextView(Fonts::sans(14));
+            view->setFitsContent(false);
+            view->setMaxLines(std::nullopt);
+            row->addWidget(view);
+        }
+        window.resize(840, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        for (AnonymizedTextView* view : views) {
+            view->setSegments({plain(text)});
+        }
+        QCoreApplication::processEvents(); // paints the frame
+        const std::array<int, 2> shown{views[0]->layout()->laidOutLines(), views[1]->layout()->laidOutLines()};
+        const auto going = [&](int i) {
+            return views[i] && !views[i]->layout()->isComplete();
+        };
+        QVERIFY(going(0) && going(1));
+        std::array<bool, 2> gotOn{false, false};
+        // Looked at only while both are still going: the turn one of them ends in leaves its time
+        // to the other.
+        while (true) {
+            QCoreApplication::processEvents();
+            if (!going(0) || !going(1)) {
+                break;
+            }
+            for (int i = 0; i < 2; ++i) {
+                gotOn[i] = gotOn[i] || views[i]->layout()->laidOutLines() > shown[i];
+            }
+            if (takenAway >= 0 && gotOn[0] && gotOn[1]) {
+                delete views[takenAway];
+                break;
+            }
+        }
+        QVERIFY(gotOn[0] && gotOn[1]);
+        for (int i = 0; i < 2; ++i) {
+            if (i == takenAway) {
+                QVERIFY(!views[i]);
+                continue;
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(views[i]->layout()->isComplete(), 60'000);
+            QVERIFY(views[i]->document()->lastBlock().layout()->lineCount() > 0);
+        }
     }
 
     // One paragraph of 120,000 characters shows at once: the whole text goes into the document,

@@ -1,7 +1,9 @@
 #include "FernholmApp/components/text/OnDemandLayout.h"
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPointer>
 #include <QStyle>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -95,10 +97,60 @@ private:
     qreal m_bottom = 0;
 };
 
+// What the layouts still have to lay out goes in one step per turn of the event loop for all of
+// them: two long texts shown side by side (a detail's two panels) would otherwise take twice the
+// step in each turn. The layouts take their turns in order, and one whose time ran out goes last
+// in the next turn, so that each gets on. Lives as long as the application.
+class OnDemandLayout::Pacer : public QObject {
+public:
+    static void request(OnDemandLayout* layout) {
+        Pacer* pacer = shared();
+        if (!pacer) {
+            return;
+        }
+        if (!pacer->m_waiting.contains(layout)) {
+            pacer->m_waiting.append(layout);
+        }
+        pacer->m_turn.start();
+    }
+    static void cancel(OnDemandLayout* layout) {
+        if (Pacer* pacer = shared(false)) {
+            pacer->m_waiting.removeAll(layout);
+        }
+    }
+
+private:
+    explicit Pacer(QObject* parent) : QObject(parent) {
+        m_turn.setSingleShot(true);
+        m_turn.setInterval(0);
+        connect(&m_turn, &QTimer::timeout, this, &Pacer::turn);
+    }
+    static Pacer* shared(bool make = true) {
+        static QPointer<Pacer> pacer;
+        if (!pacer && make && QCoreApplication::instance()) {
+            pacer = new Pacer(QCoreApplication::instance());
+        }
+        return pacer;
+    }
+    void turn() {
+        QElapsedTimer clock;
+        clock.start();
+        while (!m_waiting.isEmpty() && clock.elapsed() < stepMilliseconds) {
+            OnDemandLayout* layout = m_waiting.takeFirst();
+            if (layout->paceStep(clock)) {
+                m_waiting.append(layout);
+            }
+        }
+        if (!m_waiting.isEmpty()) {
+            m_turn.start();
+        }
+    }
+
+    QList<OnDemandLayout*> m_waiting;
+    QTimer m_turn;
+};
+
 OnDemandLayout::OnDemandLayout(QTextDocument* document) : QAbstractTextDocumentLayout(document) {
-    m_pace.setSingleShot(true);
-    m_pace.setInterval(0);
-    connect(&m_pace, &QTimer::timeout, this, &OnDemandLayout::pace);
     m_notice.setSingleShot(true);
     m_notice.setInterval(0);
     connect(&m_notice, &QTimer::timeout, this, &OnDemandLayout::announceSize);
@@ -118,7 +170,9 @@ OnDemandLayout::OnDemandLayout(QTextDocument* document) : QAbstractTextDocumentL
     restart();
 }
 
-OnDemandLayout::~OnDemandLayout() = default;
+OnDemandLayout::~OnDemandLayout() {
+    Pacer::cancel(this);
+}
 
 void OnDemandLayout::readGeometry() {
     const QTextDocument* doc = document();
@@ -184,7 +238,7 @@ void OnDemandLayout::documentChanged(int from, int charsRemoved, int charsAdded)
     }
     Q_EMIT update();
     scheduleNotice();
-    m_pace.start();
+    Pacer::request(this);
 }
 
 void OnDemandLayout::announceSize() const {
@@ -275,13 +329,9 @@ void OnDemandLayout::layOutAll() const {
     advance([] { return false; });
 }
 
-void OnDemandLayout::pace() {
-    QElapsedTimer clock;
-    clock.start();
+bool OnDemandLayout::paceStep(const QElapsedTimer& clock) {
     advance([] { return false; }, &clock);
-    if (m_next.isValid()) {
-        m_pace.start();
-    }
+    return m_next.isValid();
 }
 
 void OnDemandLayout::scheduleNotice() const {

@@ -19,7 +19,8 @@ namespace fernholm {
 // QPlainTextDocumentLayout lays out blocks on demand, but line by line, so that one paragraph of
 // half a million characters costs no more to show than its lines in sight. What a paint, a hit
 // test or a view asks for is laid out at once, in order from the top; the rest follows in the
-// background, in steps of at most stepMilliseconds per turn of the event loop, until the end. Until
+// background until the end, in steps that take, for all the layouts that have a rest together, at
+// most stepMilliseconds per turn of the event loop (each in turn goes first). Until
 // then the document's size counts what is laid out and an estimate for the rest (its characters
 // at the average width of those laid out; a text of up to measuredExactly characters is measured
 // whole), and the layout tells its new size a turn after it changed (or at once when asked to:
@@ -96,6 +97,7 @@ protected:
 
 private:
     class LineMaker;
+    class Pacer;
     struct Laid {
         qreal top = 0;
         qreal bottom = 0;
@@ -116,7 +118,8 @@ private:
     qreal estimatedLines(qsizetype characters, qreal width) const;
     qreal lineHeightEstimate() const;
     void scheduleNotice() const;
-    void pace();
+    // Lays out the rest until `clock` has run stepMilliseconds; whether some is still left.
+    bool paceStep(const QElapsedTimer& clock);
     // Whether heightAt and lineCountAt measure at `width` (as the text is laid out, or short and
     // laid out there now) rather than estimate.
     bool measuresAt(qreal width) const;
@@ -144,7 +147,6 @@ private:
     mutable qreal m_measuredCharacters = 0;
     mutable qreal m_typicalLine = 0;
 
-    mutable QTimer m_pace;
     mutable QTimer m_notice;
     mutable std::optional<QSizeF> m_announced;
 };
