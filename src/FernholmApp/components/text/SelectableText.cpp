@@ -50,8 +50,7 @@ SelectableText::SelectableText(const QString& text, const QFont& font, const The
         m_natural.reset();
         updateGeometry();
     });
-    setPlainText(text);
-    withoutShapingWhereLong();
+    showTextKeepingHeights(text);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
