@@ -176,6 +176,23 @@ DetailRecord longRecord(int count) {
     return r;
 }
 
+// The long prompts people paste, as rows of a `text` column: Polish prose with emoji and a
+// right-to-left word, in paragraphs and on one line, and a 5,000-character base64 run inside a
+// paragraph and between paragraphs.
+void longTexts() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("Polish prose with emoji in paragraphs")
+        << UsersText::prose(200'000, UsersText::Breaks::paragraphs).before;
+    QTest::newRow("Polish prose with emoji in one line")
+        << UsersText::prose(200'000, UsersText::Breaks::oneLine).before;
+    QTest::newRow("prose around a 5,000-character base64 run")
+        << paragraph(20'000) + u' ' + QString(5000, u'Q') + QStringLiteral("== ") + paragraph(20'000);
+    QTest::newRow("paragraphs around a 5,000-character base64 run")
+        << UsersText::prose(100'000, UsersText::Breaks::paragraphs).before + QStringLiteral("\n\n") +
+               QString(5000, u'Q') + QStringLiteral("==\n\n") +
+               UsersText::prose(100'000, UsersText::Breaks::paragraphs, 1).before;
+}
+
 // A detail of `reqId` on a scrolling page in a window `width` x `height`, as the activity page
 // holds one.
 struct Paged {
@@ -588,15 +605,7 @@ private Q_SLOTS:
     // A long text shown whole is laid out in the background; the height asked for before that
     // ends is an estimate, and once it ends the text's height is its laid-out one, not the
     // estimate remembered.
-    void aLongTextShownWholeEndsAtItsLaidOutHeight_data() {
-        QTest::addColumn<QString>("text");
-        QTest::newRow("Polish prose with emoji in paragraphs")
-            << UsersText::prose(200'000, UsersText::Breaks::paragraphs).before;
-        QTest::newRow("Polish prose with emoji in one line")
-            << UsersText::prose(200'000, UsersText::Breaks::oneLine).before;
-        QTest::newRow("prose around a 5,000-character base64 run")
-            << paragraph(20'000) + u' ' + QString(5000, u'Q') + QStringLiteral("== ") + paragraph(20'000);
-    }
+    void aLongTextShownWholeEndsAtItsLaidOutHeight_data() { longTexts(); }
     void aLongTextShownWholeEndsAtItsLaidOutHeight() {
         QFETCH(QString, text);
         MarkedText view(QFont(QStringLiteral("Inter"), 13), Theme::ink);
@@ -652,17 +661,7 @@ private Q_SLOTS:
     // the click returns is a small first part; the rest follows in the background. A selection
     // made in the collapsed text goes, the view's cursor at the text's start, as when any text is
     // put in a text view: not a selection of all of the new text.
-    void showAllLaysOutOnlyItsFirstPart_data() {
-        QTest::addColumn<QString>("text");
-        QTest::newRow("Polish prose with emoji in paragraphs")
-            << UsersText::prose(200'000, UsersText::Breaks::paragraphs).before;
-        QTest::newRow("Polish prose with emoji in one line")
-            << UsersText::prose(200'000, UsersText::Breaks::oneLine).before;
-        QTest::newRow("paragraphs around a 5,000-character base64 run")
-            << UsersText::prose(100'000, UsersText::Breaks::paragraphs).before + QStringLiteral("\n\n") +
-                   QString(5000, u'Q') + QStringLiteral("==\n\n") +
-                   UsersText::prose(100'000, UsersText::Breaks::paragraphs, 1).before;
-    }
+    void showAllLaysOutOnlyItsFirstPart_data() { longTexts(); }
     void showAllLaysOutOnlyItsFirstPart() {
         QFETCH(QString, text);
         DetailRecord record = aRecord();
