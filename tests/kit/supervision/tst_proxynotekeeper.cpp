@@ -13,6 +13,7 @@
 #include <QThreadPool>
 
 #include <chrono>
+#include <memory>
 
 using namespace fernholm;
 using namespace std::chrono_literals;
@@ -108,21 +109,23 @@ private Q_SLOTS:
         const ProxyNote third = noteFor(QStringLiteral("Wired connection 1"), 48181);
         // The first write stays under way until all three wishes are in: every thread that writes
         // is held until then. Otherwise it may end before the second wish, as it may on a fast disk.
+        // The holders share the semaphores: on a loaded machine a holder may only come to wait after
+        // this test has ended.
         QThreadPool& writers = blockingWork();
         const int threads = writers.maxThreadCount();
-        QSemaphore hold;
-        QSemaphore started;
+        const auto hold = std::make_shared<QSemaphore>();
+        const auto started = std::make_shared<QSemaphore>();
         for (int i = 0; i < threads; ++i) {
-            writers.start([&hold, &started] {
-                started.release();
-                hold.acquire();
+            writers.start([hold, started] {
+                started->release();
+                hold->acquire();
             });
         }
-        QVERIFY(started.tryAcquire(threads, 30'000));
+        QVERIFY(started->tryAcquire(threads, 30'000));
         QCoro::Task<bool> a = keeper.keep(first);
         QCoro::Task<bool> b = keeper.keep(second);
         QCoro::Task<bool> c = keeper.keep(third);
-        hold.release(threads);
+        hold->release(threads);
         QVERIFY(QCoro::waitFor(std::move(c)));
         QVERIFY(!QCoro::waitFor(std::move(b)));
         QVERIFY(!QCoro::waitFor(std::move(a)));
