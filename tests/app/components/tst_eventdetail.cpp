@@ -682,6 +682,10 @@ private Q_SLOTS:
         QVERIFY(layout);
         QVERIFY(!layout->isComplete());
         const int atTheClick = layout->laidOutLines();
+        // The start laid out for the view's cursor is the one shown: nothing after it in the click
+        // (the marks, the line spacing) threw it away to be laid out again at the paint.
+        QVERIFY(atTheClick > 0);
+        QVERIFY(plain->document()->firstBlock().layout()->lineCount() > 0);
         QCOMPARE(plain->textCursor().position(), 0);
         QVERIFY(!plain->textCursor().hasSelection());
 

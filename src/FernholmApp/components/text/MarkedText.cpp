@@ -79,11 +79,13 @@ void MarkedText::showFirst(qsizetype length) {
         shownLength += segment.text.size();
     }
     m_shownLength = shownLength;
-    showText(joined(m_shown));
+    showText(joined(m_shown)); // marked in dressText
     updateGeometry();
     m_heights.clear();
     m_lines.clear();
-    m_markScheme.reset();
+}
+
+void MarkedText::dressText() {
     applyMarks(Appearance::schemeOf(this));
 }
 
@@ -134,7 +136,7 @@ void MarkedText::applyMarks(ColorScheme scheme) {
     m_markScheme = scheme;
     QTextCursor all(document());
     all.beginEditBlock();
-    all.select(QTextCursor::Document);
+    all.setPosition(document()->characterCount() - 1, QTextCursor::KeepAnchor); // laying nothing out
     QTextCharFormat clear;
     clear.setBackground(Qt::NoBrush);
     all.mergeCharFormat(clear);

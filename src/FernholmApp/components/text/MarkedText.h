@@ -57,6 +57,8 @@ protected:
     void changeEvent(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     QMimeData* createMimeDataFromSelection() const override;
+    // The values in the text just shown are marked.
+    void dressText() override;
 
 private:
     // Puts the first `length` units of the text in the view (all of it without a line cap).

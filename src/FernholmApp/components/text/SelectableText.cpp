@@ -85,9 +85,12 @@ void SelectableText::showTextKeepingHeights(const QString& text) {
     // insertion would move along to the text's end; it gets one at the start afterwards.
     setTextCursor(QTextCursor());
     document()->setPlainText(text);
-    setTextCursor(QTextCursor(document()));
     withoutShapingWhereLong();
     applyLineSpacing();
+    dressText();
+    // Last: placing a cursor lays its line out at once, and every change of format before would
+    // throw that layout away (for a paragraph of 200,000 characters, 5 ms each time).
+    setTextCursor(QTextCursor(document()));
     m_natural.reset();
 }
 
@@ -195,10 +198,11 @@ void SelectableText::applyLineSpacing() {
     }
     // Every line gets the extra height, the last one too: the frame gives it back below. In one
     // edit: a cursor moved outside one lays the text out down to where it goes, the whole text
-    // for a selection of all of it.
+    // for a selection of all of it. Selected by position: QTextCursor::select lays out the first
+    // paragraph's first line, even in an edit.
     QTextCursor cursor(document());
     cursor.beginEditBlock();
-    cursor.select(QTextCursor::Document);
+    cursor.setPosition(document()->characterCount() - 1, QTextCursor::KeepAnchor);
     QTextBlockFormat format;
     format.setLineHeight(m_lineSpacing, QTextBlockFormat::LineDistanceHeight);
     cursor.mergeBlockFormat(format);

@@ -64,6 +64,9 @@ protected:
     void showTextKeepingHeights(const QString& text);
     // What was measured of the text goes (its content or formats changed).
     void forgetMeasures();
+    // Gives a text just put in the formats of its own (marks), before the view places its cursor
+    // and so lays the text's start out.
+    virtual void dressText() {}
 
     void paintEvent(QPaintEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
