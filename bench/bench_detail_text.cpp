@@ -10,6 +10,7 @@
 #include "FernholmApp/components/activity/PromptPanel.h"
 #include "FernholmApp/components/activity/PromptView.h"
 #include "FernholmApp/components/activity/RedactionTable.h"
+#include "FernholmApp/components/layout/Page.h"
 #include "FernholmApp/model/AppModel.h"
 #include "FernholmApp/pages/activity/ActivityScreen.h"
 #include "PageBench.h"
@@ -20,6 +21,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QScrollBar>
 #include <QTimeZone>
 #include <QTimer>
 
@@ -40,9 +42,11 @@ Config quietConfig() {
     return c;
 }
 
-// The activity page listing one redacted request whose detail the model holds already.
+// The activity page listing one redacted request whose detail the model holds already, in a window
+// of 1000 x 800, or of `height` pixels.
 struct OneRequest {
-    explicit OneRequest(const DetailRecord& record) : model(quietConfig(), quietPlatform()), screen(model) {
+    explicit OneRequest(const DetailRecord& record, int height = 800)
+        : model(quietConfig(), quietPlatform()), screen(model) {
         Event event;
         event.ts = reqId;
         event.surface = QStringLiteral("chatgpt");
@@ -53,7 +57,7 @@ struct OneRequest {
         test::ActivityFeedAccess::setRecentEvents(model.activity(), {event}, 0);
         test::ActivityFeedAccess::setDetailCache(model.activity(), {{reqId, record}});
         screen.setCalendar(Calendar{QTimeZone("Europe/Warsaw"), QLocale(QLocale::English)});
-        screen.resize(1000, 800);
+        screen.resize(1000, height);
         screen.show();
         finishFrame();
         row = screen.groups().first().rows.first();
@@ -134,11 +138,19 @@ PromptPanel* panelOf(const OneRequest& page, Side side) {
 }
 
 // "Show all" under one panel of an open detail (timed, with the frame it causes); "Show less" is
-// clicked between the rounds, untimed. With `showAll` false the other way round.
-void BM_ShowAllOrLess(benchmark::State& state, Shape shape, Side side, bool showAll) {
+// clicked between the rounds, untimed. With `showAll` false the other way round. In a window of
+// 1000 x 800 the page gets its scroll bar, and so a narrower text, only when the panel is shown
+// whole; `scrolling` makes it 400 high, so that the page scrolls already, as one with more
+// requests than fit does.
+void BM_ShowAllOrLess(benchmark::State& state, Shape shape, Side side, bool showAll, bool scrolling = false) {
     const LongPrompt prompt = longPrompt(shape, int(state.range(0)));
-    OneRequest page(prompt.record(reqId));
+    OneRequest page(prompt.record(reqId), scrolling ? 400 : 800);
     page.toggle();
+    if (const Page* scroller = page.screen.findChild<Page*>();
+        !scroller || scroller->verticalScrollBar()->isVisible() != scrolling) {
+        state.SkipWithError(scrolling ? "the page does not scroll" : "the page scrolls already");
+        return;
+    }
     PromptPanel* panel = panelOf(page, side);
     if (!panel || panel->toggle()->isHidden()) {
         state.SkipWithError("the panel offers no Show all");
@@ -197,6 +209,13 @@ SHOW_ROWS(prose, Shape::prose);
 SHOW_ROWS(prose_oneline, Shape::proseOneLine);
 SHOW_ROWS(prose_longruns, Shape::proseLongRuns);
 #undef SHOW_ROWS
+BENCHMARK_CAPTURE(BM_ShowAllOrLess, show_all_written_prose_scrolling, Shape::prose, Side::written, true, true)
+    ->Apply(textSizesLong)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ShowAllOrLess, show_all_written_prose_oneline_scrolling, Shape::proseOneLine, Side::written, true,
+                  true)
+    ->Apply(textSizesLong)
+    ->Unit(benchmark::kMillisecond);
 
 // One step of a window resize, 10 pixels narrower or wider in turn, while both panels of the open
 // detail are shown whole.
