@@ -30,6 +30,8 @@ public:
 
     const QList<AnonymizedSegment>& segments() const { return m_segments; }
     void setSegments(const QList<AnonymizedSegment>& segments);
+    // Its text comes from its segments, with their marks.
+    void setText(const QString& text) = delete;
     // The whole text: the segments joined.
     const QString& text() const { return m_joined; }
 
