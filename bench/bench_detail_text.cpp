@@ -217,6 +217,47 @@ BENCHMARK_CAPTURE(BM_ShowAllOrLess, show_all_written_prose_oneline_scrolling, Sh
     ->Apply(textSizesLong)
     ->Unit(benchmark::kMillisecond);
 
+// The first "Show all" under what the user wrote in a detail opened a quarter of a second before,
+// as a user reads its first lines and clicks (timed, with the frame it causes): the first one of a
+// detail marks the values in the whole text. The detail is closed and opened again between the
+// rounds, untimed.
+void BM_FirstShowAll(benchmark::State& state, Shape shape) {
+    const LongPrompt prompt = longPrompt(shape, int(state.range(0)));
+    OneRequest page(prompt.record(reqId));
+    std::vector<double> clicks;
+    for (auto _ : state) {
+        state.PauseTiming();
+        page.toggle();
+        PromptPanel* panel = panelOf(page, Side::written);
+        if (!panel || panel->toggle()->isHidden()) {
+            state.SkipWithError("the panel offers no Show all");
+            break;
+        }
+        longestTurnWithin(250);
+        state.ResumeTiming();
+        const double start = threadCpuSeconds();
+        panel->toggle()->click();
+        clicks.push_back((threadCpuSeconds() - start) * 1000);
+        finishFrame();
+        state.PauseTiming();
+        if (!panel->isExpanded()) {
+            state.SkipWithError("the panel did not change");
+            break;
+        }
+        // Shown whole again at the next opening otherwise: the view keeps what the user expanded.
+        panel->toggle()->click();
+        finishFrame();
+        page.close();
+        state.ResumeTiming();
+    }
+    countSize(state, prompt);
+    state.counters["click_ms"] = median(clicks);
+}
+BENCHMARK_CAPTURE(BM_FirstShowAll, prose, Shape::prose)->Apply(textSizesLong)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FirstShowAll, prose_oneline, Shape::proseOneLine)
+    ->Apply(textSizesLong)
+    ->Unit(benchmark::kMillisecond);
+
 // One step of a window resize, 10 pixels narrower or wider in turn, while both panels of the open
 // detail are shown whole.
 void BM_ResizeShown(benchmark::State& state, Shape shape) {

@@ -23,6 +23,8 @@
 #include "FernholmApp/model/AppModel.h"
 #include "FernholmApp/theme/Fonts.h"
 #include "FernholmApp/theme/Theme.h"
+#include "FernholmKit/async/BlockingWork.h"
+#include "FernholmKit/presentation/Workbench.h"
 #include "FernholmKit/text/L10n.h"
 #include "app/support/ActivityFeedAccess.h"
 #include "app/support/AppModelAccess.h"
@@ -31,6 +33,7 @@
 #include "app/support/TestPlatform.h"
 #include "app/support/UsersText.h"
 #include "app/support/ViewTesting.h"
+#include "support/HeldWork.h"
 #include "support/LoopbackPort.h"
 
 #include <QAbstractButton>
@@ -268,7 +271,11 @@ bool visibleIn(const QWidget* widget, const QWidget* ancestor) {
 
 } // namespace
 
+// When the whole of a long prompt is marked, against the click of "Show all".
+enum class Marking { doneBeforeTheClick, stillHeldAtTheClick, promptReplacedMeanwhile };
+
 Q_DECLARE_METATYPE(Cache)
+Q_DECLARE_METATYPE(Marking)
 Q_DECLARE_METATYPE(fernholm::ColorScheme)
 Q_DECLARE_METATYPE(fernholm::DetectionDetail)
 Q_DECLARE_METATYPE(fernholm::test::UsersText::Breaks)
@@ -693,6 +700,58 @@ private Q_SLOTS:
         QVERIFY2(atTheClick * 10 < layout->laidOutLines(),
                  qPrintable(QStringLiteral("%1 of %2 lines").arg(atTheClick).arg(layout->laidOutLines())));
         QCOMPARE(plain->textCursor().position(), 0);
+    }
+
+    // "Show all" on a long prompt marks every value in the whole of it. The marking is begun off the
+    // GUI thread when the prompt comes in; a click that comes before that work is done marks the
+    // text itself, without waiting for it; and the marking of a prompt that was replaced meanwhile
+    // is not taken for the new one's.
+    void showAllMarksTheWholePrompt_data() {
+        QTest::addColumn<Marking>("marking");
+        QTest::newRow("marked before the click") << Marking::doneBeforeTheClick;
+        QTest::newRow("the click before the marking is done") << Marking::stillHeldAtTheClick;
+        QTest::newRow("another prompt while the first is marked") << Marking::promptReplacedMeanwhile;
+    }
+    void showAllMarksTheWholePrompt() {
+        QFETCH(Marking, marking);
+        const UsersText first = UsersText::prose(200'000, UsersText::Breaks::oneLine);
+        const UsersText second = UsersText::prose(210'000, UsersText::Breaks::oneLine, 1);
+        test::HeldWork held;
+        QVERIFY(held.held());
+        Shown shown(Cache{{reqId, first.record(reqId)}});
+        PromptView* view = shown.table()->promptView();
+        if (marking == Marking::promptReplacedMeanwhile) {
+            view->setRecord(second.record(reqId));
+        }
+        if (marking != Marking::stillHeldAtTheClick) {
+            held.release();
+            QVERIFY(blockingWork().waitForDone(60'000));
+        }
+        const UsersText& prompt = marking == Marking::promptReplacedMeanwhile ? second : first;
+        QStringList values;
+        for (const DetectionDetail& detail : prompt.details) {
+            values << detail.value;
+        }
+        QList<std::pair<int, int>> expected;
+        int at = 0;
+        for (const AnonymizedSegment& segment : Workbench::highlighting(prompt.before.trimmed(), values)) {
+            if (segment.kind != AnonymizedSegment::Kind::plain) {
+                expected.append({at, int(segment.text.size())});
+            }
+            at += int(segment.text.size());
+        }
+        QVERIFY(expected.size() > 1000);
+        QVERIFY(expected.constLast().first > 190'000);
+
+        PromptPanel* written = view->writtenPanel();
+        QTest::mouseClick(written->toggle(), Qt::LeftButton);
+        QCOMPARE(written->plainText()->text(), prompt.before.trimmed());
+        QCOMPARE(written->plainText()->markedRanges(), expected);
+        // Work let go after the click changes nothing.
+        held.release();
+        QVERIFY(blockingWork().waitForDone(60'000));
+        QCoreApplication::processEvents();
+        QCOMPARE(written->plainText()->markedRanges(), expected);
     }
 
     // A prompt of 200,000 characters opened in the activity page: its panels collapsed, then

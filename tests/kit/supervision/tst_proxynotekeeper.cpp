@@ -1,19 +1,16 @@
 // The proxy note on disk, kept in step off the GUI thread: written when wanted, a failed write not
 // taken for written and tried again after a pause that doubles, the newest wish winning, and the
 // writes and removal on the way out.
-#include "FernholmKit/async/BlockingWork.h"
 #include "FernholmKit/supervision/ProxyNoteKeeper.h"
+#include "support/HeldWork.h"
 
 #include <QCoroTask>
 #include <QDir>
 #include <QFile>
-#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThreadPool>
 
 #include <chrono>
-#include <memory>
 
 using namespace fernholm;
 using namespace std::chrono_literals;
@@ -109,23 +106,12 @@ private Q_SLOTS:
         const ProxyNote third = noteFor(QStringLiteral("Wired connection 1"), 48181);
         // The first write stays under way until all three wishes are in: every thread that writes
         // is held until then. Otherwise it may end before the second wish, as it may on a fast disk.
-        // The holders share the semaphores: on a loaded machine a holder may only come to wait after
-        // this test has ended.
-        QThreadPool& writers = blockingWork();
-        const int threads = writers.maxThreadCount();
-        const auto hold = std::make_shared<QSemaphore>();
-        const auto started = std::make_shared<QSemaphore>();
-        for (int i = 0; i < threads; ++i) {
-            writers.start([hold, started] {
-                started->release();
-                hold->acquire();
-            });
-        }
-        QVERIFY(started->tryAcquire(threads, 30'000));
+        test::HeldWork held;
+        QVERIFY(held.held());
         QCoro::Task<bool> a = keeper.keep(first);
         QCoro::Task<bool> b = keeper.keep(second);
         QCoro::Task<bool> c = keeper.keep(third);
-        hold->release(threads);
+        held.release();
         QVERIFY(QCoro::waitFor(std::move(c)));
         QVERIFY(!QCoro::waitFor(std::move(b)));
         QVERIFY(!QCoro::waitFor(std::move(a)));

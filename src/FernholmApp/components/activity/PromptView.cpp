@@ -1,11 +1,13 @@
 #include "FernholmApp/components/activity/PromptView.h"
 
 #include "FernholmApp/components/activity/PromptPanel.h"
+#include "FernholmKit/async/BlockingWork.h"
 #include "FernholmKit/presentation/ActivityText.h"
 #include "FernholmKit/presentation/Workbench.h"
 #include "FernholmKit/text/L10n.h"
 
 #include <QEvent>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace fernholm {
 
@@ -50,6 +52,11 @@ void PromptView::setRecord(const DetailRecord& record) {
         }
         m_writtenSegments.clear();
         m_writtenMarkedWhole = false;
+        m_markingWhole = {};
+        if (written.size() > markedWhileCollapsed && !m_expanded.contains(writtenLabel)) {
+            m_markingWhole = QtConcurrent::run(
+                &blockingWork(), [written, values = m_values] { return Workbench::highlighting(written, values); });
+        }
         m_sentSegments = Workbench::segments(sent, record.details, {});
     }
     markWritten(written, m_expanded.contains(writtenLabel));
@@ -78,7 +85,11 @@ void PromptView::markWritten(const QString& written, bool whole) {
         return;
     }
     if (whole || written.size() <= markedWhileCollapsed) {
-        m_writtenSegments = Workbench::highlighting(written, m_values);
+        // Marked ahead, if that is done; else here, now (the text and values are the same).
+        m_writtenSegments = m_markingWhole.isValid() && m_markingWhole.isFinished()
+                                ? m_markingWhole.result()
+                                : Workbench::highlighting(written, m_values);
+        m_markingWhole = {};
         m_writtenMarkedWhole = true;
         return;
     }

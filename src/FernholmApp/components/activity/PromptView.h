@@ -3,6 +3,7 @@
 #include "FernholmKit/control/EventModels.h"
 #include "FernholmKit/presentation/Workbench.h"
 
+#include <QFuture>
 #include <QSet>
 #include <QString>
 #include <QWidget>
@@ -52,6 +53,10 @@ private:
     QStringList m_values;                       // the record's values, to mark
     QList<AnonymizedSegment> m_writtenSegments; // empty until marked
     bool m_writtenMarkedWhole = false;
+    // The whole of what the user wrote marked off the GUI thread, begun when a text too long to be
+    // marked whole while collapsed comes in, for "Show all" to find ready: marking 200,000
+    // characters of Polish prose takes some 17 ms, 500,000 some 50.
+    QFuture<QList<AnonymizedSegment>> m_markingWhole;
     QList<AnonymizedSegment> m_sentSegments;
     QSet<QString> m_expanded;
     PromptPanel* m_written;
