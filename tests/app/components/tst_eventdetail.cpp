@@ -732,26 +732,20 @@ private Q_SLOTS:
         for (const DetectionDetail& detail : prompt.details) {
             values << detail.value;
         }
-        QList<std::pair<int, int>> expected;
-        int at = 0;
-        for (const AnonymizedSegment& segment : Workbench::highlighting(prompt.before.trimmed(), values)) {
-            if (segment.kind != AnonymizedSegment::Kind::plain) {
-                expected.append({at, int(segment.text.size())});
-            }
-            at += int(segment.text.size());
-        }
-        QVERIFY(expected.size() > 1000);
-        QVERIFY(expected.constLast().first > 190'000);
+        const QList<AnonymizedSegment> expected = Workbench::highlighting(prompt.before.trimmed(), values);
 
-        PromptPanel* written = view->writtenPanel();
-        QTest::mouseClick(written->toggle(), Qt::LeftButton);
-        QCOMPARE(written->plainText()->text(), prompt.before.trimmed());
-        QCOMPARE(written->plainText()->markedRanges(), expected);
+        MarkedText* plain = view->writtenPanel()->plainText();
+        QTest::mouseClick(view->writtenPanel()->toggle(), Qt::LeftButton);
+        QCOMPARE(plain->text(), prompt.before.trimmed());
+        QCOMPARE(plain->segments(), expected);
+        const QList<std::pair<int, int>> marks = plain->markedRanges();
+        QVERIFY(marks.size() > 1000);
+        QVERIFY(marks.constLast().first > 190'000); // far past the part marked while collapsed
         // Work let go after the click changes nothing.
         held.release();
         QVERIFY(blockingWork().waitForDone(60'000));
         QCoreApplication::processEvents();
-        QCOMPARE(written->plainText()->markedRanges(), expected);
+        QCOMPARE(plain->segments(), expected);
     }
 
     // A prompt of 200,000 characters opened in the activity page: its panels collapsed, then

@@ -134,9 +134,7 @@ QList<std::pair<int, int>> MarkedText::markedRanges() const {
 
 void MarkedText::applyMarks(ColorScheme scheme) {
     m_markScheme = scheme;
-    QTextCursor all(document());
-    all.beginEditBlock();
-    all.setPosition(document()->characterCount() - 1, QTextCursor::KeepAnchor); // laying nothing out
+    QTextCursor all = editOfAll();
     QTextCharFormat clear;
     clear.setBackground(Qt::NoBrush);
     all.mergeCharFormat(clear);

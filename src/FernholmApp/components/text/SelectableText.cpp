@@ -89,7 +89,7 @@ void SelectableText::showTextKeepingHeights(const QString& text) {
     applyLineSpacing();
     dressText();
     // Last: placing a cursor lays its line out at once, and every change of format before would
-    // throw that layout away (for a paragraph of 200,000 characters, 5 ms each time).
+    // throw that layout away (for a paragraph of 200,000 characters, some 9 ms each time).
     setTextCursor(QTextCursor(document()));
     m_natural.reset();
 }
@@ -114,6 +114,15 @@ void SelectableText::withoutShapingWhereLong() {
         }
     }
     cursor.endEditBlock();
+}
+
+QTextCursor SelectableText::editOfAll() const {
+    // In an edit: a cursor moved outside one lays the text out down to where it goes, the whole
+    // text for a selection of all of it.
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    cursor.setPosition(document()->characterCount() - 1, QTextCursor::KeepAnchor);
+    return cursor;
 }
 
 OnDemandLayout* SelectableText::layout() const {
@@ -196,13 +205,8 @@ void SelectableText::applyLineSpacing() {
         document()->firstBlock().blockFormat().lineHeightType() == QTextBlockFormat::SingleHeight) {
         return;
     }
-    // Every line gets the extra height, the last one too: the frame gives it back below. In one
-    // edit: a cursor moved outside one lays the text out down to where it goes, the whole text
-    // for a selection of all of it. Selected by position: QTextCursor::select lays out the first
-    // paragraph's first line, even in an edit.
-    QTextCursor cursor(document());
-    cursor.beginEditBlock();
-    cursor.setPosition(document()->characterCount() - 1, QTextCursor::KeepAnchor);
+    // Every line gets the extra height, the last one too: the frame gives it back below.
+    QTextCursor cursor = editOfAll();
     QTextBlockFormat format;
     format.setLineHeight(m_lineSpacing, QTextBlockFormat::LineDistanceHeight);
     cursor.mergeBlockFormat(format);

@@ -3,6 +3,7 @@
 #include "FernholmApp/theme/KeptText.h"
 #include "FernholmApp/theme/Theme.h"
 
+#include <QTextCursor>
 #include <QTextEdit>
 
 #include <optional>
@@ -64,6 +65,10 @@ protected:
     void showTextKeepingHeights(const QString& text);
     // What was measured of the text goes (its content or formats changed).
     void forgetMeasures();
+    // A cursor on all of the text, in an edit block that the caller ends: for changes of format
+    // that lay nothing out. Selected by position, since QTextCursor::select lays out the first
+    // paragraph's first line, even in an edit.
+    QTextCursor editOfAll() const;
     // Gives a text just put in the formats of its own (marks), before the view places its cursor
     // and so lays the text's start out.
     virtual void dressText() {}
