@@ -139,17 +139,6 @@ QTextOption::WrapMode wrapModeAt(const QList<Run>& longRuns, qsizetype lineStart
     return QTextOption::WrapAtWordBoundaryOrAnywhere;
 }
 
-QTextOption::WrapMode wrapModeFor(QStringView text) {
-    qsizetype run = 0;
-    for (const QChar c : text) {
-        run = c.isSpace() ? 0 : run + 1;
-        if (run > veryLongRun) {
-            return QTextOption::WrapAnywhere;
-        }
-    }
-    return QTextOption::WrapAtWordBoundaryOrAnywhere;
-}
-
 bool hasLongParagraph(QStringView text) {
     qsizetype paragraph = 0;
     for (const QChar c : text) {

@@ -79,15 +79,6 @@ QList<Run> longRuns(QStringView paragraph);
 // word boundaries, so that the words after it are not broken either.
 QTextOption::WrapMode wrapModeAt(const QList<Run>& longRuns, qsizetype lineStart);
 
-// A run without white space longer than this wraps a whole editor anywhere (wrapModeFor): a plain
-// text edit breaks all its paragraphs one way, and laid out at word boundaries a run this long
-// takes the layout of its paragraph several milliseconds, one several times as long a second.
-constexpr qsizetype veryLongRun = 16'384;
-
-// How to wrap the whole of `text` when it can have only one way: anywhere when it holds a run of
-// more than veryLongRun characters without white space, else at word boundaries.
-QTextOption::WrapMode wrapModeFor(QStringView text);
-
 // A paragraph (a run between line breaks) longer than this is laid out without shaping where it
 // can do without (runsWithoutShaping): a text view lays out a whole paragraph at once, again after
 // every change to it, and at this length shaping is most of that time.

@@ -253,58 +253,103 @@ private Q_SLOTS:
         QVERIFY(editor->hasFocus());
     }
 
-    // A run without white space of a few thousand characters (a pasted key, an address, a blob)
-    // breaks where it must while the words around it, and the other paragraphs, keep to their
-    // boundaries; only a run longer than Text::veryLongRun, which would cost every relayout of its
-    // paragraph seconds at word boundaries, has the whole editor wrap anywhere, until it is gone.
-    // Typing and deleting work on throughout.
+    // A run without white space (a pasted key, an address, a blob) breaks anywhere by itself, at
+    // any length; the words of its own paragraph around it and the other paragraphs keep to their
+    // boundaries, and typing and deleting work on throughout.
     void aLongRun_data() {
-        QTest::addColumn<int>("length");
-        QTest::addColumn<bool>("wholeEditorAnywhere");
-        QTest::newRow("a base64 attachment of 5,000 characters") << 5'000 << false;
-        QTest::newRow("a run just within the limit") << int(Text::veryLongRun) << false;
-        QTest::newRow("a run of 20,000 characters") << 20'000 << true;
+        QTest::addColumn<QString>("run");
+        QTest::addColumn<int>("unbreakableFrom"); // where the run has no break opportunity left
+        QTest::newRow("a base64 attachment of 5,000 characters") << test::base64Run(5'000) << 0;
+        QTest::newRow("a run of 20,000 characters") << test::base64Run(20'000) << 0;
+        const QString address = QStringLiteral("https://example.org/szukaj?q=");
+        QTest::newRow("a web address of 5,000 characters")
+            << address + test::base64Run(5'000 - int(address.size())) << int(address.size());
+        QTest::newRow("a run of 200,000 characters") << test::base64Run(200'000) << 0;
+        QTest::newRow("a hex dump of 100,000 characters, no break opportunity in it")
+            << QStringLiteral("0123456789abcdef").repeated(6'250) << 0;
     }
 
     void aLongRun() {
-        QFETCH(int, length);
-        QFETCH(bool, wholeEditorAnywhere);
+        QFETCH(QString, run);
+        QFETCH(int, unbreakableFrom);
         auto* editor = new PlainTextEditor(Fonts::sans(14));
         Window window(editor, 300, 400);
         QVERIFY(window.exposed());
-        const auto firstLine = [editor] {
-            const QTextBlock block = editor->document()->firstBlock();
-            editor->document()->documentLayout()->blockBoundingRect(block);
-            return block.layout()->lineCount() > 0 ? block.layout()->lineAt(0).textLength() : 0;
-        };
         const QString words = QStringLiteral("Zażółć gęślą jaźń\n");
-        editor->setText(words + QStringLiteral("word ") + QString(200, u'x'));
-        const QTextBlock second = editor->document()->findBlockByNumber(1);
-        const auto secondFirstLine = [editor, &second] {
-            editor->document()->documentLayout()->blockBoundingRect(second);
-            return second.layout()->lineAt(0).textLength();
+        const QString before = QStringLiteral("word ");
+        const QString after = QStringLiteral(" – napisała Zofia Wójcik 👍 גם");
+        const QString shortRun = QString(200, u'x');
+        editor->setText(words + before + shortRun + after + u'\n' + words);
+        const QTextDocument* document = editor->document();
+        // Where each line of a paragraph starts.
+        const auto lineStarts = [document](int paragraph) {
+            const QTextBlock block = document->findBlockByNumber(paragraph);
+            document->documentLayout()->blockBoundingRect(block);
+            QList<int> starts;
+            for (int i = 0; i < block.layout()->lineCount(); ++i) {
+                starts.append(block.layout()->lineAt(i).textStart());
+            }
+            return starts;
         };
-        QTRY_COMPARE(secondFirstLine(), 5); // "word " alone: the run starts a line of its own
+        // The words after the run stand whole: no line starts inside one of them.
+        const auto afterIsWhole = [&lineStarts, &after](int runEnd) {
+            const QList<int> starts = lineStarts(1);
+            return std::none_of(starts.cbegin(), starts.cend(), [&](int start) {
+                return start > runEnd && start < runEnd + after.size() && !after.at(start - runEnd - 1).isSpace();
+            });
+        };
+        QTRY_COMPARE(lineStarts(1).value(1), 5); // "word " alone: the short run starts a line of its own
+        QVERIFY(afterIsWhole(int(before.size() + shortRun.size())));
 
+        // Pasted over the short run.
+        QTextCursor paste(editor->document());
+        paste.setPosition(int(words.size() + before.size()));
+        paste.setPosition(int(words.size() + before.size() + shortRun.size()), QTextCursor::KeepAnchor);
+        editor->setTextCursor(paste);
         editor->setFocus();
-        editor->moveCursor(QTextCursor::End);
-        editor->insertPlainText(test::base64Run(length - 200)); // pasted
+        editor->insertPlainText(run);
         QCoreApplication::processEvents();
-        QCOMPARE(editor->wordWrapMode() == QTextOption::WrapAnywhere, wholeEditorAnywhere);
-        QCOMPARE(secondFirstLine() > 5, wholeEditorAnywhere);
-        QCOMPARE(firstLine(), int(words.size()) - 1); // the paragraph before keeps its words
+        // The line before the run ends at a break opportunity, not inside "word" nor filled up
+        // with the run's first characters; the run breaks anywhere: its lines are full, though
+        // base64 can break after a slash or a plus sign. Broken at those, many would end short.
+        // So at any width the window is given.
+        const qreal widestCharacter = QFontMetricsF(editor->font()).horizontalAdvance(u'W');
+        const auto runBreaksAnywhere = [&] {
+            const int secondLine = lineStarts(1).value(1);
+            if (secondLine < 5 || secondLine > 5 + unbreakableFrom) {
+                qWarning() << "the second line starts at" << secondLine;
+                return false;
+            }
+            const QTextLayout* lines = document->findBlockByNumber(1).layout();
+            for (int i = 1; i <= 10; ++i) {
+                if (lines->lineAt(i).naturalTextWidth() <= editor->viewport()->width() - widestCharacter) {
+                    qWarning() << "line" << i << "is short at" << editor->viewport()->width();
+                    return false;
+                }
+            }
+            return true;
+        };
+        QVERIFY(runBreaksAnywhere());
+        window.window->resize(240, 400);
+        QTRY_VERIFY(editor->viewport()->width() < 240);
+        QVERIFY(runBreaksAnywhere());
+        QVERIFY(afterIsWhole(int(before.size() + run.size())));
+        // The paragraphs before and after keep their words.
+        QCOMPARE(lineStarts(0), QList<int>{0});
+        QCOMPARE(lineStarts(2), QList<int>{0});
         QTest::keyClicks(editor, QStringLiteral("zz"));
-        QVERIFY(editor->text().endsWith(QStringLiteral("zz")));
+        QVERIFY(editor->text().contains(run + QStringLiteral("zz") + after));
 
-        QTextCursor run = editor->textCursor();
-        run.setPosition(int(words.size()) + 5);
-        run.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-        editor->setTextCursor(run);
+        // Deleted and typed over: the short run is laid out as before.
+        QTextCursor select = editor->textCursor();
+        select.setPosition(int(words.size() + before.size()));
+        select.setPosition(int(words.size() + before.size() + run.size() + 2), QTextCursor::KeepAnchor);
+        editor->setTextCursor(select);
         QTest::keyClick(editor, Qt::Key_Delete);
-        QTest::keyClicks(editor, QString(200, u'x'));
-        QCOMPARE(editor->text(), words + QStringLiteral("word ") + QString(200, u'x'));
-        QCOMPARE(editor->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
-        QTRY_COMPARE(secondFirstLine(), 5);
+        QTest::keyClicks(editor, shortRun);
+        QCOMPARE(editor->text(), words + before + shortRun + after + u'\n' + words);
+        QTRY_COMPARE(lineStarts(1).value(1), 5);
+        QVERIFY(afterIsWhole(int(before.size() + shortRun.size())));
     }
 
     // A paragraph longer than Text::longParagraph (a pasted document without line breaks) is laid
@@ -714,6 +759,12 @@ private Q_SLOTS:
         editor->setText(QStringLiteral("A text the user wrote,\nover two lines."));
         editor->setFixedHeight(44);
         column->addWidget(editor);
+        // A pasted key breaks anywhere, the words around it at their boundaries.
+        auto* pasted = new PlainTextEditor(Fonts::sans(14));
+        pasted->setText(QStringLiteral("Zażółć gęślą jaźń\nklucz: ") + test::base64Run(5'000) +
+                        QStringLiteral(" – napisała Zofia 👍"));
+        pasted->setFixedHeight(88);
+        column->addWidget(pasted);
         auto* closed = new Disclosure(QStringLiteral("Show exactly what is sent"), Fonts::sans(12), Theme::dim);
         column->addWidget(closed);
         auto* open = new Disclosure(QStringLiteral("Show exactly what is sent"), Fonts::sans(12), Theme::dim);

@@ -1,6 +1,7 @@
 #include "FernholmApp/components/controls/PlainTextEditor.h"
 
 #include "FernholmApp/components/controls/ScrollBar.h"
+#include "FernholmApp/components/text/EditorLayout.h"
 #include "FernholmApp/components/text/ShapingHighlighter.h"
 #include "FernholmApp/theme/TextPainting.h"
 #include "FernholmApp/theme/Theme.h"
@@ -17,6 +18,11 @@ namespace fernholm {
 
 PlainTextEditor::PlainTextEditor(const QFont& font, const QString& placeholder, QWidget* parent)
     : QPlainTextEdit(parent) {
+    // A paragraph with a long run without white space breaks the run anywhere and keeps its words.
+    auto* textDocument = new QTextDocument(this);
+    textDocument->setDocumentLayout(new EditorLayout(textDocument));
+    setDocument(textDocument);
+    textDocument->documentLayout()->setPaintDevice(viewport());
     setFrameShape(QFrame::NoFrame);
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
@@ -35,18 +41,11 @@ PlainTextEditor::PlainTextEditor(const QFont& font, const QString& placeholder, 
 
     // A long paragraph goes without shaping but for the words that need it, paragraph by paragraph.
     new ShapingHighlighter(document());
-    // A change that makes a very long run without white space wraps the text anywhere, before the
-    // changed lines are laid out (the document signals the change first); a change that leaves
-    // none goes back after. A long paragraph keeps its layout between layouts.
+    // A long paragraph keeps its layout between layouts.
     connect(document(), &QTextDocument::contentsChange, this, [this](int position, int, int added) {
-        const QTextBlock first = document()->findBlock(position);
         const QTextBlock last = document()->findBlock(position + added);
-        for (QTextBlock block = first; block.isValid(); block = block.next()) {
+        for (QTextBlock block = document()->findBlock(position); block.isValid(); block = block.next()) {
             Text::keepLayoutIfLong(block);
-            if (wordWrapMode() != QTextOption::WrapAnywhere &&
-                Text::wrapModeFor(block.text()) == QTextOption::WrapAnywhere) {
-                setWordWrapMode(QTextOption::WrapAnywhere);
-            }
             if (block == last) {
                 break;
             }
@@ -56,12 +55,8 @@ PlainTextEditor::PlainTextEditor(const QFont& font, const QString& placeholder, 
         if (m_fitsContent) {
             updateGeometry();
         }
-        const QString text = toPlainText();
-        if (wordWrapMode() == QTextOption::WrapAnywhere && Text::wrapModeFor(text) != QTextOption::WrapAnywhere) {
-            setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        }
         if (!m_settingText) {
-            Q_EMIT textEdited(text);
+            Q_EMIT textEdited(toPlainText());
         }
     });
 }

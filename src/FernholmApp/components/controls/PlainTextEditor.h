@@ -25,10 +25,10 @@ namespace fernholm {
 // The text starts 5 px in from the left and right edges and at the top edge. textEdited() is
 // emitted for every change the user makes (typing, paste, cut, undo), never for setText(), which
 // also leaves an equal text (and so the cursor and the undo history) alone. Tab moves the focus on.
-// Lines wrap at word boundaries, or anywhere while the text holds a run without white space longer
-// than Text::veryLongRun (Text::wrapModeFor: one way for all paragraphs). A paragraph longer than
-// Text::longParagraph is laid out without shaping but for the words that need it
-// (ShapingHighlighter), so that typing into a pasted document stays quick, an emoji included.
+// Lines wrap at word boundaries, but for a run without white space longer than Text::longRun, which
+// breaks anywhere while the words around it and the other paragraphs keep theirs (EditorLayout). A
+// paragraph longer than Text::longParagraph is laid out without shaping but for the words that need
+// it (ShapingHighlighter), so that typing into a pasted document stays quick, an emoji included.
 //
 // Height: by default the preferred height is a few lines, or the minimum height when that is more,
 // and the editor scrolls its text.
