@@ -1,7 +1,7 @@
 // The prompt workbench (a window of 1200 x 900) with a long prompt: one keystroke in the prompt
-// while a checked result is shown, an emoji typed into the middle of a long paragraph, a check
-// result arriving, and one wheel step in a long restored reply. GUI-thread CPU per action, including the layout and
-// painting of the frame it causes; the counters give the size.
+// while a checked result is shown, one right after a pasted key, an emoji typed into the middle of
+// a long paragraph, a check result arriving, and one wheel step in a long restored reply. GUI-thread CPU per action,
+// including the layout and painting of the frame it causes; the counters give the size.
 #include "FernholmApp/components/activity/AnonymizedTextView.h"
 #include "FernholmApp/components/controls/PlainTextEditor.h"
 #include "FernholmApp/model/AppModel.h"
@@ -128,25 +128,23 @@ qsizetype chipsOf(const LongPrompt& prompt) {
     return dedupedByToken(prompt.details).size();
 }
 
-void BM_KeystrokeWithResult(benchmark::State& state, Shape shape) {
-    const Checked checked(shape, int(state.range(0)));
-    Workbench bench;
+// The prompt in the editor and its check shown whole.
+void showChecked(Workbench& bench, const Checked& checked) {
     bench.session().setPromptText(checked.prompt.before);
     test::WorkbenchSessionAccess::setPromptChoices(bench.session(), checked.choices);
     test::WorkbenchSessionAccess::setScanResult(bench.session(), checked.result);
-    // The result is shown whole before the typing starts: none of its chips is still being placed.
     settleResult(bench, chipsOf(checked.prompt));
-    if (bench.screen.chips().size() < chipsOf(checked.prompt)) {
-        state.SkipWithError("the result's chips were not all placed");
-        return;
-    }
+}
+
+// Keystrokes at the end of the prompt, each timed with its frame: a letter, then a backspace, so
+// that the prompt keeps its size (`length`).
+void typeAtTheEnd(benchmark::State& state, Workbench& bench, qsizetype length) {
     PlainTextEditor* editor = bench.screen.promptEditor();
     editor->setFocus();
     editor->moveCursor(QTextCursor::End);
     finishFrame();
     bool typed = false;
     for (auto _ : state) {
-        // A letter, then a backspace: the prompt keeps its size.
         QKeyEvent press(QEvent::KeyPress, typed ? Qt::Key_Backspace : Qt::Key_A, Qt::NoModifier,
                         typed ? QString() : QStringLiteral("a"));
         QCoreApplication::sendEvent(editor, &press);
@@ -155,9 +153,21 @@ void BM_KeystrokeWithResult(benchmark::State& state, Shape shape) {
         typed = !typed;
         finishFrame();
     }
-    if (bench.session().promptText().size() < checked.prompt.before.size()) {
+    if (bench.session().promptText().size() < length) {
         state.SkipWithError("the keystrokes did not reach the prompt");
     }
+}
+
+void BM_KeystrokeWithResult(benchmark::State& state, Shape shape) {
+    const Checked checked(shape, int(state.range(0)));
+    Workbench bench;
+    // The result is shown whole before the typing starts: none of its chips is still being placed.
+    showChecked(bench, checked);
+    if (bench.screen.chips().size() < chipsOf(checked.prompt)) {
+        state.SkipWithError("the result's chips were not all placed");
+        return;
+    }
+    typeAtTheEnd(state, bench, checked.prompt.before.size());
     countSize(state, checked.prompt);
     state.counters["kept"] = double(checked.choices.kept.size());
 }
@@ -174,15 +184,26 @@ BENCHMARK_CAPTURE(BM_KeystrokeWithResult, prose_longruns, Shape::proseLongRuns)
     ->Apply(textSizes)
     ->Unit(benchmark::kMillisecond);
 
+// A keystroke right after a key pasted into a prompt of 20,000 characters of prose: a hex dump
+// without a single break opportunity, at the end of the paragraph it was pasted into. That
+// paragraph is laid out again with each keystroke; the key breaks anywhere, its words and the
+// other paragraphs at their boundaries.
+void BM_KeystrokeAfterPastedKey(benchmark::State& state) {
+    const QString prompt = longPrompt(Shape::prose, 20'000).before + QStringLiteral("\nklucz: ") +
+                           QStringLiteral("0123456789abcdef").repeated(int(state.range(0) / 16));
+    Workbench bench;
+    bench.session().setPromptText(prompt);
+    typeAtTheEnd(state, bench, prompt.size());
+    state.counters["key"] = double(state.range(0));
+}
+BENCHMARK(BM_KeystrokeAfterPastedKey)->Arg(5'000)->Arg(16'000)->Arg(50'000)->Unit(benchmark::kMillisecond);
+
 // An emoji typed into the middle of a long paragraph of prose while its checked result is shown
 // (timed), and taken out again with a backspace (untimed).
 void BM_TypeEmoji(benchmark::State& state, Shape shape) {
     const Checked checked(shape, int(state.range(0)));
     Workbench bench;
-    bench.session().setPromptText(checked.prompt.before);
-    test::WorkbenchSessionAccess::setPromptChoices(bench.session(), checked.choices);
-    test::WorkbenchSessionAccess::setScanResult(bench.session(), checked.result);
-    settleResult(bench, chipsOf(checked.prompt));
+    showChecked(bench, checked);
     PlainTextEditor* editor = bench.screen.promptEditor();
     editor->setFocus();
     QTextCursor middle(editor->document());
