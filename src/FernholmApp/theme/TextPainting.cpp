@@ -139,6 +139,16 @@ QTextOption::WrapMode wrapModeAt(const QList<Run>& longRuns, qsizetype lineStart
     return QTextOption::WrapAtWordBoundaryOrAnywhere;
 }
 
+void wrapLineAt(QTextLayout& layout, const QList<Run>& longRuns, qsizetype lineStart, QTextOption::WrapMode elsewhere) {
+    const QTextOption::WrapMode mode =
+        wrapModeAt(longRuns, lineStart) == QTextOption::WrapAnywhere ? QTextOption::WrapAnywhere : elsewhere;
+    if (layout.textOption().wrapMode() != mode) {
+        QTextOption option = layout.textOption();
+        option.setWrapMode(mode);
+        layout.setTextOption(option);
+    }
+}
+
 bool hasLongParagraph(QStringView text) {
     qsizetype paragraph = 0;
     for (const QChar c : text) {

@@ -11,6 +11,7 @@
 
 class QPainter;
 class QTextBlock;
+class QTextLayout;
 
 namespace fernholm {
 
@@ -78,6 +79,11 @@ QList<Run> longRuns(QStringView paragraph);
 // run breaks itself into lines and the words around it keep theirs; its last stretch is laid out at
 // word boundaries, so that the words after it are not broken either.
 QTextOption::WrapMode wrapModeAt(const QList<Run>& longRuns, qsizetype lineStart);
+
+// Gives `layout` the wrap mode of its line that starts at `lineStart` (wrapModeAt), between its
+// createLine() and the line's setLineWidth(): anywhere inside a long run, else `elsewhere`, the
+// paragraph's own mode. Leaves the layout's option as it is when it has that mode already.
+void wrapLineAt(QTextLayout& layout, const QList<Run>& longRuns, qsizetype lineStart, QTextOption::WrapMode elsewhere);
 
 // A paragraph (a run between line breaks) longer than this is laid out without shaping where it
 // can do without (runsWithoutShaping): a text view lays out a whole paragraph at once, again after

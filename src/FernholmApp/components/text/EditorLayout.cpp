@@ -16,9 +16,12 @@ EditorLayout::EditorLayout(QTextDocument* document) : QPlainTextDocumentLayout(d
 
 QRectF EditorLayout::blockBoundingRect(const QTextBlock& block) const {
     if (block.isValid() && block.layout()->lineCount() == 0) {
-        const int lines = document()->lineCount();
-        if (layOutAroundRuns(block) && document()->lineCount() != lines) {
-            announceSizeLater();
+        if (const QList<Text::Run> runs = runsToBreak(block); !runs.isEmpty()) {
+            const int lines = document()->lineCount();
+            layOut(block, runs);
+            if (document()->lineCount() != lines) {
+                announceSizeLater();
+            }
         }
     }
     return QPlainTextDocumentLayout::blockBoundingRect(block);
@@ -30,9 +33,10 @@ void EditorLayout::documentChanged(int from, int charsRemoved, int charsAdded) {
     // An edit inside one paragraph: the base layout would lay that paragraph out again at once.
     if (doc->blockCount() == m_blockCount && block.isValid() && block.length() > 0 &&
         block == doc->findBlock(std::max(0, from + charsRemoved + charsAdded - 1))) {
-        const qreal heightBefore = blockBoundingRect(block).height();
-        const int lines = doc->lineCount();
-        if (layOutAroundRuns(block)) {
+        if (const QList<Text::Run> runs = runsToBreak(block); !runs.isEmpty()) {
+            const qreal heightBefore = blockBoundingRect(block).height();
+            const int lines = doc->lineCount();
+            layOut(block, runs);
             if (doc->lineCount() != lines) {
                 Q_EMIT documentSizeChanged(documentSize());
             }
@@ -48,37 +52,36 @@ void EditorLayout::documentChanged(int from, int charsRemoved, int charsAdded) {
     m_blockCount = doc->blockCount();
 }
 
-bool EditorLayout::layOutAroundRuns(const QTextBlock& block) const {
-    const QTextDocument* doc = document();
-    QTextOption option = doc->defaultTextOption();
-    const QTextOption::WrapMode words = option.wrapMode();
+const QWidget* EditorLayout::viewport() const {
     // QPlainTextEdit breaks the lines at the width of its viewport, the layout's paint device, and
     // lays them all out anew whenever that width changes.
     const auto* viewport = dynamic_cast<const QWidget*>(paintDevice());
-    if (!viewport || viewport->width() <= 0 ||
-        (words != QTextOption::WrapAtWordBoundaryOrAnywhere && words != QTextOption::WordWrap)) {
-        return false;
+    return viewport && viewport->width() > 0 ? viewport : nullptr;
+}
+
+QList<Text::Run> EditorLayout::runsToBreak(const QTextBlock& block) const {
+    const QTextOption::WrapMode words = document()->defaultTextOption().wrapMode();
+    if (!viewport() || (words != QTextOption::WrapAtWordBoundaryOrAnywhere && words != QTextOption::WordWrap)) {
+        return {};
     }
-    const QList<Text::Run> runs = Text::longRuns(block.text());
-    if (runs.isEmpty()) {
-        return false;
-    }
+    return Text::longRuns(block.text());
+}
+
+void EditorLayout::layOut(const QTextBlock& block, const QList<Text::Run>& runs) const {
     // Lines as QPlainTextDocumentLayout makes them: inside the document's margin, the leading
     // included, a negative leading taken off the next line's top.
+    const QTextDocument* doc = document();
+    const QTextOption option = doc->defaultTextOption();
     const qreal margin = doc->documentMargin();
+    const qreal width = viewport()->width() - 2 * margin;
     QTextLayout* layout = block.layout();
     layout->setTextOption(option);
     qreal y = 0;
     layout->beginLayout();
     for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
-        const QTextOption::WrapMode mode =
-            Text::wrapModeAt(runs, line.textStart()) == QTextOption::WrapAnywhere ? QTextOption::WrapAnywhere : words;
-        if (mode != option.wrapMode()) {
-            option.setWrapMode(mode);
-            layout->setTextOption(option);
-        }
+        Text::wrapLineAt(*layout, runs, line.textStart(), option.wrapMode());
         line.setLeadingIncluded(true);
-        line.setLineWidth(viewport->width() - 2 * margin);
+        line.setLineWidth(width);
         line.setPosition(QPointF(margin, y));
         y += line.height();
         if (line.leading() < 0) {
@@ -88,7 +91,6 @@ bool EditorLayout::layOutAroundRuns(const QTextBlock& block) const {
     layout->endLayout();
     QTextBlock laidOut = block;
     laidOut.setLineCount(block.isVisible() ? layout->lineCount() : 0);
-    return true;
 }
 
 void EditorLayout::announceSizeLater() const {
@@ -96,11 +98,12 @@ void EditorLayout::announceSizeLater() const {
         return;
     }
     m_sizeToAnnounce = true;
+    auto* self = const_cast<EditorLayout*>(this);
     QMetaObject::invokeMethod(
-        const_cast<EditorLayout*>(this),
-        [this] {
-            m_sizeToAnnounce = false;
-            Q_EMIT const_cast<EditorLayout*>(this)->documentSizeChanged(documentSize());
+        self,
+        [self] {
+            self->m_sizeToAnnounce = false;
+            Q_EMIT self->documentSizeChanged(self->documentSize());
         },
         Qt::QueuedConnection);
 }

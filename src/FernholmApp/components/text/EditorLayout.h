@@ -1,6 +1,10 @@
 #pragma once
 
+#include "FernholmApp/theme/TextPainting.h"
+
 #include <QPlainTextDocumentLayout>
+
+class QWidget;
 
 namespace fernholm {
 
@@ -33,9 +37,13 @@ protected:
     void documentChanged(int from, int charsRemoved, int charsAdded) override;
 
 private:
-    // Lays `block` out when it holds a long run and the text wraps at word boundaries, at the width
-    // of the paint device (the editor's viewport); whether it did.
-    bool layOutAroundRuns(const QTextBlock& block) const;
+    // The editor's viewport, the paint device, while it has a width: the lines are as wide.
+    const QWidget* viewport() const;
+    // The long runs of `block` when it has any and the text wraps at word boundaries in a viewport,
+    // else none: the base layout lays the block out.
+    QList<Text::Run> runsToBreak(const QTextBlock& block) const;
+    // Lays `block` out, breaking `runs` anywhere and the rest at word boundaries.
+    void layOut(const QTextBlock& block, const QList<Text::Run>& runs) const;
     // Tells documentSizeChanged a turn later: asked for a paragraph's rectangle, the layout may be
     // inside the editor's own reckoning of its scroll bars, which the signal starts again.
     void announceSizeLater() const;

@@ -55,8 +55,7 @@ class OnDemandLayout::LineMaker {
 public:
     LineMaker(QTextLayout* layout, const QTextOption& option, const QTextBlockFormat& format, qreal width,
               QList<Text::Run> runs)
-        : m_layout(layout), m_option(option), m_wrap(option.wrapMode()), m_format(format), m_width(width),
-          m_runs(std::move(runs)) {}
+        : m_layout(layout), m_wrap(option.wrapMode()), m_format(format), m_width(width), m_runs(std::move(runs)) {}
 
     // The next line, or an invalid one at the end of the paragraph.
     QTextLine next() {
@@ -67,13 +66,7 @@ public:
         line.setLeadingIncluded(true);
         if (!m_runs.isEmpty()) {
             // A long run without white space breaks anywhere; the words around it at their boundaries.
-            const QTextOption::WrapMode mode = Text::wrapModeAt(m_runs, line.textStart()) == QTextOption::WrapAnywhere
-                                                   ? QTextOption::WrapAnywhere
-                                                   : m_wrap;
-            if (mode != m_option.wrapMode()) {
-                m_option.setWrapMode(mode);
-                m_layout->setTextOption(m_option);
-            }
+            Text::wrapLineAt(*m_layout, m_runs, line.textStart(), m_wrap);
         }
         line.setLineWidth(m_width < 0 ? unwrapped : m_width);
         line.setPosition(QPointF(0, m_y));
@@ -88,7 +81,6 @@ public:
 
 private:
     QTextLayout* m_layout;
-    QTextOption m_option;
     QTextOption::WrapMode m_wrap;
     QTextBlockFormat m_format;
     qreal m_width;
