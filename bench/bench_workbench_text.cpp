@@ -189,12 +189,12 @@ BENCHMARK_CAPTURE(BM_KeystrokeWithResult, prose_longruns, Shape::proseLongRuns)
 // paragraph is laid out again with each keystroke; the key breaks anywhere, its words and the
 // other paragraphs at their boundaries.
 void BM_KeystrokeAfterPastedKey(benchmark::State& state) {
-    const QString prompt = longPrompt(Shape::prose, 20'000).before + QStringLiteral("\nklucz: ") +
-                           QStringLiteral("0123456789abcdef").repeated(int(state.range(0) / 16));
+    const QString key = QStringLiteral("0123456789abcdef").repeated(int(state.range(0) / 16));
+    const QString prompt = longPrompt(Shape::prose, 20'000).before + QStringLiteral("\nklucz: ") + key;
     Workbench bench;
     bench.session().setPromptText(prompt);
     typeAtTheEnd(state, bench, prompt.size());
-    state.counters["key"] = double(state.range(0));
+    state.counters["key"] = double(key.size());
 }
 BENCHMARK(BM_KeystrokeAfterPastedKey)->Arg(5'000)->Arg(16'000)->Arg(50'000)->Unit(benchmark::kMillisecond);
 
